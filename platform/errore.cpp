@@ -1,0 +1,40 @@
+#include "platform/errore.h"
+
+#include <cstdio>
+
+namespace {
+ConsolePresenter consolePresenter;
+MessagePresenter* current = &consolePresenter;
+
+std::string captionOf(const char* caption) {
+  std::string c = caption ? caption : "Errore";
+  if (c.size() > 59) c.resize(59);
+  return c;
+}
+}  // namespace
+
+int ErroreMsg(const char* text, const char* caption) {
+  return current->show(text ? text : "", captionOf(caption));
+}
+
+bool ChiediSiNo(const char* text, const char* caption) {
+  return current->ask(text ? text : "", captionOf(caption));
+}
+
+MessagePresenter* setMessagePresenter(MessagePresenter* presenter) {
+  MessagePresenter* old = current;
+  current = presenter ? presenter : &consolePresenter;
+  return old;
+}
+
+int ConsolePresenter::show(const std::string& text, const std::string& caption) {
+  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fflush(stderr);
+  return 1;
+}
+
+bool ConsolePresenter::ask(const std::string& text, const std::string& caption) {
+  std::fprintf(stderr, "%s: %s %s\n", caption.c_str(), text.c_str(), answerYes_ ? "Si" : "No");
+  std::fflush(stderr);
+  return answerYes_;
+}

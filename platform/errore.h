@@ -1,0 +1,36 @@
+#pragma once
+// The one error report of the program, and the presenter behind it.
+#include <string>
+
+// Shows a message box through the current presenter. caption nullptr means
+// "Errore"; only the first 59 characters of a caption are used. The result
+// is the box's answer; callers ignore it.
+int ErroreMsg(const char* text, const char* caption = nullptr);
+
+// Asks a Yes/No question; true for Yes.
+bool ChiediSiNo(const char* text, const char* caption);
+
+class MessagePresenter {
+ public:
+  virtual ~MessagePresenter() = default;
+  // Shows one box with an OK button and returns when it is closed.
+  virtual int show(const std::string& text, const std::string& caption) = 0;
+  // Shows one Yes/No question; true for Yes.
+  virtual bool ask(const std::string& text, const std::string& caption) = 0;
+};
+
+// Installs the presenter used from now on (not owned; nullptr restores the
+// console presenter). Returns the previous one.
+MessagePresenter* setMessagePresenter(MessagePresenter* presenter);
+
+// One line per box on standard error: "Caption: text". Questions are
+// answered No unless the presenter was built to say Yes.
+class ConsolePresenter : public MessagePresenter {
+ public:
+  explicit ConsolePresenter(bool answerYes = false) : answerYes_(answerYes) {}
+  int show(const std::string& text, const std::string& caption) override;
+  bool ask(const std::string& text, const std::string& caption) override;
+
+ private:
+  bool answerYes_;
+};

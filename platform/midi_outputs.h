@@ -1,0 +1,29 @@
+#pragma once
+#include <cstdint>
+#include <string>
+
+// The system's MIDI output devices, numbered from 0 in a stable order for the
+// life of the program.
+class MidiOutputs {
+ public:
+  // Result codes of open(); 0 is success.
+  enum : unsigned {
+    kOk = 0,
+    kBadDeviceId = 2,   // "Bad Device ID"
+    kAllocated = 4,     // "Already Allocated"
+    kNoMemory = 7,      // "No Memory for Device"
+    kNoDriver = 66,
+    kNoDevice = 68,     // "No Device"
+  };
+  using Handle = int;
+
+  virtual ~MidiOutputs() = default;
+  virtual unsigned count() const = 0;
+  virtual std::string name(unsigned id) const = 0;
+  // Opens device id; fills handle on success.
+  virtual unsigned open(Handle& handle, unsigned id) = 0;
+  // One packed short message: status in bits 0-7, first data byte in bits
+  // 8-15, second in bits 16-23.
+  virtual void shortMsg(Handle handle, uint32_t message) = 0;
+  virtual void close(Handle handle) = 0;
+};

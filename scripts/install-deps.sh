@@ -1,0 +1,21 @@
+#!/usr/bin/env bash
+# Installs, from Debian's archive, everything Fonivar needs to build, run and test.
+set -euo pipefail
+packages=(
+  cmake g++ make pkg-config
+  libgtest-dev libgmock-dev
+  librtmidi-dev libfluidsynth-dev libsdl2-dev
+  fluid-soundfont-gm timgm6mb-soundfont
+  qt6-base-dev
+  midicsv openttd-openmsx
+  xvfb xauth
+)
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+SUDO=""
+[ "$(id -u)" -eq 0 ] || SUDO="sudo"
+$SUDO apt-get update
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y --no-install-recommends "${missing[@]}"

@@ -1,0 +1,27 @@
+#pragma once
+// Helpers to build small files for tests.
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+using Bytes = std::vector<uint8_t>;
+
+// A fresh temporary directory for this test program, removed at exit.
+std::string tempDir();
+// Writes bytes to a new file in tempDir() and returns its path.
+std::string writeTempFile(const std::string& name, const Bytes& bytes);
+std::string writeTempFile(const std::string& name, const std::string& text);
+
+// Standard MIDI File builders.
+Bytes be32(uint32_t v);
+Bytes be16(uint16_t v);
+Bytes vlq(uint32_t v);
+Bytes cat(std::initializer_list<Bytes> parts);
+Bytes header(int format, int tracks, int division);
+// A track chunk whose length field is the body's size.
+Bytes track(const Bytes& body);
+Bytes smf(int format, int division, std::initializer_list<Bytes> trackBodies);
+
+// Runs a shell command; returns its exit status and fills its standard output.
+int runCommand(const std::string& command, std::string* out);

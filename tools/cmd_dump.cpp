@@ -1,0 +1,2 @@
+#include "tools/commands.h"
+int cmdDump(int, char**) { return 2; }

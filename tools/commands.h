@@ -1,0 +1,3 @@
+#pragma once
+// Subcommands of fonivar-cli. Each returns the process's exit status.
+int cmdDump(int argc, char** argv);
