@@ -1,2 +1,79 @@
+// fonivar-cli dump FILE: the loaded song, one item a line.
+#include <cinttypes>
+#include <cstdio>
+#include <vector>
+
+#include "platform/errore.h"
 #include "tools/commands.h"
-int cmdDump(int, char**) { return 2; }
+#include "tools/song_loading.h"
+
+namespace {
+// Shows what the loader puts on the information line; nothing else.
+class DumpInterfaccia : public Interfaccia {
+ public:
+  void SendProgramChange(uint8_t, uint8_t) override {}
+  void SendNoteOn(uint8_t, uint8_t, uint8_t, uint8_t) override {}
+  void SendNoteOff(uint8_t, uint8_t, uint8_t) override {}
+  void SendPitchBend(uint8_t, uint8_t, uint8_t) override {}
+  void SendTempoChange(int32_t, int) override {}
+  void SendTesto(const char*) override {}
+  void SendInfo(const char* testo) override { std::printf("info %s\n", testo); }
+  void SendPanChange(uint8_t, uint8_t) override {}
+  void SendVolChange(uint8_t, uint8_t) override {}
+  void AggiornaSecondi() override {}
+};
+
+void printText(int32_t tick, const char* text) {
+  std::printf("%" PRId32 " text \"", tick);
+  for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+    if (*p < 0x20 || *p >= 0x7F || *p == '"' || *p == '\\')
+      std::printf("\\x%02x", *p);
+    else
+      std::putchar(*p);
+  }
+  std::printf("\"\n");
+}
+}  // namespace
+
+int cmdDump(int argc, char** argv) {
+  if (argc != 1) {
+    std::fprintf(stderr, "usage: fonivar-cli dump FILE\n");
+    return 2;
+  }
+  ConsolePresenter presenter;
+  setMessagePresenter(&presenter);
+  DumpInterfaccia schermo;
+  int8_t errore = 0;
+  std::unique_ptr<MidiSong> song = caricaCanzone(argv[0], errore, &schermo);
+
+  std::printf("format %d\n", song->Formato);
+  std::printf("tracks %d\n", song->NumeroTracce);
+  std::printf("division %d\n", song->Divisione);
+  std::printf("maxtick %" PRId32 "\n", song->TickMassimo);
+  std::printf("duration %s\n", song->LeggiDurata());
+  std::printf("zones %d\n", song->LeggiAllocate());
+  std::printf("%s\n", errore == 0 ? "loaded ok" : "loaded with errors");
+  for (int i = 0; i <= song->NumTempi; ++i)
+    std::printf("tempo %d %" PRId32 " %" PRId32 " %.6f\n", i, song->TickTempi[i], song->Tempi[i],
+                static_cast<double>(song->SecondiTempi[i]));
+
+  if (song->Eventi) {
+    Memoria& m = *song->Eventi;
+    m.Rewind();
+    // Texts are shown whole: the holder takes the longest text a zone can keep.
+    std::vector<char> testo(Memoria::DimensioneZona);
+    int32_t tick = 0;
+    uint8_t tipo = 0, status = 0, primo = 0, secondo = 0;
+    while (m.LeggiNext(tick, tipo, status, primo, secondo, testo.data(), testo.size())) {
+      if (tipo == 0)
+        std::printf("%" PRId32 " data %02x %02x %02x\n", tick, status, primo, secondo);
+      else if (tipo == 1)
+        printText(tick, testo.data());
+      else
+        std::printf("%" PRId32 " cue %d\n", tick, status);
+    }
+  }
+  std::fflush(stdout);
+  setMessagePresenter(nullptr);
+  return errore == 0 ? 0 : 1;
+}

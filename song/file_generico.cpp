@@ -1,0 +1,95 @@
+#include "song/file_generico.h"
+
+#include <cstring>
+#include <string>
+
+#include "platform/errore.h"
+
+FileGenerico::FileGenerico(const char* path, int8_t& errore) {
+  File = std::fopen(path, "rb");
+  if (!File) {
+    ErroreMsg("Non esiste il file", "Errore");
+    errore = -2;
+    Aperto = 0;
+    return;
+  }
+  errore = 0;
+  Aperto = 1;
+  std::snprintf(NomeFile, sizeof NomeFile, "%s", path);
+}
+
+FileGenerico::~FileGenerico() {
+  if (Aperto == 1) std::fclose(File);
+}
+
+int FileGenerico::LeggiC() {
+  int c = std::getc(File);
+  if (c == EOF) {
+    ErroreMsg("Fine File Prematura", "Errore");
+    return -2;
+  }
+  --AncoraDaLeggere;
+  return c;
+}
+
+int32_t FileGenerico::to32bit(int a, int b, int c, int d) {
+  uint32_t v = (uint32_t(a & 0xFF) << 24) | (uint32_t(b & 0xFF) << 16) | (uint32_t(c & 0xFF) << 8) |
+               uint32_t(d & 0xFF);
+  return static_cast<int32_t>(v);
+}
+
+int32_t FileGenerico::Leggi32bit() {
+  int b[4];
+  for (int& x : b) {
+    x = LeggiC();
+    if (x == -2) return -2;
+  }
+  return to32bit(b[0], b[1], b[2], b[3]);
+}
+
+int FileGenerico::to16bit(int a, int b) { return (a & 0xFF) * 256 + (b & 0xFF); }
+
+int16_t FileGenerico::Leggi16bit() {
+  int a = LeggiC();
+  if (a == -2) return -2;
+  int b = LeggiC();
+  if (b == -2) return -2;
+  return static_cast<int16_t>(static_cast<uint16_t>(to16bit(a, b)));
+}
+
+int8_t FileGenerico::LeggiCaratteri(const char* tag) {
+  size_t length = std::strlen(tag);
+  size_t position = 0;
+  int last = 0;
+  bool ended = false;
+  while (position < length) {
+    ++position;
+    int c = std::getc(File);
+    if (c == EOF) {
+      ended = true;
+      break;
+    }
+    if (c != static_cast<unsigned char>(tag[position - 1])) {
+      std::string text = std::string("Si aspettavano i caratteri ") + tag;
+      ErroreMsg(text.c_str(), "Errore");
+      return -2;
+    }
+    last = c;
+  }
+  if (ended) return position == 1 ? -1 : -2;
+  return static_cast<int8_t>(last);
+}
+
+int32_t FileGenerico::LeggiVari() {
+  int c = LeggiC();
+  if (c == -2) return -2;
+  uint32_t value = static_cast<uint32_t>(c);
+  if ((c & 0x80) == 0) return static_cast<int32_t>(value);
+  value = static_cast<uint32_t>(c & 0x7F);
+  do {
+    c = LeggiC();
+    if (c == -2) return -2;
+    value = (value << 7) + static_cast<uint32_t>(c & 0x7F);
+  } while (c & 0x80);
+  return static_cast<int32_t>(value);
+}

@@ -1,0 +1,280 @@
+#include "song/midisong.h"
+
+#include <cstdio>
+#include <new>
+#include <string>
+
+#include "platform/errore.h"
+
+namespace {
+// Data bytes after a status byte, by its high four bits.
+constexpr int NumArgomenti[16] = {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 1, 1, 2, 0};
+constexpr int32_t kMaxPayload = 32767;
+}  // namespace
+
+MidiSong::MidiSong(const char* path, int8_t& errore, Interfaccia* schermo) : FileGenerico(path, errore) {
+  Schermo = schermo;
+  TickCorrente = 0;
+  TickMassimo = 0;
+  NumTempi = 0;
+  Tempi[0] = 500000;
+  TickTempi[0] = 0;
+  SecondiTempi[0] = 0;
+  for (uint8_t& c : Canali) c = 1;
+  if (errore == -2) return;
+  int8_t erroreMemoria = 0;
+  Eventi.reset(new (std::nothrow) Memoria(erroreMemoria));
+  if (!Eventi) {
+    ErroreMsg("Memoria Esaurita allocando la prima zona", "Errore");
+    errore = -2;
+    return;
+  }
+  if (erroreMemoria != 0) {
+    errore = erroreMemoria;
+    return;
+  }
+  if (CaricaDalFile() == -2) errore = -2;
+  ordinaTempi();
+}
+
+MidiSong::~MidiSong() = default;
+
+void MidiSong::ToggleChan(uint8_t canale, uint8_t valore) { Canali[canale & 0x0F] = valore; }
+
+int8_t MidiSong::CaricaDalFile() {
+  if (LeggiHeader() == -2) {
+    ErroreMsg("Errore nella lettura dell'Header", "Errore");
+    return -2;
+  }
+  for (int i = 0; i < NumeroTracce; ++i) {
+    int8_t r = LeggiTraccia();
+    if (r == -1) break;
+    if (r == -2) {
+      ErroreMsg("Errore nella lettura di una traccia", "Errore");
+      return -2;
+    }
+  }
+  return 0;
+}
+
+int8_t MidiSong::LeggiHeader() {
+  if (LeggiCaratteri("MThd") < 0) return -2;
+  AncoraDaLeggere = Leggi32bit();
+  if (AncoraDaLeggere == -2) return -2;
+  Formato = Leggi16bit();
+  if (Formato == -2) return -2;
+  if (Formato == 2) {
+    ErroreMsg("Il formato 2 del Midi File non è supportato", "Errore");
+    return -2;
+  }
+  NumeroTracce = Leggi16bit();
+  if (NumeroTracce == -2) return -2;
+  Divisione = Leggi16bit();
+  if (Divisione == -2) return -2;
+  while (AncoraDaLeggere > 0) {
+    if (LeggiC() == -2) return -2;
+  }
+  return 0;
+}
+
+int8_t MidiSong::leggiPayload(int32_t length, Messaggio& messaggio, bool* tenuto, const char* erroreByte) {
+  bool keep = length <= kMaxPayload;
+  if (tenuto) *tenuto = keep;
+  for (uint32_t i = 0; i < static_cast<uint32_t>(length); ++i) {
+    int c = LeggiC();
+    if (c == -2) {
+      ErroreMsg(erroreByte, "Errore");
+      return -2;
+    }
+    if (keep && messaggio.add(c) == -2) return -3;
+  }
+  return 0;
+}
+
+int8_t MidiSong::LeggiTraccia() {
+  int8_t tag = LeggiCaratteri("MTrk");
+  if (tag == -1) return -1;
+  if (tag == -2) return -2;
+  AncoraDaLeggere = Leggi32bit();
+  if (AncoraDaLeggere == -2) {
+    ErroreMsg("Errore nella lettura della variabile AncoraDaLeggere", "Errore");
+    return -2;
+  }
+  TickCorrente = 0;
+  int runningStatus = 0;
+  Messaggio messaggio;
+  while (AncoraDaLeggere > 0) {
+    int32_t delta = LeggiVari();
+    if (delta == -2) {
+      ErroreMsg("Errore nella lettura del DeltaTime", "Errore");
+      return -2;
+    }
+    TickCorrente = static_cast<int32_t>(static_cast<uint32_t>(TickCorrente) + static_cast<uint32_t>(delta));
+    if (TickCorrente > TickMassimo) TickMassimo = TickCorrente;
+
+    int b = LeggiC();
+    if (b == -2) {
+      ErroreMsg("Errore nella lettura dello Status Byte", "Errore");
+      return -2;
+    }
+    bool runningUsed = false;
+    if (b < 0x80) {
+      if (runningStatus == 0) {
+        ErroreMsg("Running Status inaspettato", "Errore");
+        return -2;
+      }
+      runningUsed = true;
+    } else {
+      runningStatus = b;
+    }
+
+    int count = NumArgomenti[runningStatus >> 4];
+    if (count != 0) {
+      int primo = b;
+      if (!runningUsed) {
+        primo = LeggiC();
+        if (primo == -2) {
+          ErroreMsg("Errore nella lettura del primo argomento", "Errore");
+          return -2;
+        }
+      }
+      int secondo = 0;
+      if (count == 2) {
+        secondo = LeggiC();
+        if (secondo == -2) {
+          ErroreMsg("Errore nella lettura del secondo argomento", "Errore");
+          return -2;
+        }
+      }
+      if (ChanMessage(runningStatus, primo, secondo) == -2) {
+        ErroreMsg("Errore nel Channel Message", "Errore");
+        return -2;
+      }
+      continue;
+    }
+
+    int8_t r = 0;
+    if (b == 0xF0) {
+      int32_t length = LeggiVari();
+      if (length == -2) {
+        ErroreMsg("Errore nella lettura della lunghezza del system exclusive", "Errore");
+        return -2;
+      }
+      messaggio.Lunghezza = 0;
+      if (messaggio.add(0xF0) == -2) return -2;
+      r = leggiPayload(length, messaggio, nullptr, "Errore nella lettura di un carattere Sysex");
+    } else if (b == 0xF7) {
+      int32_t length = LeggiVari();
+      if (length == -2) {
+        ErroreMsg("Errore nella lunghezza di Sysex Continuation", "Errore");
+        return -2;
+      }
+      messaggio.Lunghezza = 0;
+      r = leggiPayload(length, messaggio, nullptr, "Errore nella lettura di un carattere Sysex Continuation");
+    } else if (b == 0xFF) {
+      int tipo = LeggiC();
+      if (tipo == -2) {
+        ErroreMsg("Errore nella lettura del tipo Meta Event", "Errore");
+        return -2;
+      }
+      int32_t length = LeggiVari();
+      if (length == -2) {
+        ErroreMsg("Errore nella lettura della lunghezza del Meta Event", "Errore");
+        return -2;
+      }
+      messaggio.Lunghezza = 0;
+      bool tenuto = true;
+      r = leggiPayload(length, messaggio, &tenuto, "Errore nella lettura di un carattere di un messaggio");
+      if (r == 0 && tenuto && MetaEvent(tipo, messaggio) == -2) {
+        ErroreMsg("Errore nell'esecuzione del Meta Event", "Errore");
+        return -2;
+      }
+    } else {
+      BadByte(static_cast<uint8_t>(b));
+      return -2;
+    }
+    if (r != 0) return -2;
+  }
+  return 0;
+}
+
+void MidiSong::BadByte(uint8_t byte) {
+  char text[32];
+  std::snprintf(text, sizeof text, "unexpected byte: 0x%02x", byte);
+  ErroreMsg(text, "Errore");
+}
+
+int MidiSong::MetaEvent(int tipo, const Messaggio& messaggio) {
+  if (!messaggio.Buffer) return 0;
+  if (tipo >= 0x01 && tipo <= 0x0F) {
+    std::string testo(reinterpret_cast<const char*>(messaggio.Buffer.get()),
+                      static_cast<size_t>(messaggio.Lunghezza));
+    return TextEvent(tipo, messaggio.Lunghezza, testo.c_str());
+  }
+  if (tipo == 0x51) {
+    // A tempo needs three bytes; a shorter event is ignored.
+    if (messaggio.Lunghezza < 3) return 0;
+    const uint8_t* p = messaggio.Buffer.get();
+    return SetTempo(to32bit(0, p[0], p[1], p[2]));
+  }
+  return 0;
+}
+
+int MidiSong::ChanMessage(int status, int primo, int secondo) {
+  int canale = status & 0x0F;
+  switch (status & 0xF0) {
+    case 0x80:
+      return NoteOff(canale, primo, secondo);
+    case 0x90:
+      return NoteOn(canale, primo, secondo);
+    case 0xA0:
+      return Pressure(canale, primo, secondo);
+    case 0xB0:
+      return Parameter(canale, primo, secondo);
+    case 0xC0:
+      return Program(canale, primo);
+    case 0xD0:
+      return ChanPressure(canale, primo);
+    case 0xE0:
+      return Pitchbend(canale, primo, secondo);
+    default:
+      return 0;
+  }
+}
+
+namespace {
+int8_t store(Memoria& m, int32_t tick, int kind, int canale, int primo, int secondo) {
+  return m.AllocaDato(tick, static_cast<uint8_t>(kind + canale), static_cast<uint8_t>(primo),
+                      static_cast<uint8_t>(secondo)) == -2
+             ? -2
+             : 0;
+}
+}  // namespace
+
+int8_t MidiSong::NoteOff(int c, int p, int s) { return store(*Eventi, TickCorrente, 0x80, c, p, s); }
+int8_t MidiSong::NoteOn(int c, int p, int s) { return store(*Eventi, TickCorrente, 0x90, c, p, s); }
+int8_t MidiSong::Pressure(int c, int p, int s) { return store(*Eventi, TickCorrente, 0xA0, c, p, s); }
+int8_t MidiSong::Parameter(int c, int p, int s) { return store(*Eventi, TickCorrente, 0xB0, c, p, s); }
+int8_t MidiSong::Pitchbend(int c, int p, int s) { return store(*Eventi, TickCorrente, 0xE0, c, p, s); }
+int8_t MidiSong::ChanPressure(int c, int p) { return store(*Eventi, TickCorrente, 0xD0, c, p, 0); }
+
+int8_t MidiSong::Program(int c, int p) {
+  if (Schermo) Schermo->SendProgramChange(static_cast<uint8_t>(c), static_cast<uint8_t>(p));
+  return store(*Eventi, TickCorrente, 0xC0, c, p, 0);
+}
+
+int8_t MidiSong::TextEvent(int, int, const char* testo) {
+  return Eventi->AllocaTesto(TickCorrente, testo) == -2 ? -2 : 0;
+}
+
+int8_t MidiSong::SetTempo(int32_t tempo) {
+  if (NumTempi == MaxTempi - 1) {
+    ErroreMsg("Superati MaxTempi", "Errore");
+    return -2;
+  }
+  int n = ++NumTempi;
+  Tempi[n] = tempo;
+  TickTempi[n] = TickCorrente;
+  SecondiTempi[n] = secondiDopo(n);
+  return 0;
+}

@@ -1,0 +1,87 @@
+#pragma once
+// The loaded song and the abstract player. Construction reads a whole
+// Standard MIDI File (formats 0 and 1, any format but 2) into the event store
+// and the tempo table.
+#include <cstdint>
+#include <memory>
+
+#include "platform/interfaccia.h"
+#include "song/file_generico.h"
+#include "song/messaggio.h"
+#include "store/memoria.h"
+
+class MidiSong : public FileGenerico {
+ public:
+  static constexpr int MaxTempi = 500;
+
+  // Loads path. Afterwards errore is 0 when the whole file was read and
+  // nonzero when it was not; the song exists in either case. schermo is not
+  // owned.
+  MidiSong(const char* path, int8_t& errore, Interfaccia* schermo);
+  virtual ~MidiSong();
+
+  // The player's operations, in this order.
+  virtual void ToggleChan(uint8_t canale, uint8_t valore);
+  // Performs the song from its start; 0 when it ran, 1 when it did not start.
+  virtual uint8_t Suona() = 0;
+  // Asks a running performance to end; harmless when nothing plays.
+  virtual void Smetti() = 0;
+  // Whole seconds of song time elapsed.
+  virtual int16_t LeggiSecondi() = 0;
+  // Brings the output to a known state; 1 on failure.
+  virtual uint8_t Reset() = 0;
+  // Tick of the event in hand.
+  virtual int32_t LeggiTick() = 0;
+  virtual void Forward(int secondi) = 0;
+  virtual void Backward(int secondi) = 0;
+
+  // Loading; 0, -1 (LeggiTraccia: the file ended where a track was due) or -2.
+  int8_t CaricaDalFile();
+  int8_t LeggiHeader();
+  int8_t LeggiTraccia();
+  void BadByte(uint8_t byte);
+  int MetaEvent(int tipo, const Messaggio& messaggio);
+  int ChanMessage(int status, int primo, int secondo);
+  int8_t NoteOff(int canale, int primo, int secondo);
+  int8_t NoteOn(int canale, int primo, int secondo);
+  int8_t Pressure(int canale, int primo, int secondo);
+  int8_t Parameter(int canale, int primo, int secondo);
+  int8_t Pitchbend(int canale, int primo, int secondo);
+  int8_t Program(int canale, int primo);
+  int8_t ChanPressure(int canale, int primo);
+  int8_t TextEvent(int tipo, int lunghezza, const char* testo);
+  // Appends a tempo change at TickCorrente; -2 when the table is full.
+  int8_t SetTempo(int32_t tempo);
+
+  // Seconds of tick through tempo entry indice (the entry in force at tick).
+  float TickToTempi(int32_t tick, int indice) const;
+  // The song's duration as "MM:SS".
+  const char* LeggiDurata();
+  // Memory zones used by the event store.
+  int LeggiAllocate() const;
+
+  char Durata[24] = {};
+  int32_t TickMassimo = 0;
+  int32_t TickCorrente = 0;
+  int16_t Formato = 0;
+  int16_t NumeroTracce = 0;
+  int16_t Divisione = 0;
+  Interfaccia* Schermo = nullptr;
+  std::unique_ptr<Memoria> Eventi;  // empty when the file was not opened
+  uint8_t Canali[16];
+  int32_t Tempi[MaxTempi] = {};
+  int32_t TickTempi[MaxTempi] = {};
+  float SecondiTempi[MaxTempi] = {};
+  int16_t NumTempi = 0;
+  uint8_t Suonando = 0;
+
+ private:
+  // Seconds of entry n from entry n-1.
+  float secondiDopo(int n) const;
+  // Orders tempo entries read out of tick order (from later tracks) and
+  // recomputes their seconds; a table already in order is left as it is.
+  void ordinaTempi();
+  // Reads one payload of length bytes into messaggio; payloads of 32768
+  // bytes or more are read and dropped whole. -2 after erroreByte on failure.
+  int8_t leggiPayload(int32_t length, Messaggio& messaggio, bool* tenuto, const char* erroreByte);
+};

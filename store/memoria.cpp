@@ -1,0 +1,241 @@
+#include "store/memoria.h"
+
+#include <cstring>
+#include <new>
+
+#include "platform/errore.h"
+
+Memoria::Memoria(int8_t& errore) {
+  Allocate = 0;
+  Inizializzata = 0;
+  if (AllocaZonaMemoria() == -2) {
+    errore = 1;
+    return;
+  }
+  Rif testa = AllocaTimeEventDati(0, kVuoto, kVuoto);
+  testaPresente_ = true;
+  Attuale = testa;
+  errore = 0;
+}
+
+int Memoria::AllocaZonaMemoria() {
+  if (Allocate == MaxZone - 1) {
+    ErroreMsg("Superate MaxZone", "Errore");
+    return -2;
+  }
+  uint8_t* zona = new (std::nothrow) uint8_t[DimensioneZona];
+  if (!zona) {
+    ErroreMsg("Non c'è memoria per l'allocazione di una nuova ZonaMemoria", "Errore");
+    return -2;
+  }
+  ZonaMemoria[Allocate + 1].reset(zona);
+  ++Allocate;
+  Usati = 0;
+  return 1;
+}
+
+Rif Memoria::carve(int32_t size) {
+  if (Allocate == 0) return kVuoto;
+  if ((Usati > SogliaZona || Usati + size > DimensioneZona) && AllocaZonaMemoria() == -2) return kVuoto;
+  Rif r{static_cast<uint8_t>(Allocate), static_cast<uint16_t>(Usati)};
+  Usati += size;
+  return r;
+}
+
+Rif Memoria::nuovoTempo(int32_t tick, uint8_t tipo, Rif successivo) {
+  Rif r = carve(sizeof(TimeEvent));
+  if (r.vuoto()) return r;
+  TimeEvent* e = tempo(r);
+  e->Tick = tick;
+  e->Tipo = tipo;
+  e->Successivo = successivo;
+  e->Dati = kVuoto;
+  return r;
+}
+
+Rif Memoria::AllocaTimeEventDati(int32_t tick, Rif successivo, Rif dati) {
+  Rif r = nuovoTempo(tick, 0, successivo);
+  if (!r.vuoto()) tempo(r)->Dati = dati;
+  return r;
+}
+
+Rif Memoria::AllocaTimeEventTesto(int32_t tick, Rif successivo, Rif testoRif) {
+  Rif r = nuovoTempo(tick, 1, successivo);
+  if (!r.vuoto()) tempo(r)->Testo = testoRif;
+  return r;
+}
+
+Rif Memoria::AllocaTimeEventSuono(int32_t tick, Rif successivo, uint8_t suono) {
+  Rif r = nuovoTempo(tick, 2, successivo);
+  if (!r.vuoto()) tempo(r)->Suono = suono;
+  return r;
+}
+
+Rif Memoria::AllocaDataEvent(Rif successivo, uint8_t status, uint8_t primo, uint8_t secondo) {
+  Rif r = carve(sizeof(DataEvent));
+  if (r.vuoto()) return r;
+  DataEvent* d = dato(r);
+  d->Successivo = successivo;
+  d->Status = status;
+  d->Primo = primo;
+  d->Secondo = secondo;
+  return r;
+}
+
+Rif Memoria::AllocaBufferTesto(const char* t) {
+  size_t length = std::strlen(t);
+  // A text never spans two zones; longer texts are cut to what one zone holds.
+  if (length > size_t(DimensioneZona - 1)) length = size_t(DimensioneZona - 1);
+  Rif r = carve(static_cast<int32_t>(length + 1));
+  if (r.vuoto()) return r;
+  char* copia = reinterpret_cast<char*>(indirizzo(r));
+  std::memcpy(copia, t, length);
+  copia[length] = '\0';
+  return r;
+}
+
+uint8_t Memoria::Priorita(uint8_t status, uint8_t secondo) {
+  switch (status & 0xF0) {
+    case 0x80:
+      return 1;
+    case 0x90:
+      return secondo != 0 ? 2 : 1;
+    case 0xE0:
+      return 3;
+    default:
+      return 0;
+  }
+}
+
+int Memoria::cerca(int32_t t, const char* incoerente, Rif& q, Rif& predecessore, bool datoCanale) {
+  Rif corrente = Testa();
+  if (!Attuale.vuoto() && tempo(Attuale)->Tick <= t) {
+    corrente = Attuale;
+    // A channel message whose search would start at a text or sound entry of
+    // its own tick would find no predecessor: start from the head instead.
+    if (datoCanale && tempo(corrente)->Tick == t && tempo(corrente)->Tipo != 0) corrente = Testa();
+  }
+  predecessore = kVuoto;
+  while (tempo(corrente)->Tick < t && !tempo(corrente)->Successivo.vuoto()) {
+    Rif successivo = tempo(corrente)->Successivo;
+    if (tempo(corrente)->Tick > tempo(successivo)->Tick) {
+      ErroreMsg(incoerente, "Errore");
+      return -2;
+    }
+    predecessore = corrente;
+    corrente = successivo;
+  }
+  q = corrente;
+  Attuale = predecessore;
+  return 0;
+}
+
+int Memoria::AllocaDato(int32_t t, uint8_t status, uint8_t primo, uint8_t secondo) {
+  if (!testaPresente_) {
+    ErroreMsg("Memoria vuota", "Errore");
+    return -2;
+  }
+  Rif q, pred;
+  if (cerca(t, "Struttura memoria incoerente (Alloca)", q, pred, true) == -2) return -2;
+  TimeEvent* entry = tempo(q);
+  if (entry->Tick == t && entry->Tipo == 0) {
+    Rif nuovo = AllocaDataEvent(kVuoto, status, primo, secondo);
+    if (nuovo.vuoto()) {
+      ErroreMsg("Errore AllocaDataEventDato (caso 1)", "Errore");
+      return -2;
+    }
+    entry = tempo(q);
+    uint8_t p = Priorita(status, secondo);
+    Rif primoDato = entry->Dati;
+    if (p == 0 || primoDato.vuoto() || Priorita(dato(primoDato)->Status, dato(primoDato)->Secondo) >= p) {
+      dato(nuovo)->Successivo = primoDato;
+      entry->Dati = nuovo;
+      return 0;
+    }
+    Rif prima = primoDato;
+    Rif dopo = dato(prima)->Successivo;
+    while (!dopo.vuoto() && Priorita(dato(dopo)->Status, dato(dopo)->Secondo) < p) {
+      prima = dopo;
+      dopo = dato(dopo)->Successivo;
+    }
+    dato(nuovo)->Successivo = dopo;
+    dato(prima)->Successivo = nuovo;
+    return 0;
+  }
+  if (entry->Tick >= t) {
+    Rif nuovo = AllocaDataEvent(kVuoto, status, primo, secondo);
+    if (nuovo.vuoto()) {
+      ErroreMsg("AllocaDataEventDato (caso 2)", "Errore");
+      return -2;
+    }
+    if (pred.vuoto()) {
+      ErroreMsg("Precedente==Null (Alloca)", "Errore");
+      return -2;
+    }
+    Rif e = AllocaTimeEventDati(t, q, nuovo);
+    if (e.vuoto()) {
+      ErroreMsg("AllocaTimeEventDato (caso 2)", "Errore");
+      return -2;
+    }
+    tempo(pred)->Successivo = e;
+    return 0;
+  }
+  Rif nuovo = AllocaDataEvent(kVuoto, status, primo, secondo);
+  if (nuovo.vuoto()) {
+    ErroreMsg("AllocaDataEventDato (caso 3)", "Errore");
+    return -2;
+  }
+  Rif e = AllocaTimeEventDati(t, kVuoto, nuovo);
+  if (e.vuoto()) {
+    ErroreMsg("AllocaTimeEventDato (caso 3)", "Errore");
+    return -2;
+  }
+  tempo(q)->Successivo = e;
+  return 0;
+}
+
+int Memoria::AllocaTesto(int32_t t, const char* testoNuovo) {
+  static const Messaggi m{"Struttura memoria incoerente (AllocaTesto)", "Precedente==Null (AllocaTesto)",
+                          "AllocaTimeEventTesto (caso 1)", "AllocaTimeEventTesto", "AllocaTimeEventTesto"};
+  if (!testaPresente_) {
+    ErroreMsg("Memoria vuota", "Errore");
+    return -2;
+  }
+  Rif copia = AllocaBufferTesto(testoNuovo);
+  if (copia.vuoto()) {
+    ErroreMsg("AllocaTestoTemporaneo", "Errore");
+    return -2;
+  }
+  return inserisciVoce(t, 1, copia, 0, m);
+}
+
+int Memoria::AllocaSuono(int32_t t, uint8_t suono) {
+  static const Messaggi m{"Struttura memoria incoerente (AllocaSuono)", "Precedente==Null (AllocaSuono)",
+                          "AllocaTimeEventSuono (caso 1)", "AllocaTimeEventSuono (caso 2)",
+                          "AllocaTimeEventSuono (caso 3)"};
+  if (!testaPresente_) {
+    ErroreMsg("Memoria vuota", "Errore");
+    return -2;
+  }
+  return inserisciVoce(t, 2, kVuoto, suono, m);
+}
+
+int Memoria::inserisciVoce(int32_t t, uint8_t tipo, Rif testoRif, uint8_t suono, const Messaggi& m) {
+  Rif q, pred;
+  if (cerca(t, m.incoerente, q, pred, false) == -2) return -2;
+  int32_t tickQ = tempo(q)->Tick;
+  bool prima = tickQ > t;
+  if (prima && pred.vuoto()) {
+    ErroreMsg(m.senzaPrecedente, "Errore");
+    return -2;
+  }
+  // Before q when q is past t; otherwise directly after q.
+  Rif successivo = prima ? q : tempo(q)->Successivo;
+  Rif e = tipo == 1 ? AllocaTimeEventTesto(t, successivo, testoRif) : AllocaTimeEventSuono(t, successivo, suono);
+  if (e.vuoto()) {
+    ErroreMsg(prima ? m.prima : (tickQ == t ? m.stessoTick : m.fine), "Errore");
+    return -2;
+  }
+  tempo(prima ? pred : q)->Successivo = e;
+  return 0;
+}
