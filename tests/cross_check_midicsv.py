@@ -262,11 +262,11 @@ def run(cmd):
 def check_file(cli, path):
     rc, csv, err = run(["midicsv", path])
     if rc != 0:
-        raise Mismatch("midicsv failed: %s" % err.decode("latin-1").strip()[:80])
+        raise Mismatch("midicsv failed: %s" % err.decode("utf-8", "replace").strip()[:80])
     expected = parse_midicsv(csv)
     rc, out, err = run([cli, "dump", path])
     got = parse_dump(out)
-    boxes = err.decode("latin-1").strip().replace("\n", " | ")
+    boxes = err.decode("utf-8", "replace").strip().replace("\n", " | ")
     if got["loaded"] != "loaded ok" or rc != 0:
         raise Mismatch("dump says '%s', exit %d; stderr: %s"
                        % (got["loaded"], rc, boxes[:200]))

@@ -30,7 +30,8 @@ if [ ${#files[@]} -eq 0 ]; then
 fi
 
 # Corpus files that are well-formed Standard MIDI Files of format 0 or 1:
-# texts and karaoke lyrics, sysex between notes, pitch bends, long delta times.
+# texts (some longer than 79 bytes) and karaoke lyrics, sysex between notes,
+# pitch bends, long delta times, a late End-of-Track.
 corpus="$here/../../shared/corpus/test-midi-files"
 corpus_files=(
   test-2-tracks-type-0.mid
@@ -45,17 +46,46 @@ corpus_files=(
   test-multichannel-chords-3.mid
   test-note-on-velocity.mid
   test-rpn-00-00-pitch-bend-range.mid
+  test-silence-end-of-track.mid
+  test-silence-text-metaevent.mid
   test-smpte-offset.mid
   test-sysex-7x-08-0x-scale-tuning.mid
   test-track-length.mid
   test-vlq-4-byte.mid
 )
-if [ -d "$corpus" ]; then
+# Unit cases: each channel message form, text metas 0x01-0x09, sysex as F0
+# and F7, empty texts at the start of a track.
+units="$here/../../shared/corpus/midi-unit-test-cases"
+unit_files=(
+  track-events/0x08-NoteOff.mid
+  track-events/0x09-NoteOn.mid
+  track-events/0x0A-PolyphonicPressure.mid
+  track-events/0x0C-ProgramChange.mid
+  track-events/0x0D-ChannelPressure.mid
+  track-events/0x0E-PitchBlend.mid
+  track-events/system-common/0xF0-SystemExclusive.mid
+  track-events/system-common/0xF7-EndOfExclusive.mid
+  track-events/system-common/meta/0xFF01-Text.mid
+  track-events/system-common/meta/0xFF05-LyricsText.mid
+  track-events/system-common/meta/0xFF07-CuePoint.mid
+  track-events/system-common/meta/0xFF08-ProgramName.mid
+  track-events/system-common/meta/0xFF09-DeviceName.mid
+  track-events/system-common/meta/0xFF7F-SequencerSpecific.mid
+  track-events/system-common/meta/text/16-track-names.mid
+  track-events/system-common/meta/text/copyright-text.mid
+  track-events/system-common/meta/text/twelve-whole-note-lyrics.mid
+  track-events/system-common/meta/text/twelve-whole-note-text.mid
+  misc/tuba-note-increasing-length.mid
+)
+if [ -d "$corpus" ] && [ -d "$units" ]; then
   for f in "${corpus_files[@]}"; do
     files+=("$corpus/$f")
   done
+  for f in "${unit_files[@]}"; do
+    files+=("$units/$f")
+  done
 else
-  echo "note: $corpus not found, corpus files skipped"
+  echo "note: shared corpus not found, corpus files skipped"
 fi
 
 exec python3 "$here/cross_check_midicsv.py" "$cli" "${files[@]}"
