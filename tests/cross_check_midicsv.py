@@ -21,8 +21,10 @@ import sys
 TEXT_PREFIX = 79
 DEFAULT_TEMPO = 500000
 TIMEOUT_S = 30
-# Well under one tick at usual divisions; absorbs rounding to microseconds.
-SECONDS_TOLERANCE = 1e-4
+# Seconds are kept as float: allow the dump's 6 decimals plus one float
+# rounding (2^-23 relative) per tempo entry summed so far.
+SECONDS_ABS_TOLERANCE = 1e-5
+FLOAT_EPSILON = 2.0 ** -23
 MAX_DIFFS_SHOWN = 6
 
 # Text meta types 0x01..0x07 as midicsv names them; 0x08..0x0F come out as
@@ -248,7 +250,8 @@ def check_tempos(expected, got, division):
     for i, (_idx, tick, _us, sec) in enumerate(got):
         if i > 0:
             seconds += (tick - got[i - 1][1]) * got[i - 1][2] / division / 1e6
-        if abs(sec - seconds) > SECONDS_TOLERANCE:
+        tolerance = SECONDS_ABS_TOLERANCE + (i + 1) * FLOAT_EPSILON * seconds
+        if abs(sec - seconds) > tolerance:
             raise Mismatch("tempo %d at tick %d: %.6f s, expected %.6f s"
                            % (i, tick, sec, seconds))
 
