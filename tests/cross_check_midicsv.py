@@ -275,6 +275,11 @@ def check_file(cli, path):
     if got["loaded"] != "loaded ok" or rc != 0:
         raise Mismatch("dump says '%s', exit %d; stderr: %s"
                        % (got["loaded"], rc, boxes[:200]))
+    # A clean load shows no box, except the store check's "OK" one.
+    other = [b for b in err.decode("utf-8", "replace").splitlines()
+             if not re.fullmatch(r"OK: Memoria ok, \d+ timeevents", b)]
+    if other:
+        raise Mismatch("loaded ok but stderr: %s" % " | ".join(other)[:200])
     fmt, ntracks, division = expected["header"]
     for key, value in (("format", fmt), ("tracks", ntracks), ("division", division)):
         if got[key] != value:
