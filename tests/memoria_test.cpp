@@ -1,0 +1,295 @@
+#include "store/memoria.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "platform/recording_presenter.h"
+
+namespace {
+using Texts = std::vector<std::string>;
+
+std::vector<std::string> drain(Memoria& m, size_t capacity = 80) {
+  std::vector<std::string> out;
+  m.Rewind();
+  int32_t tick;
+  uint8_t tipo, status = 0, primo = 0, secondo = 0;
+  std::vector<char> testo(capacity);
+  char line[64];
+  while (m.LeggiNext(tick, tipo, status, primo, secondo, testo.data(), capacity)) {
+    if (tipo == 0) {
+      std::snprintf(line, sizeof line, "%d %02x %02x %02x", tick, status, primo, secondo);
+      out.push_back(line);
+    } else if (tipo == 1) {
+      out.push_back(std::to_string(tick) + " text " + testo.data());
+    } else {
+      out.push_back(std::to_string(tick) + " cue " + std::to_string(status));
+    }
+  }
+  return out;
+}
+
+struct Store : ::testing::Test {
+  RecordingPresenter boxes;
+  int8_t errore = 9;
+  Memoria m{errore};
+};
+
+TEST_F(Store, NewStoreHasOneZoneAndOnlyTheEmptyHead) {
+  EXPECT_EQ(errore, 0);
+  EXPECT_EQ(m.Allocate, 1);
+  EXPECT_EQ(m.Inizializzata, 0);
+  EXPECT_TRUE(drain(m).empty());
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Store, ReadingBeforeRewindIsRefused) {
+  int32_t tick;
+  uint8_t tipo, s, p, q;
+  char t[80];
+  EXPECT_EQ(m.LeggiNext(tick, tipo, s, p, q, t), 0);
+  EXPECT_EQ(boxes.texts(), Texts{"Memoria non inizializzata"});
+}
+
+struct OrderCase {
+  const char* name;
+  std::vector<std::array<int, 4>> inserted;  // tick, status, primo, secondo
+  std::vector<std::string> delivered;
+};
+
+class DeliveryOrder : public ::testing::TestWithParam<OrderCase> {};
+
+TEST_P(DeliveryOrder, FollowsPriorityThenLaterFirst) {
+  RecordingPresenter boxes;
+  int8_t errore;
+  Memoria m(errore);
+  for (auto& e : GetParam().inserted)
+    ASSERT_EQ(m.AllocaDato(e[0], uint8_t(e[1]), uint8_t(e[2]), uint8_t(e[3])), 0);
+  EXPECT_EQ(drain(m), GetParam().delivered);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DeliveryOrder,
+    ::testing::Values(
+        OrderCase{"controller_noteoff_noteon_bend",
+                  {{5, 0x90, 60, 100}, {5, 0x80, 62, 0}, {5, 0xB0, 7, 90}, {5, 0xE0, 0, 64}},
+                  {"5 b0 07 5a", "5 80 3e 00", "5 90 3c 64", "5 e0 00 40"}},
+        OrderCase{"two_programs_reverse_order", {{5, 0xC0, 1, 0}, {5, 0xC1, 2, 0}}, {"5 c1 02 00", "5 c0 01 00"}},
+        OrderCase{"velocity_zero_ranks_with_noteoffs",
+                  {{5, 0x80, 60, 0}, {5, 0x90, 61, 0}, {5, 0x90, 62, 9}, {5, 0x90, 63, 0}},
+                  {"5 90 3f 00", "5 90 3d 00", "5 80 3c 00", "5 90 3e 09"}},
+        OrderCase{"bends_after_notes_and_later_first", {{5, 0xE0, 1, 1}, {5, 0x90, 60, 1}, {5, 0xE0, 2, 2}},
+                  {"5 90 3c 01", "5 e0 02 02", "5 e0 01 01"}},
+        OrderCase{"tick_zero_joins_head", {{0, 0x90, 60, 1}, {0, 0xB0, 1, 2}}, {"0 b0 01 02", "0 90 3c 01"}},
+        OrderCase{"earlier_tick_from_a_later_track",
+                  {{10, 0x90, 1, 1}, {20, 0x90, 2, 1}, {30, 0x90, 3, 1}, {15, 0x91, 4, 1}, {25, 0x91, 5, 1}},
+                  {"10 90 01 01", "15 91 04 01", "20 90 02 01", "25 91 05 01", "30 90 03 01"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Store, ChannelMessageAtATextOnlyTickGetsADataEntryBeforeTheText) {
+  ASSERT_EQ(m.AllocaDato(10, 0x90, 1, 1), 0);
+  ASSERT_EQ(m.AllocaTesto(20, "T"), 0);
+  ASSERT_EQ(m.AllocaDato(5, 0x90, 2, 1), 0);  // moves the cursor back
+  ASSERT_EQ(m.AllocaDato(20, 0x90, 3, 1), 0);
+  EXPECT_EQ(drain(m), (std::vector<std::string>{"5 90 02 01", "10 90 01 01", "20 90 03 01", "20 text T"}));
+}
+
+TEST_F(Store, ThreeTextsAtANewTickReadAsACB) {
+  ASSERT_EQ(m.AllocaDato(10, 0x90, 1, 1), 0);
+  for (const char* t : {"A", "B", "C"}) ASSERT_EQ(m.AllocaTesto(480, t), 0);
+  ASSERT_EQ(m.AllocaDato(480, 0x80, 1, 0), 0);
+  EXPECT_EQ(drain(m),
+            (std::vector<std::string>{"10 90 01 01", "480 80 01 00", "480 text A", "480 text C", "480 text B"}));
+}
+
+TEST_F(Store, ChannelMessageOnTheTickOfTheTextUnderTheCursorLoads) {
+  // A conductor track with texts, then a track whose first event falls on
+  // the tick of the text the cursor rests on.
+  ASSERT_EQ(m.AllocaTesto(100, "A"), 0);
+  ASSERT_EQ(m.AllocaTesto(100, "B"), 0);
+  ASSERT_EQ(m.AllocaTesto(200, "C"), 0);
+  ASSERT_EQ(m.AllocaDato(100, 0x90, 60, 1), 0);
+  EXPECT_TRUE(boxes.boxes.empty()) << boxes.texts()[0];
+  EXPECT_EQ(drain(m), (std::vector<std::string>{"100 90 3c 01", "100 text A", "100 text B", "200 text C"}));
+}
+
+TEST_F(Store, SoundCueIsDeliveredWithItsNumber) {
+  ASSERT_EQ(m.AllocaDato(960, 0x90, 1, 1), 0);
+  ASSERT_EQ(m.AllocaSuono(960, 3), 0);
+  ASSERT_EQ(m.AllocaSuono(10, 4), 0);
+  EXPECT_EQ(drain(m), (std::vector<std::string>{"10 cue 4", "960 90 01 01", "960 cue 3"}));
+}
+
+TEST_F(Store, LongTextIsCutToTheReadersHolderAndKeptWhole) {
+  std::string longText(300, 'x');
+  ASSERT_EQ(m.AllocaTesto(1, longText.c_str()), 0);
+  EXPECT_EQ(drain(m, 80), std::vector<std::string>{"1 text " + std::string(79, 'x')});
+  EXPECT_EQ(drain(m, 1000), std::vector<std::string>{"1 text " + longText});
+}
+
+TEST_F(Store, AfterTheEndFurtherReadsReturnZeroSilently) {
+  ASSERT_EQ(m.AllocaDato(1, 0x90, 1, 1), 0);
+  drain(m);
+  int32_t tick;
+  uint8_t tipo, s, p, q;
+  char t[80];
+  EXPECT_EQ(m.LeggiNext(tick, tipo, s, p, q, t), 0);
+  EXPECT_EQ(m.LeggiNext(tick, tipo, s, p, q, t), 0);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST_F(Store, ZoneIsTakenOnlyPastTheThreshold) {
+  // Messages at tick 0 join the head entry: one record each.
+  m.Usati = Memoria::SogliaZona;
+  ASSERT_EQ(m.AllocaDato(0, 0x90, 1, 1), 0);
+  EXPECT_EQ(m.Allocate, 1);
+  EXPECT_EQ(m.Usati, Memoria::SogliaZona + int32_t(sizeof(DataEvent)));
+  ASSERT_EQ(m.AllocaDato(0, 0x90, 2, 1), 0);
+  EXPECT_EQ(m.Allocate, 2);
+  EXPECT_EQ(m.Usati, int32_t(sizeof(DataEvent)));
+  EXPECT_EQ(drain(m), (std::vector<std::string>{"0 90 02 01", "0 90 01 01"}));
+}
+
+TEST_F(Store, TextThatDoesNotFitTheRestOfAZoneOpensTheNext) {
+  m.Usati = Memoria::SogliaZona - 10;
+  std::string t(500, 'y');
+  ASSERT_EQ(m.AllocaTesto(3, t.c_str()), 0);
+  EXPECT_EQ(m.Allocate, 2);
+  EXPECT_EQ(drain(m, 1000), std::vector<std::string>{"3 text " + t});
+}
+
+TEST_F(Store, FortiethZoneIsRefused) {
+  while (m.Allocate < 39) ASSERT_EQ(m.AllocaZonaMemoria(), 1);
+  EXPECT_EQ(m.AllocaZonaMemoria(), -2);
+  EXPECT_EQ(boxes.texts(), Texts{"Superate MaxZone"});
+  EXPECT_EQ(m.Allocate, 39);
+}
+
+struct FullCase {
+  const char* name;
+  int op;  // 0 data at new last tick, 1 data at existing tick, 2 text, 3 cue at new tick
+  Texts messages;
+};
+
+class FullStore : public ::testing::TestWithParam<FullCase> {};
+
+TEST_P(FullStore, ShowsTheZoneMessageThenTheOperations) {
+  RecordingPresenter boxes;
+  int8_t errore;
+  Memoria m(errore);
+  ASSERT_EQ(m.AllocaDato(10, 0x90, 1, 1), 0);
+  while (m.Allocate < 39) ASSERT_EQ(m.AllocaZonaMemoria(), 1);
+  m.Usati = Memoria::SogliaZona + 1;
+  boxes.clear();
+  int r = GetParam().op == 0   ? m.AllocaDato(20, 0x90, 1, 1)
+          : GetParam().op == 1 ? m.AllocaDato(10, 0x90, 2, 1)
+          : GetParam().op == 2 ? m.AllocaTesto(20, "t")
+                               : m.AllocaSuono(20, 1);
+  EXPECT_EQ(r, -2);
+  EXPECT_EQ(boxes.texts(), GetParam().messages);
+  EXPECT_EQ(drain(m), std::vector<std::string>{"10 90 01 01"}) << "what was stored stays";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, FullStore,
+    ::testing::Values(FullCase{"data_at_end", 0, {"Superate MaxZone", "AllocaDataEventDato (caso 3)"}},
+                      FullCase{"data_at_existing_tick", 1, {"Superate MaxZone", "Errore AllocaDataEventDato (caso 1)"}},
+                      FullCase{"text", 2, {"Superate MaxZone", "AllocaTestoTemporaneo"}},
+                      FullCase{"cue", 3, {"Superate MaxZone", "AllocaTimeEventSuono (caso 3)"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct BrokenCase {
+  const char* name;
+  int op;
+  const char* message;
+};
+
+class BrokenList : public ::testing::TestWithParam<BrokenCase> {};
+
+TEST_P(BrokenList, SearchPastADecreasingPairIsRefused) {
+  RecordingPresenter boxes;
+  int8_t errore;
+  Memoria m(errore);
+  ASSERT_EQ(m.AllocaDato(10, 0x90, 1, 1), 0);
+  ASSERT_EQ(m.AllocaDato(20, 0x90, 1, 1), 0);
+  Rif first = m.tempo(m.Testa())->Successivo;
+  m.tempo(first)->Tick = 30;  // 0, 30, 20
+  m.Attuale = kVuoto;
+  int r = GetParam().op == 0 ? m.AllocaDato(40, 0x90, 1, 1)
+          : GetParam().op == 1 ? m.AllocaTesto(40, "x")
+                               : m.AllocaSuono(40, 1);
+  EXPECT_EQ(r, -2);
+  EXPECT_EQ(boxes.texts().back(), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BrokenList,
+                         ::testing::Values(BrokenCase{"data", 0, "Struttura memoria incoerente (Alloca)"},
+                                           BrokenCase{"text", 1, "Struttura memoria incoerente (AllocaTesto)"},
+                                           BrokenCase{"cue", 2, "Struttura memoria incoerente (AllocaSuono)"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Store, NegativeTickHasNoPredecessor) {
+  EXPECT_EQ(m.AllocaDato(-5, 0x90, 1, 1), -2);
+  EXPECT_EQ(m.AllocaTesto(-5, "x"), -2);
+  EXPECT_EQ(m.AllocaSuono(-5, 1), -2);
+  EXPECT_EQ(boxes.texts(), (Texts{"Precedente==Null (Alloca)", "Precedente==Null (AllocaTesto)",
+                                  "Precedente==Null (AllocaSuono)"}));
+}
+
+TEST_F(Store, VerificaCountsEntriesIncludingTheHead) {
+  ASSERT_EQ(m.AllocaDato(0, 0x90, 1, 1), 0);
+  ASSERT_EQ(m.AllocaDato(10, 0x90, 1, 1), 0);
+  ASSERT_EQ(m.AllocaTesto(10, "t"), 0);
+  m.Verifica();
+  ASSERT_EQ(boxes.boxes.size(), 1u);
+  EXPECT_EQ(boxes.boxes[0].text, "Memoria ok, 3 timeevents");
+  EXPECT_EQ(boxes.boxes[0].caption, "OK");
+}
+
+TEST_F(Store, VerificaReportsBreaches) {
+  ASSERT_EQ(m.AllocaDato(10, 0x90, 1, 1), 0);
+  ASSERT_EQ(m.AllocaTesto(10, "t"), 0);
+  ASSERT_EQ(m.AllocaDato(20, 0x90, 1, 1), 0);
+  Rif e10 = m.tempo(m.Testa())->Successivo;
+  Rif text = m.tempo(e10)->Successivo;
+  Rif e20 = m.tempo(text)->Successivo;
+  m.tempo(e20)->Tick = 10;  // data entry after a text of its tick
+  m.tempo(e20)->Dati = kVuoto;
+  m.Verifica();
+  EXPECT_EQ(boxes.texts(), (Texts{"Ticks corrente==Ticks successivo e non testo conta 2 ticks 10",
+                                  "Ticks precedente == Ticks corrente e non testo conta 3 ticks 10",
+                                  "Attuale->DatoAttuale Null conta 3 ticks 10", "Memoria ok, 4 timeevents"}));
+  boxes.clear();
+  m.tempo(e20)->Tick = 5;
+  m.Verifica();
+  EXPECT_EQ(boxes.texts().back(), "Ticks precedente > Ticks corrente");
+  boxes.clear();
+  int32_t tick;
+  uint8_t tipo, s, p, q;
+  char t[80];
+  m.Rewind();
+  while (m.LeggiNext(tick, tipo, s, p, q, t)) {
+  }
+  EXPECT_EQ(boxes.texts(), Texts{"Primo DataEvent NULL, errore nella memoria"});
+}
+
+// How many channel messages 39 zones hold: one message per tick (each needs a
+// time entry) and many messages per tick.
+TEST(StoreCapacity, ThirtyNineZonesHoldAtLeastWhatFarPointersAllowed) {
+  RecordingPresenter boxes;
+  for (int perTick : {1, 16}) {
+    int8_t errore;
+    Memoria m(errore);
+    int32_t stored = 0;
+    while (m.AllocaDato(stored / perTick + 1, 0x90, 60, 1) == 0) ++stored;
+    // With 32-bit far pointers a time entry takes 13 bytes and a message 7.
+    double oldBytesPerMessage = 7.0 + 13.0 / perTick;
+    int32_t oldCapacity = int32_t(39 * 65000 / oldBytesPerMessage);
+    std::printf("[capacity] %d message(s) per tick: %d messages in 39 zones (far pointers: %d)\n", perTick, stored,
+                oldCapacity);
+    EXPECT_GE(stored, oldCapacity);
+    EXPECT_EQ(m.Allocate, 39);
+  }
+}
+}  // namespace

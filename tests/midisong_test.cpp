@@ -1,0 +1,389 @@
+#include "song/midisong.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <dirent.h>
+
+#include "platform/recording_interfaccia.h"
+#include "platform/recording_presenter.h"
+#include "support/test_files.h"
+#include "support/test_song.h"
+
+namespace {
+using Texts = std::vector<std::string>;
+
+const Bytes kEot = {0x00, 0xFF, 0x2F, 0x00};
+
+struct Loaded {
+  RecordingPresenter boxes;
+  RecordingInterfaccia bridge;
+  int8_t errore = 99;
+  std::unique_ptr<TestSong> song;
+  Texts messages;
+
+  explicit Loaded(const Bytes& file) {
+    static int n = 0;
+    std::string path = writeTempFile("song" + std::to_string(n++) + ".mid", file);
+    song = std::make_unique<TestSong>(path.c_str(), errore, &bridge);
+    messages = boxes.texts();
+  }
+
+  Texts events(size_t capacity = 80) {
+    Texts out;
+    if (!song->Eventi) return out;
+    Memoria& m = *song->Eventi;
+    m.Rewind();
+    int32_t tick;
+    uint8_t tipo, s = 0, p = 0, q = 0;
+    std::vector<char> testo(capacity);
+    char line[64];
+    while (m.LeggiNext(tick, tipo, s, p, q, testo.data(), capacity)) {
+      if (tipo == 0) {
+        std::snprintf(line, sizeof line, "%d %02x %02x %02x", tick, s, p, q);
+        out.push_back(line);
+      } else if (tipo == 1) {
+        out.push_back(std::to_string(tick) + " text " + testo.data());
+      } else {
+        out.push_back(std::to_string(tick) + " cue " + std::to_string(s));
+      }
+    }
+    return out;
+  }
+};
+
+Bytes oneTrack(const Bytes& body, int division = 96) { return smf(0, division, {cat({body, kEot})}); }
+
+// ---- Failures: each row gives its chain of messages.
+
+struct FailureCase {
+  const char* name;
+  Bytes file;
+  Texts messages;
+};
+
+Bytes truncatedTrack(const Bytes& body) {
+  // Declares more bytes than the file holds.
+  return cat({header(0, 1, 96), {'M', 'T', 'r', 'k'}, be32(100), body});
+}
+
+Bytes manyTempos(int n) {
+  Bytes body;
+  for (int i = 0; i < n; ++i) body.insert(body.end(), {0x01, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20});
+  return oneTrack(body);
+}
+
+const char* kTrack = "Errore nella lettura di una traccia";
+const char* kHeader = "Errore nella lettura dell'Header";
+const char* kEof = "Fine File Prematura";
+
+class LoadFailures : public ::testing::TestWithParam<FailureCase> {};
+
+TEST_P(LoadFailures, ShowTheirChainAndSetTheFlag) {
+  Loaded l(GetParam().file);
+  EXPECT_EQ(l.errore, -2);
+  EXPECT_EQ(l.messages, GetParam().messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, LoadFailures,
+    ::testing::Values(
+        FailureCase{"empty_file", {}, {kHeader}},
+        FailureCase{"ends_inside_MThd", {'M', 'T', 'h'}, {kHeader}},
+        FailureCase{"not_MThd", {'R', 'I', 'F', 'F', 0, 0, 0, 0}, {"Si aspettavano i caratteri MThd", kHeader}},
+        FailureCase{"ends_inside_header", {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0}, {kEof, kHeader}},
+        FailureCase{"ends_inside_header_padding", cat({{'M', 'T', 'h', 'd'}, be32(8), be16(1), be16(1), be16(96), {0}}),
+                    {kEof, kHeader}},
+        FailureCase{"format_2", header(2, 1, 96), {"Il formato 2 del Midi File non è supportato", kHeader}},
+        FailureCase{"other_chunk_where_track_due", cat({header(1, 1, 96), {'X', 'F', 'I', 'R'}, be32(0)}),
+                    {"Si aspettavano i caratteri MTrk", kTrack}},
+        FailureCase{"ends_inside_track_tag", cat({header(1, 1, 96), {'M', 'T'}}), {kTrack}},
+        FailureCase{"ends_inside_track_length", cat({header(1, 1, 96), {'M', 'T', 'r', 'k', 0, 0}}),
+                    {kEof, "Errore nella lettura della variabile AncoraDaLeggere", kTrack}},
+        FailureCase{"ends_inside_delta", truncatedTrack({0x81}), {kEof, "Errore nella lettura del DeltaTime", kTrack}},
+        FailureCase{"ends_where_status_due", truncatedTrack({0x00}),
+                    {kEof, "Errore nella lettura dello Status Byte", kTrack}},
+        FailureCase{"data_byte_without_running_status", oneTrack({0x00, 0x3C, 0x40}), {"Running Status inaspettato", kTrack}},
+        FailureCase{"ends_inside_first_argument", truncatedTrack({0x00, 0x90}),
+                    {kEof, "Errore nella lettura del primo argomento", kTrack}},
+        FailureCase{"ends_inside_second_argument", truncatedTrack({0x00, 0x90, 0x3C}),
+                    {kEof, "Errore nella lettura del secondo argomento", kTrack}},
+        FailureCase{"sysex_length_unreadable", truncatedTrack({0x00, 0xF0}),
+                    {kEof, "Errore nella lettura della lunghezza del system exclusive", kTrack}},
+        FailureCase{"sysex_byte_unreadable", truncatedTrack({0x00, 0xF0, 0x05, 0x7E}),
+                    {kEof, "Errore nella lettura di un carattere Sysex", kTrack}},
+        FailureCase{"continuation_length_unreadable", truncatedTrack({0x00, 0xF7}),
+                    {kEof, "Errore nella lunghezza di Sysex Continuation", kTrack}},
+        FailureCase{"continuation_byte_unreadable", truncatedTrack({0x00, 0xF7, 0x02, 0x01}),
+                    {kEof, "Errore nella lettura di un carattere Sysex Continuation", kTrack}},
+        FailureCase{"meta_type_unreadable", truncatedTrack({0x00, 0xFF}),
+                    {kEof, "Errore nella lettura del tipo Meta Event", kTrack}},
+        FailureCase{"meta_length_unreadable", truncatedTrack({0x00, 0xFF, 0x01}),
+                    {kEof, "Errore nella lettura della lunghezza del Meta Event", kTrack}},
+        FailureCase{"meta_byte_unreadable", truncatedTrack({0x00, 0xFF, 0x01, 0x04, 'a'}),
+                    {kEof, "Errore nella lettura di un carattere di un messaggio", kTrack}},
+        FailureCase{"five_hundredth_tempo", manyTempos(500),
+                    {"Superati MaxTempi", "Errore nell'esecuzione del Meta Event", kTrack}},
+        FailureCase{"data_byte_after_meta", oneTrack({0x00, 0xFF, 0x01, 0x01, 'a', 0x00, 0x3C}),
+                    {"unexpected byte: 0x3c", kTrack}},
+        FailureCase{"timing_clock_as_status", oneTrack({0x00, 0xF8}), {"unexpected byte: 0xf8", kTrack}},
+        FailureCase{"song_position_as_status", oneTrack({0x00, 0xF2, 0x00, 0x00}), {"unexpected byte: 0xf2", kTrack}},
+        FailureCase{"data_byte_after_sysex", oneTrack({0x00, 0xF0, 0x01, 0xF7, 0x00, 0x10}),
+                    {"unexpected byte: 0x10", kTrack}},
+        FailureCase{"declared_length_shorter_than_content",
+                    cat({header(1, 2, 96), {'M', 'T', 'r', 'k'}, be32(4), {0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00}}),
+                    {"Si aspettavano i caratteri MTrk", kTrack}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MidiSongLoad, MissingFileLeavesASafeEmptySong) {
+  RecordingPresenter boxes;
+  int8_t errore = 0;
+  TestSong song((tempDir() + "/missing.mid").c_str(), errore, nullptr);
+  EXPECT_EQ(errore, -2);
+  EXPECT_EQ(boxes.texts(), Texts{"Non esiste il file"});
+  EXPECT_EQ(song.Eventi, nullptr);
+  EXPECT_EQ(song.LeggiAllocate(), 0);
+  EXPECT_STREQ(song.LeggiDurata(), "00:00");
+}
+
+TEST(MidiSongLoad, PartialSongKeepsWhatWasReadBeforeTheFailure) {
+  Loaded l(truncatedTrack({0x00, 0x90, 0x3C, 0x40, 0x10, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x20, 0x80}));
+  EXPECT_EQ(l.errore, -2);
+  EXPECT_EQ(l.events(), Texts{"0 90 3c 40"});
+  EXPECT_EQ(l.song->NumTempi, 1);
+  EXPECT_EQ(l.song->TickMassimo, 0x30);
+}
+
+TEST(MidiSongLoad, FullStoreFailsTheChannelMessage) {
+  Bytes body;
+  for (int i = 0; i < 160000; ++i) body.insert(body.end(), {0x01, 0x90, 0x3C, 0x40});
+  Loaded l(oneTrack(body));
+  EXPECT_EQ(l.errore, -2);
+  ASSERT_GE(l.messages.size(), 3u);
+  EXPECT_EQ(l.messages.front(), "Superate MaxZone");
+  EXPECT_EQ(Texts(l.messages.end() - 2, l.messages.end()), (Texts{"Errore nel Channel Message", kTrack}));
+  EXPECT_EQ(l.song->LeggiAllocate(), 39);
+}
+
+// ---- What is stored.
+
+TEST(MidiSongLoad, FormatZeroAndOneGiveTheSameStore) {
+  Bytes a = {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00};
+  Bytes b = {0x30, 0x91, 0x40, 0x40, 0x60, 0x81, 0x40, 0x00};
+  Bytes merged = {0x00, 0x90, 0x3C, 0x40, 0x30, 0x91, 0x40, 0x40, 0x30, 0x80, 0x3C, 0x00, 0x30, 0x81, 0x40, 0x00};
+  Loaded f0(smf(0, 96, {cat({merged, kEot})}));
+  Loaded f1(smf(1, 96, {cat({a, kEot}), cat({b, kEot})}));
+  EXPECT_EQ(f0.errore, 0);
+  EXPECT_EQ(f1.errore, 0);
+  EXPECT_EQ(f0.events(), f1.events());
+  EXPECT_EQ(f0.events().size(), 4u);
+}
+
+TEST(MidiSongLoad, HeaderFormsAndTrackCounts) {
+  Bytes t = track(cat({{0x00, 0x90, 0x3C, 0x40}, kEot}));
+  Bytes longHeader = cat({{'M', 'T', 'h', 'd'}, be32(8), be16(1), be16(1), be16(96), {0xAA, 0xBB}, t});
+  Loaded l8(longHeader);
+  EXPECT_EQ(l8.errore, 0);
+  EXPECT_EQ(l8.events(), Texts{"0 90 3c 40"});
+
+  Loaded f3(cat({header(3, 1, 96), t}));
+  EXPECT_EQ(f3.errore, 0);
+  EXPECT_EQ(f3.song->Formato, 3);
+
+  Loaded fewer(cat({header(1, 3, 96), t, t}));
+  EXPECT_EQ(fewer.errore, 0);
+  EXPECT_TRUE(fewer.messages.empty());
+  EXPECT_EQ(fewer.events().size(), 2u);
+
+  Loaded more(cat({header(1, 2, 96), t, t, {'J', 'U', 'N', 'K', 0xFF}}));
+  EXPECT_EQ(more.errore, 0);
+  EXPECT_EQ(more.events().size(), 2u);
+
+  Loaded none(cat({header(1, 0, 96), t}));
+  EXPECT_EQ(none.errore, 0);
+  EXPECT_TRUE(none.events().empty());
+}
+
+TEST(MidiSongLoad, RunningStatusAndNoteOnVelocityZero) {
+  Loaded l(oneTrack({0x00, 0x90, 0x3C, 0x40, 0x00, 0x3E, 0x40, 0x10, 0x3C, 0x00}));
+  EXPECT_EQ(l.errore, 0);
+  EXPECT_EQ(l.events(), (Texts{"0 90 3e 40", "0 90 3c 40", "16 90 3c 00"}));
+}
+
+TEST(MidiSongLoad, EveryChannelKindIsStoredWithItsBytes) {
+  Loaded l(oneTrack({0x00, 0xA3, 0x3C, 0x22, 0x00, 0xB4, 0x07, 0x64, 0x00, 0xC2, 0x14, 0x00, 0xD5, 0x33,
+                     0x00, 0xE6, 0x01, 0x40, 0x00, 0x8F, 0x3C, 0x10}));
+  EXPECT_EQ(l.errore, 0);
+  EXPECT_EQ(l.events(), (Texts{"0 d5 33 00", "0 c2 14 00", "0 b4 07 64", "0 a3 3c 22", "0 8f 3c 10", "0 e6 01 40"}));
+  EXPECT_EQ(l.bridge.calls, Texts{"program 2 20"});
+}
+
+TEST(MidiSongLoad, SysexAndNonTextMetasLeaveNothing) {
+  Loaded l(oneTrack({0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7, 0x00, 0xF7, 0x02, 0x01, 0xF7,
+                     0x00, 0xFF, 0x58, 0x04, 0x04, 0x02, 0x18, 0x08, 0x00, 0xFF, 0x59, 0x02, 0x00, 0x00,
+                     0x00, 0xFF, 0x05, 0x03, 'l', 'a', 'a', 0x00, 0xFF, 0x06, 0x02, 'm', 'k', 0x00, 0xFF,
+                     0x03, 0x04, 'a', 0x00, 'b', 'c'}));
+  EXPECT_EQ(l.errore, 0);
+  // Texts at the tick of a data entry each go directly after it.
+  EXPECT_EQ(l.events(), (Texts{"0 text a", "0 text mk", "0 text laa"}));
+}
+
+TEST(MidiSongLoad, ZeroLengthTextIsStoredOnlyAfterAnEarlierPayload) {
+  Loaded first(oneTrack({0x00, 0xFF, 0x01, 0x00, 0x00, 0x90, 0x3C, 0x40}));
+  EXPECT_EQ(first.events(), Texts{"0 90 3c 40"});
+  Loaded later(oneTrack({0x00, 0xFF, 0x01, 0x01, 'a', 0x05, 0xFF, 0x01, 0x00}));
+  EXPECT_EQ(later.events(), (Texts{"0 text a", "5 text "}));
+}
+
+TEST(MidiSongLoad, TrackEndsWhenItsDeclaredLengthIsConsumed) {
+  // No End of Track event; the next track follows at once.
+  Bytes t1 = track({0x00, 0x90, 0x3C, 0x40});
+  Bytes t2 = track(cat({{0x05, 0x91, 0x3C, 0x40}, kEot}));
+  Loaded l(cat({header(1, 2, 96), t1, t2}));
+  EXPECT_EQ(l.errore, 0);
+  EXPECT_EQ(l.events(), (Texts{"0 90 3c 40", "5 91 3c 40"}));
+}
+
+TEST(MidiSongLoad, TickMassimoCountsTheEndOfTrackDelta) {
+  Bytes t1 = track({0x10, 0x90, 0x3C, 0x40, 0x81, 0x00, 0xFF, 0x2F, 0x00});
+  Bytes t2 = track({0x50, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x2F, 0x00});
+  Loaded l(cat({header(1, 2, 96), t1, t2}));
+  EXPECT_EQ(l.song->TickMassimo, 0x10 + 128);
+}
+
+TEST(MidiSongLoad, ConductorTextsThenATrackOnTheirTickLoad) {
+  Bytes conductor = cat({{0x00, 0xFF, 0x03, 0x01, 'T', 0x60, 0xFF, 0x06, 0x01, 'A', 0x00, 0xFF, 0x06, 0x01, 'B'}, kEot});
+  Bytes music = cat({{0x60, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00}, kEot});
+  Loaded l(smf(1, 96, {conductor, music}));
+  EXPECT_EQ(l.errore, 0);
+  EXPECT_TRUE(l.messages.empty());
+  EXPECT_EQ(l.events(), (Texts{"0 text T", "96 90 3c 40", "96 text A", "96 text B", "192 80 3c 00"}));
+}
+
+TEST(MidiSongLoad, TextIsCutAtItsFirstNul) {
+  Loaded l(oneTrack({0x00, 0xFF, 0x01, 0x05, 'a', 'b', 0x00, 'c', 'd'}));
+  EXPECT_EQ(l.events(), Texts{"0 text ab"});
+}
+
+TEST(MidiSongLoad, PayloadsOf32768BytesOrMoreAreSkippedWhole) {
+  Bytes big(40000, 'x');
+  Bytes body = cat({{0x00, 0xFF, 0x01}, vlq(40000), big, {0x00, 0xF0}, vlq(33000), Bytes(33000, 0x01),
+                    {0x00, 0x90, 0x3C, 0x40}});
+  Loaded l(oneTrack(body));
+  EXPECT_EQ(l.errore, 0);
+  EXPECT_TRUE(l.messages.empty());
+  EXPECT_EQ(l.events(), Texts{"0 90 3c 40"});
+  Bytes edge(32767, 'y');
+  Loaded kept(oneTrack(cat({{0x00, 0xFF, 0x01}, vlq(32767), edge})));
+  EXPECT_EQ(kept.events(100000), Texts{"0 text " + std::string(32767, 'y')});
+}
+
+// ---- Tempo table.
+
+TEST(MidiSongTempo, TempoEventAppendsAtTheCurrentTick) {
+  Loaded l(oneTrack({0x00, 0x90, 0x3C, 0x40, 0x83, 0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90}, 480));
+  ASSERT_EQ(l.song->NumTempi, 1);
+  EXPECT_EQ(l.song->Tempi[1], 250000);
+  EXPECT_EQ(l.song->TickTempi[1], 480);
+  EXPECT_FLOAT_EQ(l.song->SecondiTempi[1], 0.5f);
+  EXPECT_EQ(l.song->Tempi[0], 500000);
+}
+
+TEST(MidiSongTempo, FourHundredNinetyNineChangesLoad) {
+  Loaded l(manyTempos(499));
+  EXPECT_EQ(l.errore, 0);
+  EXPECT_EQ(l.song->NumTempi, 499);
+}
+
+TEST(MidiSongTempo, ShortTempoEventIsIgnored) {
+  Loaded l(oneTrack({0x00, 0xFF, 0x01, 0x03, 0x07, 0xA1, 0x20, 0x10, 0xFF, 0x51, 0x01, 0x09}));
+  EXPECT_EQ(l.errore, 0);
+  EXPECT_EQ(l.song->NumTempi, 0);
+}
+
+TEST(MidiSongTempo, ChangesFromALaterTrackAtEarlierTicksAreOrdered) {
+  // Track 1: 250000 at tick 960; track 2: 1000000 at tick 480.
+  Bytes t1 = cat({{0x87, 0x40, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90}, kEot});
+  Bytes t2 = cat({{0x83, 0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}, kEot});
+  Loaded l(smf(1, 480, {t1, t2}));
+  ASSERT_EQ(l.song->NumTempi, 2);
+  EXPECT_EQ(l.song->TickTempi[1], 480);
+  EXPECT_EQ(l.song->Tempi[1], 1000000);
+  EXPECT_FLOAT_EQ(l.song->SecondiTempi[1], 0.5f);
+  EXPECT_EQ(l.song->TickTempi[2], 960);
+  EXPECT_EQ(l.song->Tempi[2], 250000);
+  EXPECT_FLOAT_EQ(l.song->SecondiTempi[2], 1.5f);
+}
+
+TEST(MidiSongTempo, EqualTicksKeepFileOrder) {
+  Bytes t1 = cat({{0x83, 0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90}, kEot});                     // 250000 @480
+  Bytes t2 = cat({{0x10, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x83, 0x50, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, kEot});
+  Loaded l(smf(1, 480, {t1, t2}));  // 1000000 @16, 500000 @480
+  ASSERT_EQ(l.song->NumTempi, 3);
+  EXPECT_EQ(l.song->TickTempi[1], 16);
+  EXPECT_EQ(l.song->Tempi[2], 250000);
+  EXPECT_EQ(l.song->Tempi[3], 500000);
+  EXPECT_EQ(l.song->TickTempi[3], 480);
+}
+
+struct DivisionCase {
+  const char* name;
+  int division;
+};
+
+class DegenerateDivisions : public ::testing::TestWithParam<DivisionCase> {};
+
+TEST_P(DegenerateDivisions, GiveZeroTimesWithoutFaulting) {
+  Loaded l(oneTrack({0x00, 0x90, 0x3C, 0x40, 0x83, 0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90, 0x83, 0x60, 0x80, 0x3C,
+                     0x00},
+                    GetParam().division));
+  EXPECT_EQ(l.errore, 0);
+  EXPECT_EQ(l.song->TickToTempi(960, 1), 0.0f);
+  EXPECT_STREQ(l.song->LeggiDurata(), "00:00");
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, DegenerateDivisions,
+                         ::testing::Values(DivisionCase{"zero", 0}, DivisionCase{"smpte_zero_ticks", 0xE700},
+                                           DivisionCase{"smpte_zero_frames_negative", 0x8000 | 0x0028}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// ---- Real files: the corpus and the songs of Debian's openttd-openmsx (when
+// installed) load whole or with their chain, never crash, and every store
+// built from them verifies.
+
+TEST(MidiSongCorpus, EveryFileLoadsAndEveryStoreVerifies) {
+  std::vector<std::string> files;
+  std::vector<std::string> dirs = {FONIVAR_CORPUS_DIR, "/usr/share/games/openttd/baseset/openmsx"};
+  while (!dirs.empty()) {
+    std::string d = dirs.back();
+    dirs.pop_back();
+    DIR* dir = opendir(d.c_str());
+    if (!dir) continue;
+    while (dirent* e = readdir(dir)) {
+      std::string name = e->d_name;
+      if (name == "." || name == "..") continue;
+      std::string path = d + "/" + name;
+      if (e->d_type == DT_DIR)
+        dirs.push_back(path);
+      else if (name.size() > 4 && (name.substr(name.size() - 4) == ".mid" || name.substr(name.size() - 4) == ".kar"))
+        files.push_back(path);
+    }
+    closedir(dir);
+  }
+  if (files.empty()) GTEST_SKIP() << "corpus not found at " << FONIVAR_CORPUS_DIR;
+  int loaded = 0;
+  for (const std::string& f : files) {
+    RecordingPresenter boxes;
+    int8_t errore = 0;
+    TestSong song(f.c_str(), errore, nullptr);
+    if (errore == 0) ++loaded;
+    if (!song.Eventi) continue;
+    boxes.clear();
+    song.Eventi->Verifica();
+    ASSERT_EQ(boxes.boxes.size(), 1u) << f << ": " << boxes.texts()[0];
+    EXPECT_EQ(boxes.boxes[0].caption, "OK") << f;
+    EXPECT_EQ(boxes.boxes[0].text.rfind("Memoria ok, ", 0), 0u) << f;
+  }
+  EXPECT_GT(loaded, int(files.size()) / 2);
+}
+}  // namespace
