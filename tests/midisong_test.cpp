@@ -344,7 +344,7 @@ TEST_P(DegenerateDivisions, GiveZeroTimesWithoutFaulting) {
 
 INSTANTIATE_TEST_SUITE_P(Table, DegenerateDivisions,
                          ::testing::Values(DivisionCase{"zero", 0}, DivisionCase{"smpte_zero_ticks", 0xE700},
-                                           DivisionCase{"smpte_zero_frames_negative", 0x8000 | 0x0028}),
+                                           DivisionCase{"smpte_zero_ticks_most_negative", 0x8000}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // ---- Real files: the corpus and the songs of Debian's openttd-openmsx (when
