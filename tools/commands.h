@@ -1,3 +1,4 @@
 #pragma once
 // Subcommands of fonivar-cli. Each returns the process's exit status.
 int cmdDump(int argc, char** argv);
+int cmdDevices(int argc, char** argv);

@@ -13,6 +13,7 @@ struct Command {
 
 const Command kCommands[] = {
     {"dump", cmdDump, "dump FILE"},
+    {"devices", cmdDevices, "devices"},
 };
 
 int usage() {

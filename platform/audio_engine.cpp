@@ -1,0 +1,131 @@
+#include "platform/audio_engine.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "platform/fluid_synth_source.h"
+
+AudioEngine::AudioEngine() : soundFonts_(FluidSynthSource::defaultSoundFonts()) {
+  std::memset(stage_, 0, sizeof stage_);
+}
+
+// The driver has stopped before this runs (subclasses stop it in their
+// destructors), so nothing reads the synthesizer or the samples any more.
+AudioEngine::~AudioEngine() = default;
+
+int32_t AudioEngine::framesOfMs(int32_t ms) {
+  if (ms < 1) ms = 1;
+  return static_cast<int32_t>((int64_t(ms) * kRate + 500) / 1000);
+}
+
+void AudioEngine::setSynthOptions(std::vector<std::string> soundFonts, bool effects) {
+  soundFonts_ = std::move(soundFonts);
+  effects_ = effects;
+}
+
+bool AudioEngine::ensureSynth() {
+  if (synthOwner_) return true;
+  synthOwner_ = FluidSynthSource::create(kRate, soundFonts_, effects_);
+  if (!synthOwner_) return false;
+  synthLive_.store(synthOwner_.get(), std::memory_order_release);
+  return true;
+}
+
+void AudioEngine::synthMessage(uint32_t message) {
+  if (!synthOwner_) return;
+  queue({writeFrame(), Kind::kSynth, static_cast<int32_t>(message), 0, nullptr});
+}
+
+void AudioEngine::synthSilence() {
+  if (!synthOwner_) return;
+  queue({writeFrame(), Kind::kSilence, 0, 0, nullptr});
+}
+
+void AudioEngine::tone(int64_t start, int32_t frames, int32_t hz) {
+  if (frames <= 0) return;
+  lastToneEnd_ = std::max(lastToneEnd_, start + frames);
+  queue({start, Kind::kTone, frames, hz, nullptr});
+}
+
+int64_t AudioEngine::startSample(std::unique_ptr<DecodedSample> sample) {
+  collectReleased();
+  int64_t start = writeFrame();
+  DecodedSample* s = sample.get();
+  if (sample) samples_.push_back(std::move(sample));
+  queue({start, Kind::kSample, 0, 0, s});
+  return start;
+}
+
+void AudioEngine::collectReleased() {
+  samples_.erase(std::remove_if(samples_.begin(), samples_.end(),
+                                [](const std::unique_ptr<DecodedSample>& s) {
+                                  return s->released.load(std::memory_order_acquire);
+                                }),
+                 samples_.end());
+}
+
+void AudioEngine::queue(const Command& c) {
+  beforeQueue(c);
+  if (c.kind == Kind::kTone) {
+    while (!toneRing_.push(c)) ringFull();
+  } else {
+    while (!ring_.push(c)) ringFull();
+  }
+}
+
+void AudioEngine::releaseAll() { sample_.releaseAll(); }
+
+void AudioEngine::apply(const Command& c) {
+  switch (c.kind) {
+    case Kind::kSynth:
+      if (synth_) synth_->apply(static_cast<uint32_t>(c.a));
+      break;
+    case Kind::kSilence:
+      if (synth_) synth_->silence();
+      break;
+    case Kind::kTone:
+      tone_.schedule(c.frame, c.a, c.b);
+      break;
+    case Kind::kSample:
+      sample_.start(c.sample, c.frame);
+      break;
+  }
+}
+
+void AudioEngine::renderStep() {
+  if (!synth_) synth_ = synthLive_.load(std::memory_order_acquire);
+  // Tones schedule themselves by frame; everything else waits for its step.
+  while (const Command* c = toneRing_.peek()) {
+    apply(*c);
+    toneRing_.pop();
+  }
+  while (const Command* c = ring_.peek()) {
+    if (c->frame > stepPos_) break;
+    apply(*c);
+    ring_.pop();
+  }
+  std::fill(left_, left_ + kStep, 0.0f);
+  std::fill(right_, right_ + kStep, 0.0f);
+  if (synth_) synth_->render(left_, right_, kStep);
+  tone_.render(left_, right_, kStep, stepPos_);
+  sample_.render(left_, right_, kStep, stepPos_);
+  for (int i = 0; i < kStep; ++i) {
+    stage_[2 * i] = left_[i];
+    stage_[2 * i + 1] = right_[i];
+  }
+  stepPos_ += kStep;
+}
+
+void AudioEngine::renderBlock(float* out, int frames) {
+  while (frames > 0) {
+    if (stageUsed_ == kStep) {
+      renderStep();
+      stageUsed_ = 0;
+    }
+    int n = std::min(frames, kStep - stageUsed_);
+    std::memcpy(out, stage_ + 2 * stageUsed_, sizeof(float) * 2 * n);
+    stageUsed_ += n;
+    out += 2 * n;
+    frames -= n;
+  }
+}

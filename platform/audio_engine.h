@@ -1,0 +1,115 @@
+#pragma once
+// One output stream, 44100 Hz stereo, mixing the built-in synthesizer, the
+// tone generator and the sample player.
+//
+// Control calls (everything public) come from one thread. They are stamped
+// with the stream frame at which they take effect and reach the renderer
+// through a lock-free ring. A driver (audio device, silent sink or file sink:
+// the subclasses) pulls the mix in blocks of any size; the mix itself is
+// rendered in 64-frame steps on an absolute frame grid, and a synthesizer
+// message or sample start stamped at frame f applies at the first step that
+// begins at or after f, whatever the block size. Tones start on their exact
+// frame.
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/sample_source.h"
+#include "platform/spsc_ring.h"
+#include "platform/tone_source.h"
+
+class FluidSynthSource;
+
+class AudioEngine {
+ public:
+  static constexpr int kRate = 44100;
+  static constexpr int kStep = 64;
+
+  virtual ~AudioEngine();
+
+  // Stream frame at which something started now sounds; never decreases.
+  virtual int64_t writeFrame() = 0;
+  // First frame that the renderer has surely not begun to render: a command
+  // stamped there or later still takes effect on time.
+  virtual int64_t safeFrame() = 0;
+  // Returns once writeFrame() has reached frame: that frame has been reached
+  // in audio time.
+  virtual void waitForFrame(int64_t frame) = 0;
+
+  // Frames of ms milliseconds (at least 1).
+  static int32_t framesOfMs(int32_t ms);
+
+  // Builds the built-in synthesizer once, from the first SoundFont of
+  // soundFonts that loads; false when it cannot be set up.
+  bool ensureSynth();
+  bool hasSynth() const { return synthOwner_ != nullptr; }
+  // SoundFonts tried by ensureSynth(), and reverb/chorus; set before it.
+  void setSynthOptions(std::vector<std::string> soundFonts, bool effects);
+  // A short message for the synthesizer, stamped now.
+  void synthMessage(uint32_t message);
+  // Silences every voice of the synthesizer, stamped now.
+  void synthSilence();
+
+  // Schedules a square-wave tone on the stream's own frame grid.
+  void tone(int64_t start, int32_t frames, int32_t hz);
+
+  // Starts sample (which the engine keeps until it is no longer played),
+  // cutting off the one sounding; returns its start frame. nullptr silences.
+  int64_t startSample(std::unique_ptr<DecodedSample> sample);
+
+ protected:
+  AudioEngine();
+  enum class Kind : uint8_t { kSynth, kSilence, kTone, kSample };
+  struct Command {
+    int64_t frame;
+    Kind kind;
+    int32_t a;  // synth message, tone length in frames
+    int32_t b;  // tone frequency
+    DecodedSample* sample;
+  };
+
+  // Renders the next frames of the mix as interleaved stereo float. Driver
+  // side only.
+  void renderBlock(float* out, int frames);
+  // Frames rendered into steps so far (a multiple of 64); driver side.
+  int64_t renderedFrames() const { return stepPos_; }
+  // Called before a command is queued (for drivers that render on demand).
+  virtual void beforeQueue(const Command&) {}
+  // Called when the ring is full; must let the renderer drain it.
+  virtual void ringFull() = 0;
+  // Last frame of the last scheduled tone, for drivers that render on demand.
+  int64_t lastToneEnd() const { return lastToneEnd_; }
+  // Driver stopped for good: every sample can go.
+  void releaseAll();
+
+ private:
+  void queue(const Command& c);
+  void renderStep();
+  void apply(const Command& c);
+  void collectReleased();
+
+  // Control side.
+  std::vector<std::string> soundFonts_;
+  bool effects_ = true;
+  std::unique_ptr<FluidSynthSource> synthOwner_;
+  std::deque<std::unique_ptr<DecodedSample>> samples_;
+  int64_t lastToneEnd_ = INT64_MIN;
+
+  // Shared.
+  std::atomic<FluidSynthSource*> synthLive_{nullptr};
+  SpscRing<Command, 8192> ring_;   // synthesizer and samples, in stamp order
+  SpscRing<Command, 256> toneRing_;  // tones, applied as soon as seen
+
+  // Render side.
+  FluidSynthSource* synth_ = nullptr;
+  ToneSource tone_{kRate};
+  SampleSource sample_;
+  int64_t stepPos_ = 0;
+  float left_[kStep];
+  float right_[kStep];
+  float stage_[2 * kStep];
+  int stageUsed_ = kStep;  // frames of stage_ already given out
+};

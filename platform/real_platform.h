@@ -1,0 +1,41 @@
+#pragma once
+// The whole platform on the machine: real clock, console pump, the audio
+// engine on the audio device (or the silent sink), the MIDI outputs with the
+// built-in synthesizer, the tone generator and the sample player.
+//
+//   RealPlatform machine;
+//   machine.pump().onInterrupt = [&] { song.Smetti(); };
+//   setPlatform(machine.platform());
+//
+// A window replaces the pump: p = machine.platform(); p.pump = &windowPump.
+#include <memory>
+
+#include "platform/audio_sample_player.h"
+#include "platform/audio_tone_generator.h"
+#include "platform/console_pump.h"
+#include "platform/platform.h"
+#include "platform/real_clock.h"
+#include "platform/realtime_audio_engine.h"
+#include "platform/system_midi_outputs.h"
+
+class RealPlatform {
+ public:
+  explicit RealPlatform(const RealtimeAudioEngine::Options& audio = {});
+  ~RealPlatform();
+  RealPlatform(const RealPlatform&) = delete;
+  RealPlatform& operator=(const RealPlatform&) = delete;
+
+  // Pointers into this object.
+  Platform platform();
+  ConsolePump& pump() { return pump_; }
+  RealtimeAudioEngine& audio() { return audio_; }
+  SystemMidiOutputs& midi() { return midi_; }
+
+ private:
+  RealClock clock_;
+  ConsolePump pump_;
+  RealtimeAudioEngine audio_;
+  SystemMidiOutputs midi_;
+  AudioToneGenerator tone_;
+  AudioSamplePlayer samples_;
+};

@@ -1,0 +1,65 @@
+#include "platform/render_audio_engine.h"
+
+#include <algorithm>
+
+namespace {
+// A tone chain is kept open this long after its end: rendering stops at the
+// chain's end, so that the next tone (sent after a short pump) follows it
+// without a gap.
+constexpr int64_t kChainSlackFrames = 441;
+
+int64_t frameOfUs(uint64_t us) { return static_cast<int64_t>(us * AudioEngine::kRate / 1000000); }
+uint64_t usOfFrame(int64_t frame) {
+  return (static_cast<uint64_t>(frame) * 1000000 + AudioEngine::kRate - 1) / AudioEngine::kRate;
+}
+}  // namespace
+
+RenderAudioEngine::RenderAudioEngine(SimTime& time, const std::string& wavPath, int blockFrames)
+    : time_(time),
+      writer_(wavPath, kRate, 2),
+      blockFrames_(std::max(1, blockFrames)),
+      block_(size_t(2) * blockFrames_) {}
+
+RenderAudioEngine::~RenderAudioEngine() {
+  finish(0);
+  releaseAll();
+}
+
+int64_t RenderAudioEngine::writeFrame() {
+  lastWrite_ = std::max(lastWrite_, frameOfUs(time_.nowUs()));
+  return lastWrite_;
+}
+
+void RenderAudioEngine::waitForFrame(int64_t frame) {
+  if (frame <= 0) return;
+  uint64_t us = usOfFrame(frame);
+  if (us > time_.nowUs()) time_.setNowUs(us);
+  catchUp(frame);
+}
+
+void RenderAudioEngine::beforeQueue(const Command& c) {
+  if (c.kind != Kind::kTone) catchUp(c.frame);
+}
+
+void RenderAudioEngine::catchUp(int64_t frame) {
+  if (finished_) return;
+  int64_t toneEnd = lastToneEnd();
+  if (toneEnd < frame && toneEnd >= frame - kChainSlackFrames) frame = toneEnd;
+  while (emitted_ + blockFrames_ <= frame) pullBlock();
+}
+
+void RenderAudioEngine::pullBlock() {
+  renderBlock(block_.data(), blockFrames_);
+  if (!finished_) writer_.write(block_.data(), blockFrames_);
+  emitted_ += blockFrames_;
+}
+
+bool RenderAudioEngine::finish(uint32_t tailMs) {
+  if (finished_) return result_;
+  int64_t end = std::max(writeFrame(), lastToneEnd()) + framesOfMs(int32_t(tailMs));
+  if (tailMs == 0) end = std::max(writeFrame(), lastToneEnd());
+  while (emitted_ < end) pullBlock();
+  finished_ = true;
+  result_ = writer_.close();
+  return result_;
+}

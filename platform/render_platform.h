@@ -1,0 +1,44 @@
+#pragma once
+// The whole platform on simulated time, writing what would be heard to a WAV
+// file: SimTime as clock and pump, the built-in synthesizer as the only MIDI
+// output, the tone generator and the sample player, all on one file sink.
+//
+//   RenderPlatform render("out.wav");
+//   if (!render.ok()) ...;
+//   setPlatform(render.platform());
+//   ... play the song ...
+//   render.finish();   // renders the tail and completes the WAV file
+#include <string>
+
+#include "platform/audio_sample_player.h"
+#include "platform/audio_tone_generator.h"
+#include "platform/platform.h"
+#include "platform/render_audio_engine.h"
+#include "platform/sim_time.h"
+#include "platform/system_midi_outputs.h"
+
+class RenderPlatform {
+ public:
+  // blockFrames: how much the sink renders at a time (the mix does not depend
+  // on it). No ALSA port is listed.
+  explicit RenderPlatform(const std::string& wavPath, int blockFrames = AudioEngine::kStep);
+  ~RenderPlatform();
+  RenderPlatform(const RenderPlatform&) = delete;
+  RenderPlatform& operator=(const RenderPlatform&) = delete;
+
+  // False when the WAV file could not be created.
+  bool ok() const { return audio_.ok(); }
+  Platform platform();
+  SimTime& time() { return time_; }
+  RenderAudioEngine& audio() { return audio_; }
+  // Renders tailMs beyond the current simulated time and completes the file;
+  // false on a write error. The destructor finishes without a tail.
+  bool finish(uint32_t tailMs = 1000) { return audio_.finish(tailMs); }
+
+ private:
+  SimTime time_;
+  RenderAudioEngine audio_;
+  SystemMidiOutputs midi_;
+  AudioToneGenerator tone_;
+  AudioSamplePlayer samples_;
+};

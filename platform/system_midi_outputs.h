@@ -1,0 +1,39 @@
+#pragma once
+// The machine's MIDI outputs. Device 0 is the built-in synthesizer (FluidSynth
+// on the audio engine); then every writable ALSA sequencer port found when
+// the object was made, by name. The list does not change afterwards. Without
+// an ALSA sequencer the list holds only the synthesizer, and nothing is
+// printed.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/midi_outputs.h"
+
+class AudioEngine;
+
+class SystemMidiOutputs : public MidiOutputs {
+ public:
+  static const char* const kSynthName;  // "Synth interno (FluidSynth)"
+
+  // engine renders the synthesizer (not owned); without one, opening device
+  // 0 fails with kNoMemory. seqDevice is the ALSA sequencer's device node.
+  explicit SystemMidiOutputs(AudioEngine* engine, const std::string& seqDevice = "/dev/snd/seq");
+  ~SystemMidiOutputs() override;
+
+  unsigned count() const override;
+  std::string name(unsigned id) const override;
+  // kBadDeviceId outside the list; kAllocated when the device is open already
+  // or the port refuses the connection; kNoDevice when the port has gone;
+  // kNoMemory when the synthesizer or its SoundFont cannot be set up.
+  unsigned open(Handle& handle, unsigned id) override;
+  void shortMsg(Handle handle, uint32_t message) override;
+  // Closing the synthesizer silences it.
+  void close(Handle handle) override;
+
+ private:
+  struct Port;
+  AudioEngine* engine_;
+  bool synthOpen_ = false;
+  std::vector<std::unique_ptr<Port>> ports_;
+};
