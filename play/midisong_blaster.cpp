@@ -1,0 +1,188 @@
+#include "play/midisong_blaster.h"
+
+#include <cstdio>
+
+#include "platform/errore.h"
+#include "platform/platform.h"
+
+namespace {
+uint32_t adesso() { return piattaforma().clock->nowMs(); }
+void pompa() { piattaforma().pump->pumpOne(); }
+
+// Due seconds as whole milliseconds, truncated; never negative.
+uint32_t limiteMs(float dovuto) {
+  double ms = static_cast<double>(dovuto * 1000.0f);
+  if (!(ms > 0)) return 0;
+  if (ms >= 4294967295.0) return 4294967295u;
+  return static_cast<uint32_t>(static_cast<int64_t>(ms));
+}
+
+constexpr uint8_t kAllNotesOff = 123;
+constexpr uint8_t kSustain = 64;
+}  // namespace
+
+std::string testoErroreApertura(unsigned codice, int devicio) {
+  char text[96];
+  std::snprintf(text, sizeof text, "Errore Apertura Midi (%i) Devicio (%i) ", static_cast<int>(codice), devicio);
+  std::string s = text;
+  switch (codice) {
+    case MidiOutputs::kBadDeviceId:
+      return s + "Bad Device ID";
+    case MidiOutputs::kAllocated:
+      return s + "Already Allocated";
+    case MidiOutputs::kNoMemory:
+      return s + "No Memory for Device";
+    case MidiOutputs::kNoDriver:
+      return s + "No Map";
+    case MidiOutputs::kNoDevice:
+      return s + "No Device";
+    default:
+      return s;
+  }
+}
+
+MidiSongBlaster::MidiSongBlaster(const char* path, int8_t& errore, Interfaccia* schermo)
+    : MidiSongWave(path, errore, schermo), testo_(Memoria::DimensioneZona) {
+  NumeroWav = 0;
+  Suonando = 0;
+  Fermati = 0;
+  MidiAperto = 0;
+  TickAttuale = 0;
+  Saltando = 0;
+  Riposiziona = 0;
+  DevicioScelto = kNessunDevice;
+}
+
+void MidiSongBlaster::invia(MidiOutputs::Handle handle, uint8_t status, uint8_t primo, uint8_t secondo) {
+  piattaforma().midi->shortMsg(handle, uint32_t(status) | (uint32_t(primo) << 8) | (uint32_t(secondo) << 16));
+}
+
+void MidiSongBlaster::silenzia(uint8_t c) {
+  // All Notes Off leaves notes the pedal holds sounding: lift it first.
+  invia(MidiOut, uint8_t(0xB0 + c), kSustain, 0);
+  invia(MidiOut, uint8_t(0xB0 + c), kAllNotesOff, 0);
+}
+
+bool MidiSongBlaster::apri(MidiOutputs::Handle& handle) {
+  IdDevicio = static_cast<uint16_t>(DevicioScelto - 1);
+  unsigned codice = piattaforma().midi ? piattaforma().midi->open(handle, IdDevicio) : MidiOutputs::kBadDeviceId;
+  if (codice == MidiOutputs::kOk) return true;
+  ErroreMsg(testoErroreApertura(codice, DevicioScelto).c_str());
+  handle = -1;
+  Suonando = 0;
+  return false;
+}
+
+uint8_t MidiSongBlaster::Suona() {
+  if (DevicioScelto == kNessunDevice) {
+    ErroreMsg("Errore, device non selezionata");
+    return 1;
+  }
+  if (!apri(MidiOut)) return 1;
+  MidiAperto = 1;
+  Fermati = 0;
+  TickTempi[0] = -1;
+  IndiceTempo = 0;
+  Saltando = 0;
+  Riposiziona = 0;
+
+  uint8_t tipo = 0, status = 0, primo = 0, secondo = 0;
+  bool inMano = false;
+  if (Eventi) {
+    Eventi->Rewind();
+    inMano = Eventi->LeggiNext(TickAttuale, tipo, status, primo, secondo, testo_.data(), testo_.size()) != 0;
+  }
+  if (Schermo) Schermo->SendTempoChange(Tempi[0], 0);
+  Inizio = adesso();
+  Suonando = 1;
+
+  while (inMano) {
+    if (IndiceTempo < NumTempi && TickTempi[IndiceTempo + 1] <= TickAttuale) {
+      ++IndiceTempo;
+      if (Schermo) Schermo->SendTempoChange(Tempi[IndiceTempo], IndiceTempo);
+    }
+    float dovuto = TickToTempi(TickAttuale, IndiceTempo);
+    if (Saltando && adesso() - Inizio <= limiteMs(dovuto)) Saltando = 0;
+    if (Attendi(dovuto)) break;
+    dispatch(tipo, status, primo, secondo);
+    inMano = Eventi->LeggiNext(TickAttuale, tipo, status, primo, secondo, testo_.data(), testo_.size()) != 0;
+  }
+  Stop();
+  return 0;
+}
+
+void MidiSongBlaster::dispatch(uint8_t tipo, uint8_t status, uint8_t primo, uint8_t secondo) {
+  if (tipo == 1) {
+    if (!Saltando && Schermo) Schermo->SendTesto(testo_.data());
+    return;
+  }
+  if (tipo != 0) {
+    if (!Saltando) SuonaWave(status, 0);
+    return;
+  }
+  uint8_t ch = status & 0x0F;
+  bool abilitato = Canali[ch] != 0;
+  switch (status & 0xF0) {
+    case 0x90:
+      if (secondo != 0) {
+        if (Saltando) return;
+        if (abilitato) invia(MidiOut, status, primo, secondo);
+        if (Schermo) Schermo->SendNoteOn(ch, primo, secondo, abilitato ? 1 : 0);
+        return;
+      }
+      [[fallthrough]];
+    case 0x80:
+      if (Saltando) return;
+      if (abilitato) invia(MidiOut, status, primo, secondo);
+      if (Schermo) Schermo->SendNoteOff(ch, 0, 0);
+      return;
+    case 0xB0:
+      invia(MidiOut, status, primo, secondo);
+      if (Schermo && primo == 10) Schermo->SendPanChange(ch, secondo);
+      if (Schermo && primo == 7) Schermo->SendVolChange(ch, secondo);
+      return;
+    case 0xC0:
+      invia(MidiOut, status, primo, 0);
+      if (Schermo) Schermo->SendProgramChange(ch, primo);
+      return;
+    case 0xE0:
+      if (Saltando) return;
+      invia(MidiOut, status, primo, secondo);
+      if (Schermo) Schermo->SendPitchBend(ch, 0, 0);
+      return;
+    default:
+      return;
+  }
+}
+
+uint8_t MidiSongBlaster::Attendi(float dovuto) {
+  uint32_t limite = limiteMs(dovuto);
+  pompa();
+  for (;;) {
+    if (Riposiziona) {
+      Riposiziona = 0;
+      return 0;
+    }
+    // A stop request ends the performance at once, not when the event falls due.
+    if (Fermati) return 1;
+    if (adesso() - Inizio >= limite) return 0;
+    pompa();
+  }
+}
+
+void MidiSongBlaster::Stop() {
+  if (MidiAperto) {
+    for (uint8_t c = 0; c < 16; ++c) silenzia(c);
+    piattaforma().midi->close(MidiOut);
+    MidiOut = -1;
+    MidiAperto = 0;
+  }
+  Suonando = 0;
+  Fermati = 0;
+}
+
+void MidiSongBlaster::Smetti() { Fermati = 1; }
+
+int16_t MidiSongBlaster::LeggiSecondi() { return static_cast<int16_t>((adesso() - Inizio) / 1000u); }
+
+int32_t MidiSongBlaster::LeggiTick() { return TickAttuale; }

@@ -1,0 +1,55 @@
+#pragma once
+// Performs a song on one of the system's MIDI output devices.
+#include <cstdint>
+#include <vector>
+
+#include "platform/midi_outputs.h"
+#include "play/midisong_wave.h"
+
+class MidiSongBlaster : public MidiSongWave {
+ public:
+  static constexpr int8_t kNessunDevice = -5;
+
+  MidiSongBlaster(const char* path, int8_t& errore, Interfaccia* schermo);
+
+  void ToggleChan(uint8_t canale, uint8_t valore) override;
+  uint8_t Suona() override;
+  void Smetti() override;
+  int16_t LeggiSecondi() override;
+  uint8_t Reset() override;
+  int32_t LeggiTick() override;
+  void Forward(int secondi) override;
+  void Backward(int secondi) override;
+
+  // Waits until song time reaches due seconds, pumping meanwhile; 1 when the
+  // performance must end.
+  uint8_t Attendi(float dovuto);
+  // Silences every channel and closes the device.
+  void Stop();
+
+  // The output list's number of the chosen device: 1 is the system's first
+  // MIDI output. kNessunDevice until the Play command sets it.
+  int8_t DevicioScelto = kNessunDevice;
+  uint16_t IdDevicio = 0;
+  MidiOutputs::Handle MidiOut = -1;
+  uint8_t MidiAperto = 0;
+  int32_t TickAttuale = 0;
+  uint8_t Saltando = 0;
+  uint8_t Riposiziona = 0;
+  int16_t IndiceTempo = 0;
+  uint32_t Inizio = 0;
+  uint8_t Fermati = 0;
+
+ private:
+  void invia(MidiOutputs::Handle handle, uint8_t status, uint8_t primo, uint8_t secondo);
+  // Sustain off, then All Notes Off, on channel c of the open device.
+  void silenzia(uint8_t c);
+  void dispatch(uint8_t tipo, uint8_t status, uint8_t primo, uint8_t secondo);
+  // Opens the chosen device into handle; false after the error box.
+  bool apri(MidiOutputs::Handle& handle);
+
+  std::vector<char> testo_;
+};
+
+// "Errore Apertura Midi (code) Devicio (device) " and the code's text.
+std::string testoErroreApertura(unsigned codice, int devicio);

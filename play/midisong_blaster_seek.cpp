@@ -1,0 +1,53 @@
+// Seeking, muting and resetting the MIDI device.
+#include "platform/platform.h"
+#include "play/midisong_blaster.h"
+
+void MidiSongBlaster::Forward(int secondi) {
+  if (!Suonando) return;
+  StopSound();
+  for (uint8_t c = 0; c < 16; ++c) {
+    silenzia(c);
+    if (Schermo) Schermo->SendNoteOff(c, 0, 0);
+  }
+  for (uint8_t c = 0; c < 16; ++c) invia(MidiOut, uint8_t(0xE0 + c), 0, 64);
+  if (Schermo) {
+    Schermo->SendTesto("");
+    Schermo->SendTesto("");
+  }
+  if (secondi != 0) {
+    Saltando = 1;
+    Inizio = Inizio - static_cast<uint32_t>(secondi) * 1000u;
+  }
+  if (Schermo) Schermo->AggiornaSecondi();
+}
+
+void MidiSongBlaster::Backward(int secondi) {
+  if (!Suonando) return;
+  int16_t trascorsi = LeggiSecondi();
+  if (Eventi) Eventi->Rewind();
+  Inizio = piattaforma().clock->nowMs();
+  IndiceTempo = 0;
+  int16_t obiettivo = static_cast<int16_t>(trascorsi - secondi);
+  if (obiettivo < 0) obiettivo = 0;
+  Forward(obiettivo);
+  Riposiziona = 1;
+}
+
+void MidiSongBlaster::ToggleChan(uint8_t canale, uint8_t valore) {
+  canale &= 0x0F;
+  Canali[canale] = valore;
+  if (Schermo) Schermo->SendNoteOff(canale, 0, 0);
+  if (valore == 0 && MidiAperto) silenzia(canale);
+}
+
+uint8_t MidiSongBlaster::Reset() {
+  MidiOutputs::Handle handle = -1;
+  if (!apri(handle)) return 1;
+  static const uint8_t passi[6][3] = {
+      {0xB0, 123, 0}, {0xB0, 7, 110}, {0xB0, 1, 0}, {0xB0, 11, 127}, {0xB0, 10, 65}, {0xE0, 0, 64},
+  };
+  for (const auto& p : passi)
+    for (uint8_t c = 0; c < 16; ++c) invia(handle, uint8_t(p[0] + c), p[1], p[2]);
+  piattaforma().midi->close(handle);
+  return 0;
+}

@@ -1,0 +1,169 @@
+#include "play/midisong_wave.h"
+
+#include <dirent.h>
+#include <strings.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+
+#include "platform/errore.h"
+#include "platform/platform.h"
+
+namespace {
+bool esiste(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+// The entry of dir whose name equals name but for case; empty when none.
+std::string trovaSenzaMaiuscole(const std::string& dir, const std::string& name) {
+  DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+  if (!d) return {};
+  std::string found;
+  while (dirent* e = readdir(d)) {
+    if (strcasecmp(e->d_name, name.c_str()) == 0) {
+      found = e->d_name;
+      break;
+    }
+  }
+  closedir(d);
+  return found;
+}
+}  // namespace
+
+std::string percorsoLista(const std::string& song) {
+  return song.substr(0, song.size() >= 3 ? song.size() - 3 : 0) + "suo";
+}
+
+std::string percorsoCampione(const std::string& song, const std::string& nome) {
+  size_t slash = song.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : song.substr(0, slash + 1);
+  std::string name = nome;
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  std::string full = dir + name;
+  if (name.empty() || esiste(full)) return full;
+  // Lists made on DOS or Windows name files without regard to case.
+  std::string resolved = dir;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = name.find('/', start);
+    std::string part = name.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string match = part.empty() ? part : trovaSenzaMaiuscole(resolved.empty() ? "." : resolved, part);
+    if (match.empty() && !part.empty()) return full;
+    resolved += match;
+    if (end == std::string::npos) break;
+    resolved += '/';
+    start = end + 1;
+  }
+  return resolved;
+}
+
+MidiSongWave::~MidiSongWave() {
+  if (NumeroWav != 0) StopSound();
+}
+
+int MidiSongWave::leggiLista(std::FILE* lista) {
+  int k = 1;
+  uint32_t inizio = 0;
+  bool leggendoInizio = true;
+  std::string nome;
+  bool dopoACapo = false;
+  auto chiudiVoce = [&]() {
+    NomeWav[k] = nome;
+    if (Eventi) Eventi->AllocaSuono(static_cast<int32_t>(inizio), static_cast<uint8_t>(k));
+  };
+  for (int c = std::getc(lista); c != EOF; c = std::getc(lista)) {
+    if (c == '\r') {
+      int next = std::getc(lista);
+      if (next == '\n') {
+        c = '\n';
+      } else if (next != EOF) {
+        std::ungetc(next, lista);
+      }
+    }
+    dopoACapo = c == '\n';
+    if (c == '\n') {
+      chiudiVoce();
+      if (k == MaxWav) {
+        // Nothing but an empty end may follow the last entry the song can hold.
+        int next = std::getc(lista);
+        if (next == EOF) return k;
+        ErroreMsg("Errore nel file .suo, al massimo 19 file wav", "Errore");
+        return -1;
+      }
+      ++k;
+      inizio = 0;
+      leggendoInizio = true;
+      nome.clear();
+      continue;
+    }
+    if (!leggendoInizio) {
+      nome += static_cast<char>(c);
+    } else if (c == ' ') {
+      leggendoInizio = false;
+    } else if (c >= '0' && c <= '9') {
+      inizio = inizio * 10 + static_cast<uint32_t>(c - '0');
+    } else {
+      ErroreMsg("Errore nel file .suo, ci si aspettava una cifra", "Errore");
+      return -1;
+    }
+  }
+  // The empty text after a final line feed is not an entry.
+  if (dopoACapo) return k - 1;
+  chiudiVoce();
+  return k;
+}
+
+uint8_t MidiSongWave::CaricaWave() {
+  std::FILE* lista = std::fopen(percorsoLista(NomeFile).c_str(), "r");
+  if (!lista) return 0;
+  if (Schermo) Schermo->SendInfo("Opening Wav list file associated");
+  int voci = leggiLista(lista);
+  std::fclose(lista);
+  if (voci < 0) return 1;
+
+  for (int k = 1; k <= voci; ++k) {
+    NomeWav[k] = percorsoCampione(NomeFile, NomeWav[k]);
+    char info[64];
+    std::snprintf(info, sizeof info, "%d Wav files, loading %d (", voci, k);
+    if (Schermo) Schermo->SendInfo((info + NomeWav[k] + ")").c_str());
+    std::FILE* f = NomeWav[k].empty() ? nullptr : std::fopen(NomeWav[k].c_str(), "rb");
+    bool letto = false;
+    if (f) {
+      struct stat st;
+      if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
+        DatiWav[k].resize(static_cast<size_t>(st.st_size));
+        letto = std::fread(DatiWav[k].data(), 1, DatiWav[k].size(), f) == DatiWav[k].size();
+      }
+      std::fclose(f);
+    }
+    if (!letto) {
+      ErroreMsg("Errore nella lettura di un file wav", "Errore");
+      rilascia();
+      return 1;
+    }
+  }
+  NumeroWav = static_cast<int8_t>(voci);
+  return 0;
+}
+
+void MidiSongWave::rilascia() {
+  for (std::vector<uint8_t>& d : DatiWav) std::vector<uint8_t>().swap(d);
+}
+
+uint8_t MidiSongWave::SuonaWave(int n, int attendi) {
+  if (n > NumeroWav || n < 1) return 1;
+  if (SamplePlayer* p = piattaforma().samples)
+    p->play(DatiWav[n].data(), static_cast<uint32_t>(DatiWav[n].size()), attendi != 0);
+  return 0;
+}
+
+void MidiSongWave::StopSound() {
+  if (SamplePlayer* p = piattaforma().samples) p->stop();
+}
+
+const char* MidiSongWave::LeggiNomeWav(int n) {
+  NomeLetto = (n > NumeroWav || n < 1) ? std::string("Errore") : NomeWav[n];
+  return NomeLetto.c_str();
+}

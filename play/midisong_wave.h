@@ -1,0 +1,46 @@
+#pragma once
+// The level between the song and the players: WAV samples listed in a .suo
+// file beside the song, cued at ticks of the song and held in memory.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "song/midisong.h"
+
+class MidiSongWave : public MidiSong {
+ public:
+  static constexpr int MaxWav = 19;
+
+  using MidiSong::MidiSong;
+  ~MidiSongWave() override;
+
+  // Reads the list beside the song, places one cue per entry in the store
+  // and loads every sample. 0 when there is no list or every sample loaded;
+  // 1 when an error was reported.
+  uint8_t CaricaWave();
+  // Plays sample n (from 1) from memory; with wait, returns when it has
+  // finished. 1 when n is not a loaded sample.
+  uint8_t SuonaWave(int n, int attendi);
+  void StopSound();
+  // The full path of sample n, or "Errore" when n is not a loaded sample.
+  const char* LeggiNomeWav(int n);
+
+  int8_t NumeroWav = 0;
+  std::vector<uint8_t> DatiWav[MaxWav + 1];  // slot 0 unused
+  std::string NomeWav[MaxWav + 1];
+  std::string NomeLetto;
+
+ private:
+  // Reads the list's entries into NomeWav and the store; the number of
+  // entries, or -1 after a message.
+  int leggiLista(std::FILE* lista);
+  void rilascia();
+};
+
+// The list's path: the song's path with its last three characters replaced
+// by "suo".
+std::string percorsoLista(const std::string& song);
+// A sample's full path: the song's directory (up to its last '/') followed by
+// the name as written, with '\' read as '/'; when that does not exist, a
+// case-insensitive match of each part in its directory.
+std::string percorsoCampione(const std::string& song, const std::string& nome);
