@@ -15,7 +15,7 @@ AudioEngine::~AudioEngine() = default;
 
 int32_t AudioEngine::framesOfMs(int32_t ms) {
   if (ms < 1) ms = 1;
-  return static_cast<int32_t>((int64_t(ms) * kRate + 500) / 1000);
+  return static_cast<int32_t>((int64_t(ms) * kRate + 999) / 1000);  // never shorter than ms
 }
 
 void AudioEngine::setSynthOptions(std::vector<std::string> soundFonts, bool effects) {

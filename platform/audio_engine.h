@@ -39,7 +39,7 @@ class AudioEngine {
   // in audio time.
   virtual void waitForFrame(int64_t frame) = 0;
 
-  // Frames of ms milliseconds (at least 1).
+  // Frames of ms milliseconds, rounded up (ms below 1 counts as 1).
   static int32_t framesOfMs(int32_t ms);
 
   // Builds the built-in synthesizer once, from the first SoundFont of
