@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 
@@ -86,4 +87,18 @@ int runCommand(const std::string& command, std::string* out) {
   int status = pclose(p);
   if (out) *out = text;
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+Bytes timedTrack(std::vector<Timed> events) {
+  std::stable_sort(events.begin(), events.end(), [](const Timed& a, const Timed& b) { return a.tick < b.tick; });
+  Bytes out;
+  uint32_t last = 0;
+  for (const Timed& e : events) {
+    Bytes d = vlq(e.tick - last);
+    out.insert(out.end(), d.begin(), d.end());
+    out.insert(out.end(), e.bytes.begin(), e.bytes.end());
+    last = e.tick;
+  }
+  out.insert(out.end(), {0x00, 0xFF, 0x2F, 0x00});
+  return out;
 }

@@ -25,3 +25,11 @@ Bytes smf(int format, int division, std::initializer_list<Bytes> trackBodies);
 
 // Runs a shell command; returns its exit status and fills its standard output.
 int runCommand(const std::string& command, std::string* out);
+
+// A track body from events at absolute ticks (stably ordered by tick), with
+// delta times and a closing End of Track.
+struct Timed {
+  uint32_t tick;
+  Bytes bytes;
+};
+Bytes timedTrack(std::vector<Timed> events);

@@ -1,0 +1,352 @@
+#include "play/midisong_blaster.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <random>
+#include <set>
+
+#include "platform/recording_interfaccia.h"
+#include "platform/recording_presenter.h"
+#include "support/sim_platform.h"
+#include "support/test_files.h"
+
+namespace {
+using Lines = std::vector<std::string>;
+const Bytes kEot = {0x00, 0xFF, 0x2F, 0x00};
+
+struct Player {
+  SimPlatform sim;
+  RecordingPresenter boxes;
+  RecordingInterfaccia bridge;
+  int8_t errore = 9;
+  std::unique_ptr<MidiSongBlaster> song;
+
+  explicit Player(const Bytes& file, std::vector<std::string> devices = {"Registratore MIDI"}) : sim(devices) {
+    static int n = 0;
+    std::string path = writeTempFile("blaster" + std::to_string(n++) + ".mid", file);
+    song = std::make_unique<MidiSongBlaster>(path.c_str(), errore, &bridge);
+    EXPECT_EQ(errore, 0);
+    bridge.calls.clear();
+  }
+
+  // As the Play command: choose the device, reset, perform.
+  uint8_t play(int8_t device = 1) {
+    song->DevicioScelto = device;
+    song->Reset();
+    sim.midi.log.clear();
+    return song->Suona();
+  }
+
+  // Log lines without the closing silence (sustain off + all notes off on
+  // every channel).
+  Lines music() const {
+    Lines l = sim.log();
+    if (l.size() >= 32) l.resize(l.size() - 32);
+    return l;
+  }
+
+  bool has(const std::string& call) const {
+    return std::find(bridge.calls.begin(), bridge.calls.end(), call) != bridge.calls.end();
+  }
+};
+
+Bytes song1(const Bytes& body, int division = 96) { return smf(0, division, {cat({body, kEot})}); }
+
+TEST(BlasterPlay, EmptySongReportsTheTempoAndSilencesEveryChannel) {
+  Player p(song1({}));
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_EQ(p.bridge.calls.front(), "tempo 500000 0");
+  Lines log = p.sim.log();
+  ASSERT_EQ(log.size(), 32u);
+  for (int c = 0; c < 16; ++c) {
+    char sustain[16], off[16];
+    std::snprintf(sustain, sizeof sustain, "0 b%x 40 00", c);
+    std::snprintf(off, sizeof off, "0 b%x 7b 00", c);
+    EXPECT_EQ(log[2 * c], sustain);
+    EXPECT_EQ(log[2 * c + 1], off);
+  }
+  EXPECT_FALSE(p.sim.midi.isOpen(0));
+  EXPECT_EQ(p.song->Suonando, 0);
+  EXPECT_EQ(p.song->TickTempi[0], -1);
+}
+
+TEST(BlasterPlay, ResetSendsItsSixPassesAndClosesTheDevice) {
+  Player p(song1({}));
+  p.song->DevicioScelto = 1;
+  EXPECT_EQ(p.song->Reset(), 0);
+  Lines log = p.sim.log();
+  ASSERT_EQ(log.size(), 96u);
+  const char* passes[6] = {"b%x 7b 00", "b%x 07 6e", "b%x 01 00", "b%x 0b 7f", "b%x 0a 41", "e%x 00 40"};
+  for (int pass = 0; pass < 6; ++pass)
+    for (int c = 0; c < 16; ++c) {
+      char expected[24];
+      std::snprintf(expected, sizeof expected, passes[pass], c);
+      EXPECT_EQ(log[pass * 16 + c], std::string("0 ") + expected);
+    }
+  EXPECT_FALSE(p.sim.midi.isOpen(0));
+  EXPECT_TRUE(p.bridge.calls.empty());
+}
+
+struct TimingCase {
+  const char* name;
+  Bytes body;
+  int division;
+  Lines expected;
+};
+
+class BlasterTiming : public ::testing::TestWithParam<TimingCase> {};
+
+TEST_P(BlasterTiming, EventsAreSentAtTheirTempoMapTime) {
+  Player p(song1(GetParam().body, GetParam().division));
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_EQ(p.music(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BlasterTiming,
+    ::testing::Values(
+        // Entry 0 counts from tick -1 during a performance.
+        TimingCase{"first_event_one_tick_late", {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00}, 96,
+                   {"5 90 3c 40", "505 80 3c 00"}},
+        TimingCase{"tempo_at_tick_zero_plays_at_once",
+                   {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00}, 96,
+                   {"0 90 3c 40", "500 80 3c 00"}},
+        TimingCase{"tempo_change_mid_song",
+                   {0x00, 0x90, 0x3C, 0x40, 0x83, 0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90, 0x00, 0x80, 0x3C, 0x00,
+                    0x83, 0x60, 0x90, 0x3E, 0x40},
+                   480, {"1 90 3c 40", "500 80 3c 00", "750 90 3e 40"}},
+        TimingCase{"two_tempos_between_two_events_time_with_the_first",
+                   {0x00, 0x90, 0x3C, 0x40, 0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x00, 0xFF, 0x51, 0x03, 0x03,
+                    0xD0, 0x90, 0x60, 0x80, 0x3C, 0x00, 0x60, 0x90, 0x3C, 0x40},
+                   96, {"5 90 3c 40", "1500 80 3c 00", "1500 90 3c 40"}},
+        TimingCase{"smpte_division", {0x00, 0x90, 0x3C, 0x40, 0x87, 0x68, 0x80, 0x3C, 0x00}, 0xE728,
+                   {"0 90 3c 40", "1000 80 3c 00"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BlasterPlay, DispatchOnEnabledAndMutedChannels) {
+  // Channel 1 is muted: its notes stay unsent but are shown; controllers,
+  // programs and bends are sent; pressures never are.
+  Player p(song1({0x00, 0xC1, 0x05, 0x00, 0xB1, 0x07, 0x64, 0x00, 0xB1, 0x0A, 0x20, 0x00, 0x91, 0x3C, 0x40,
+                  0x00, 0xA1, 0x3C, 0x10, 0x00, 0xD1, 0x10, 0x00, 0xE1, 0x00, 0x50, 0x00, 0x90, 0x3E, 0x40,
+                  0x10, 0x91, 0x3C, 0x00, 0x00, 0x90, 0x3E, 0x00}));
+  p.song->ToggleChan(1, 0);
+  p.bridge.calls.clear();
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_EQ(p.music(), (Lines{"5 b1 0a 20", "5 b1 07 64", "5 c1 05 00", "5 90 3e 40", "5 e1 00 50", "88 90 3e 00"}));
+  EXPECT_EQ(p.bridge.calls, (Lines{"tempo 500000 0", "pan 1 32", "vol 1 100", "program 1 5", "noteon 0 62 64 1",
+                                   "noteon 1 60 64 0", "bend 1 0 0", "noteoff 0 0 0", "noteoff 1 0 0"}));
+}
+
+TEST(BlasterPlay, TextsAndCuesAreReported) {
+  Player p(song1({0x00, 0xFF, 0x01, 0x02, 'h', 'i', 0x10, 0xFF, 0x05, 0x01, 'x'}));
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_TRUE(p.has("testo hi"));
+  EXPECT_TRUE(p.has("testo x"));
+}
+
+TEST(BlasterPlay, NoDeviceChosenIsRefused) {
+  Player p(song1({0x00, 0x90, 0x3C, 0x40}));
+  EXPECT_EQ(p.song->Suona(), 1);
+  EXPECT_EQ(p.boxes.texts(), Lines{"Errore, device non selezionata"});
+  EXPECT_TRUE(p.sim.log().empty());
+}
+
+struct OpenErrorCase {
+  unsigned code;
+  const char* text;
+};
+
+class BlasterOpenErrors : public ::testing::TestWithParam<OpenErrorCase> {};
+
+TEST_P(BlasterOpenErrors, ShowTheCodeAndTheListNumber) {
+  Player p(song1({0x00, 0x90, 0x3C, 0x40}), {"A", "B"});
+  p.sim.midi.failOpen(1, GetParam().code);
+  p.song->DevicioScelto = 2;
+  EXPECT_EQ(p.song->Reset(), 1);
+  EXPECT_EQ(p.song->Suona(), 1);
+  EXPECT_EQ(p.boxes.texts(), (Lines{GetParam().text, GetParam().text}));
+  EXPECT_EQ(p.boxes.boxes[0].caption, "Errore");
+  EXPECT_EQ(p.song->Suonando, 0);
+  EXPECT_EQ(p.song->MidiAperto, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BlasterOpenErrors,
+    ::testing::Values(OpenErrorCase{2, "Errore Apertura Midi (2) Devicio (2) Bad Device ID"},
+                      OpenErrorCase{4, "Errore Apertura Midi (4) Devicio (2) Already Allocated"},
+                      OpenErrorCase{5, "Errore Apertura Midi (5) Devicio (2) "},
+                      OpenErrorCase{7, "Errore Apertura Midi (7) Devicio (2) No Memory for Device"},
+                      OpenErrorCase{66, "Errore Apertura Midi (66) Devicio (2) No Map"},
+                      OpenErrorCase{68, "Errore Apertura Midi (68) Devicio (2) No Device"}));
+
+// Each second s of 30: a note on channel 0 (off half a second later), a
+// volume of s and program s on channel 2, a bend on channel 0; a text every
+// 5 s. Division 96 with a tempo of 500000 at tick 0: 192 ticks a second.
+Bytes steadySong() {
+  std::vector<Timed> ev = {{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}};
+  for (uint32_t s = 0; s < 30; ++s) {
+    uint32_t t = s * 192;
+    ev.push_back({t, {0x90, 0x3C, 0x40}});
+    ev.push_back({t, {0xB2, 0x07, uint8_t(s)}});
+    ev.push_back({t, {0xC2, uint8_t(s)}});
+    ev.push_back({t, {0xE0, 0x00, 0x50}});
+    if (s % 5 == 0) ev.push_back({t, {0xFF, 0x01, 0x01, uint8_t('A' + s / 5)}});
+    ev.push_back({t + 96, {0x80, 0x3C, 0x00}});
+  }
+  return smf(0, 96, {timedTrack(ev)});
+}
+
+TEST(BlasterSeek, ForwardCatchesUpSendingControllersOnly) {
+  Player p(steadySong());
+  p.sim.time.at(5000, [&] { p.song->Forward(10); });
+  EXPECT_EQ(p.play(), 0);
+  Lines log = p.sim.log();
+  // From 5000 ms the events of seconds 5 to 14 are passed at once: their
+  // controllers and programs are sent, their notes and bends are not.
+  std::vector<std::string> at5000;
+  for (const std::string& l : log)
+    if (l.rfind("5000 ", 0) == 0) at5000.push_back(l);
+  EXPECT_EQ(std::count(at5000.begin(), at5000.end(), "5000 b2 07 0e"), 1);
+  EXPECT_EQ(std::count(at5000.begin(), at5000.end(), "5000 c2 0e 00"), 1);
+  // Only second 15's note, the first event not yet past, is sent at once.
+  EXPECT_EQ(std::count(at5000.begin(), at5000.end(), "5000 90 3c 40"), 1);
+  EXPECT_EQ(std::count(at5000.begin(), at5000.end(), "5000 e0 00 50"), 1);
+  EXPECT_NE(std::find(log.begin(), log.end(), "6000 90 3c 40"), log.end());
+  EXPECT_TRUE(p.has("secondi"));
+  ASSERT_FALSE(p.sim.samples.calls.empty());
+  EXPECT_TRUE(p.sim.samples.calls.front().stop);
+}
+
+TEST(BlasterSeek, BackwardReplaysFromTheStartUpToTheTarget) {
+  Player p(steadySong());
+  int16_t shownAfter = -1;
+  p.sim.time.at(25000, [&] {
+    p.song->Backward(10);
+    shownAfter = p.song->LeggiSecondi();
+  });
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_EQ(shownAfter, 15);
+  Lines log = p.sim.log();
+  // Controllers of seconds 0 to 14 are re-sent at once, then second 15 plays.
+  EXPECT_EQ(std::count(log.begin(), log.end(), "25000 b2 07 00"), 1);
+  EXPECT_EQ(std::count(log.begin(), log.end(), "25000 b2 07 0e"), 1);
+  EXPECT_NE(std::find(log.begin(), log.end(), "25000 90 3c 40"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "26000 90 3c 40"), log.end());
+  EXPECT_EQ(p.sim.log().back(), "39500 bf 7b 00");
+}
+
+TEST(BlasterSeek, BackwardBeforeTheStartRestartsWithoutCatchUp) {
+  Player p(steadySong());
+  p.sim.time.at(7500, [&] { p.song->Backward(10); });
+  EXPECT_EQ(p.play(), 0);
+  Lines log = p.sim.log();
+  // The held event (second 8's note on) is dispatched once, at once; then the
+  // song starts again from its first event with song time 0.
+  EXPECT_NE(std::find(log.begin(), log.end(), "7500 90 3c 40"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "7500 b2 07 00"), log.end());
+  EXPECT_NE(std::find(log.begin(), log.end(), "8500 90 3c 40"), log.end());
+  EXPECT_EQ(p.sim.log().back(), "37000 bf 7b 00");
+}
+
+TEST(BlasterSeek, ForwardPastTheEndEndsThePerformance) {
+  Player p(steadySong());
+  p.sim.time.at(25000, [&] { p.song->Forward(60); });
+  EXPECT_EQ(p.play(), 0);
+  Lines log = p.sim.log();
+  EXPECT_EQ(log.back(), "25000 bf 7b 00");
+  for (const std::string& l : log)
+    if (l.rfind("25000", 0) == 0) {
+      EXPECT_EQ(l.find(" 90 3c 40"), std::string::npos) << l;
+    }
+}
+
+TEST(BlasterSeek, SeekingOutsideAPerformanceDoesNothing) {
+  Player p(steadySong());
+  p.song->Forward(10);
+  p.song->Backward(10);
+  EXPECT_TRUE(p.sim.log().empty());
+  EXPECT_TRUE(p.bridge.calls.empty());
+  EXPECT_EQ(p.song->Saltando, 0);
+}
+
+TEST(BlasterMute, MutingSilencesTheChannelAtOnceAndUnmutingSendsNothing) {
+  Player p(steadySong());
+  p.sim.time.at(2200, [&] { p.song->ToggleChan(0, 0); });
+  p.sim.time.at(4200, [&] { p.song->ToggleChan(0, 1); });
+  EXPECT_EQ(p.play(), 0);
+  Lines log = p.sim.log();
+  auto at = [&](const char* l) { return std::find(log.begin(), log.end(), l) != log.end(); };
+  EXPECT_TRUE(at("2200 b0 40 00"));
+  EXPECT_TRUE(at("2200 b0 7b 00"));
+  EXPECT_FALSE(at("3000 90 3c 40"));
+  EXPECT_FALSE(at("4000 90 3c 40"));
+  EXPECT_TRUE(at("5000 90 3c 40"));
+  EXPECT_TRUE(at("3000 e0 00 50")) << "bends reach a muted channel";
+  for (const std::string& l : log) EXPECT_EQ(l.rfind("4200", 0), std::string::npos) << "unmuting sends nothing";
+}
+
+TEST(BlasterStop, StopRequestEndsTheWaitAtOnce) {
+  // A note held through a 10 s rest; Stop at 1 s.
+  Player p(song1({0x00, 0x90, 0x3C, 0x40, 0x8F, 0x00, 0x80, 0x3C, 0x00}));
+  p.sim.time.at(1000, [&] { p.song->Smetti(); });
+  EXPECT_EQ(p.play(), 0);
+  Lines log = p.sim.log();
+  EXPECT_EQ(log.front(), "5 90 3c 40");
+  EXPECT_EQ(log[1], "1000 b0 40 00");
+  EXPECT_EQ(log[2], "1000 b0 7b 00");
+  EXPECT_EQ(log.size(), 33u);
+  EXPECT_EQ(p.song->Fermati, 0);
+  EXPECT_EQ(p.song->Suonando, 0);
+}
+
+// Every note on that reached the device ends with its note off, or with an
+// All Notes Off on its channel after the pedal was lifted, before the close.
+void expectNoStuckNotes(const std::vector<RecorderMidiOutputs::Entry>& log) {
+  std::map<std::pair<int, int>, int> sounding;
+  bool pedalUp[16];
+  std::fill(pedalUp, pedalUp + 16, true);
+  for (const auto& e : log) {
+    int s = e.message & 0xFF, k = (e.message >> 8) & 0xFF, v = (e.message >> 16) & 0xFF, ch = s & 0x0F;
+    if ((s & 0xF0) == 0x90 && v != 0) sounding[{ch, k}]++;
+    if ((s & 0xF0) == 0x80 || ((s & 0xF0) == 0x90 && v == 0)) sounding.erase({ch, k});
+    if ((s & 0xF0) == 0xB0 && k == 64) pedalUp[ch] = v < 64;
+    if ((s & 0xF0) == 0xB0 && k == 123 && pedalUp[ch])
+      for (auto it = sounding.begin(); it != sounding.end();) it = it->first.first == ch ? sounding.erase(it) : ++it;
+  }
+  for (const auto& s : sounding) ADD_FAILURE() << "stuck note " << s.first.second << " on channel " << s.first.first;
+}
+
+TEST(BlasterStuckNotes, RandomSeeksMutesAndStopsLeaveNoNoteSounding) {
+  // A long song with the pedal down on one channel and overlapping notes.
+  std::mt19937 rng(7);
+  Bytes t;
+  for (int i = 0; i < 2000; ++i) {
+    int ch = int(rng() % 4);
+    t = cat({t, vlq(rng() % 40), {uint8_t(0x90 + ch), uint8_t(40 + rng() % 40), 0x50}});
+    if (rng() % 7 == 0) t = cat({t, {0x00, uint8_t(0xB0 + ch), 64, uint8_t(rng() % 2 ? 127 : 0)}});
+    t = cat({t, vlq(rng() % 40), {uint8_t(0x80 + ch), uint8_t(40 + rng() % 40), 0x00}});
+  }
+  for (int round = 0; round < 6; ++round) {
+    Player p(song1(t));
+    for (int a = 0; a < 12; ++a) {
+      uint32_t ms = 500 + uint32_t(rng() % 100000);
+      int what = int(rng() % 5);
+      int ch = int(rng() % 4);
+      p.sim.time.at(ms, [&p, what, ch] {
+        switch (what) {
+          case 0: p.song->Forward(10); break;
+          case 1: p.song->Backward(30); break;
+          case 2: p.song->ToggleChan(uint8_t(ch), 0); break;
+          case 3: p.song->ToggleChan(uint8_t(ch), 1); break;
+          default: p.song->Forward(60); break;
+        }
+      });
+    }
+    if (round % 2) p.sim.time.at(20000 + uint32_t(rng() % 40000), [&p] { p.song->Smetti(); });
+    EXPECT_EQ(p.play(), 0);
+    expectNoStuckNotes(p.sim.midi.log);
+  }
+}
+}  // namespace

@@ -1,0 +1,38 @@
+#pragma once
+// The simulated machine for player tests: clock and pump, one recorded MIDI
+// device, the tone generator and the sample player, installed for the
+// object's life.
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/recorder_midi.h"
+#include "platform/sim_samples.h"
+#include "platform/sim_time.h"
+#include "platform/sim_tone.h"
+
+struct SimPlatform {
+  SimTime time;
+  RecorderMidiOutputs midi;
+  SimToneGenerator tone{time};
+  SimSamplePlayer samples{time};
+  Platform previous;
+
+  explicit SimPlatform(std::vector<std::string> devices = {"Registratore MIDI"}) : midi(time, std::move(devices)) {
+    previous = setPlatform({&time, &time, &midi, &tone, &samples});
+  }
+  ~SimPlatform() { setPlatform(previous); }
+
+  // The MIDI log as "MS SS PP QQ" lines.
+  std::vector<std::string> log() const {
+    std::vector<std::string> out;
+    char line[48];
+    for (const auto& e : midi.log) {
+      std::snprintf(line, sizeof line, "%u %02x %02x %02x", e.ms, e.message & 0xFF, (e.message >> 8) & 0xFF,
+                    (e.message >> 16) & 0xFF);
+      out.push_back(line);
+    }
+    return out;
+  }
+};
