@@ -27,6 +27,9 @@ class AudioEngine {
  public:
   static constexpr int kRate = 44100;
   static constexpr int kStep = 64;
+  // A tone requested at most this late after the previous one ended (and
+  // before that end is rendered) continues it without a gap: 10 ms.
+  static constexpr int64_t kChainSlackFrames = 441;
 
   virtual ~AudioEngine();
 

@@ -3,11 +3,6 @@
 #include <algorithm>
 
 namespace {
-// A tone chain is kept open this long after its end: rendering stops at the
-// chain's end, so that the next tone (sent after a short pump) follows it
-// without a gap.
-constexpr int64_t kChainSlackFrames = 441;
-
 int64_t frameOfUs(uint64_t us) { return static_cast<int64_t>(us * AudioEngine::kRate / 1000000); }
 uint64_t usOfFrame(int64_t frame) {
   return (static_cast<uint64_t>(frame) * 1000000 + AudioEngine::kRate - 1) / AudioEngine::kRate;
@@ -43,6 +38,8 @@ void RenderAudioEngine::beforeQueue(const Command& c) {
 
 void RenderAudioEngine::catchUp(int64_t frame) {
   if (finished_) return;
+  // Rendering stops at the end of a recent tone, so that the next one, sent
+  // after a short pump, can still follow it without a gap.
   int64_t toneEnd = lastToneEnd();
   if (toneEnd < frame && toneEnd >= frame - kChainSlackFrames) frame = toneEnd;
   while (emitted_ + blockFrames_ <= frame) pullBlock();
