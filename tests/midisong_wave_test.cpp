@@ -1,0 +1,179 @@
+#include "play/midisong_wave.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/recording_interfaccia.h"
+#include "platform/recording_presenter.h"
+#include "support/sim_platform.h"
+#include "support/test_files.h"
+#include "support/test_song.h"
+
+namespace {
+using Lines = std::vector<std::string>;
+
+class WaveSong : public MidiSongWave {
+ public:
+  using MidiSongWave::MidiSongWave;
+  uint8_t Suona() override { return 1; }
+  void Smetti() override {}
+  int16_t LeggiSecondi() override { return 0; }
+  uint8_t Reset() override { return 1; }
+  int32_t LeggiTick() override { return 0; }
+  void Forward(int) override {}
+  void Backward(int) override {}
+};
+
+const Bytes kSong = smf(0, 96, {{0x00, 0x90, 0x3C, 0x40, 0x87, 0x00, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}});
+
+// A song in its own directory with a .suo list and the named files.
+struct Fixture {
+  RecordingPresenter boxes;
+  RecordingInterfaccia bridge;
+  std::string dir;
+  std::unique_ptr<WaveSong> song;
+  uint8_t result = 9;
+
+  Fixture(const std::string& list, const std::vector<std::string>& files, const char* songName = "brano.mid") {
+    static int n = 0;
+    dir = "w" + std::to_string(n++);
+    EXPECT_EQ(runCommand("mkdir -p '" + tempDir() + "/" + dir + "'", nullptr), 0);
+    std::string path = writeTempFile(dir + "/" + songName, kSong);
+    std::string base(songName);
+    writeTempFile(dir + "/" + base.substr(0, base.size() - 3) + "suo", list);
+    for (const std::string& f : files) {
+      size_t slash = f.rfind('/');
+      if (slash != std::string::npos)
+        EXPECT_EQ(runCommand("mkdir -p '" + tempDir() + "/" + dir + "/" + f.substr(0, slash) + "'", nullptr), 0);
+      writeTempFile(dir + "/" + f, "RIFF" + f);
+    }
+    int8_t errore;
+    song = std::make_unique<WaveSong>(path.c_str(), errore, &bridge);
+    EXPECT_EQ(errore, 0);
+    result = song->CaricaWave();
+  }
+
+  Lines cues() {
+    Lines out;
+    Memoria& m = *song->Eventi;
+    m.Rewind();
+    int32_t tick;
+    uint8_t tipo, s, p, q;
+    char t[80];
+    while (m.LeggiNext(tick, tipo, s, p, q, t))
+      if (tipo == 2) out.push_back(std::to_string(tick) + " cue " + std::to_string(s));
+    return out;
+  }
+  std::string full(const std::string& name) { return tempDir() + "/" + dir + "/" + name; }
+};
+
+struct ListCase {
+  const char* name;
+  std::string list;
+  std::vector<std::string> files;
+  uint8_t result;
+  int loaded;
+  Lines cues;
+  Lines messages;
+};
+
+class SuoLists : public ::testing::TestWithParam<ListCase> {};
+
+TEST_P(SuoLists, PlaceCuesAndLoadSamples) {
+  const ListCase& c = GetParam();
+  Fixture f(c.list, c.files);
+  EXPECT_EQ(f.result, c.result);
+  EXPECT_EQ(f.song->NumeroWav, c.loaded);
+  EXPECT_EQ(f.cues(), c.cues);
+  EXPECT_EQ(f.boxes.texts(), c.messages);
+}
+
+const char* kDigit = "Errore nel file .suo, ci si aspettava una cifra";
+const char* kWav = "Errore nella lettura di un file wav";
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SuoLists,
+    ::testing::Values(
+        ListCase{"two_entries", "0 intro.wav\n1920 bell.wav", {"intro.wav", "bell.wav"}, 0, 2,
+                 {"0 cue 1", "1920 cue 2"}, {}},
+        ListCase{"final_line_feed_is_no_entry", "0 intro.wav\n1920 bell.wav\n", {"intro.wav", "bell.wav"}, 0, 2,
+                 {"0 cue 1", "1920 cue 2"}, {}},
+        ListCase{"crlf_line_ends", "0 intro.wav\r\n1920 bell.wav\r\n", {"intro.wav", "bell.wav"}, 0, 2,
+                 {"0 cue 1", "1920 cue 2"}, {}},
+        ListCase{"blank_line_inside_fails_at_loading", "0 a.wav\n\n5 b.wav", {"a.wav", "b.wav"}, 1, 0,
+                 {"0 cue 2", "0 cue 1", "5 cue 3"}, {kWav}},
+        ListCase{"digits_only_has_empty_name", "0 a.wav\n480", {"a.wav"}, 1, 0, {"0 cue 1", "480 cue 2"}, {kWav}},
+        ListCase{"names_keep_their_blanks", "10  lead blank.wav\n20 in side.wav", {" lead blank.wav", "in side.wav"},
+                 0, 2, {"10 cue 1", "20 cue 2"}, {}},
+        ListCase{"line_starting_with_blank_is_tick_zero", " a.wav", {"a.wav"}, 0, 1, {"0 cue 1"}, {}},
+        ListCase{"minus_sign_stops_reading", "5 a.wav\n-3 b.wav\n7 c.wav", {"a.wav", "b.wav", "c.wav"}, 1, 0,
+                 {"5 cue 1"}, {kDigit}},
+        ListCase{"tab_in_start_time", "5\ta.wav", {"a.wav"}, 1, 0, {}, {kDigit}},
+        ListCase{"missing_file_keeps_cues", "1 a.wav\n2 missing.wav\n3 a.wav", {"a.wav"}, 1, 0,
+                 {"1 cue 1", "2 cue 2", "3 cue 3"}, {kWav}},
+        ListCase{"same_tick_twice", "7 a.wav\n7 b.wav", {"a.wav", "b.wav"}, 0, 2, {"7 cue 1", "7 cue 2"}, {}},
+        ListCase{"dos_separators_and_case", "1 SUB\\Bell.WAV", {"sub/bell.wav"}, 0, 1, {"1 cue 1"}, {}},
+        ListCase{"twenty_entries_refused",
+                 "1 a\n2 a\n3 a\n4 a\n5 a\n6 a\n7 a\n8 a\n9 a\n10 a\n11 a\n12 a\n13 a\n14 a\n15 a\n16 a\n17 a\n18 "
+                 "a\n19 a\n20 a\n",
+                 {"a"}, 1, 0,
+                 {"1 cue 1", "2 cue 2", "3 cue 3", "4 cue 4", "5 cue 5", "6 cue 6", "7 cue 7", "8 cue 8", "9 cue 9",
+                  "10 cue 10", "11 cue 11", "12 cue 12", "13 cue 13", "14 cue 14", "15 cue 15", "16 cue 16",
+                  "17 cue 17", "18 cue 18", "19 cue 19"},
+                 {"Errore nel file .suo, al massimo 19 file wav"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SuoLists, NoListMeansNoSamplesAndNoMessage) {
+  RecordingPresenter boxes;
+  RecordingInterfaccia bridge;
+  std::string path = writeTempFile("alone.mid", kSong);
+  int8_t errore;
+  WaveSong song(path.c_str(), errore, &bridge);
+  EXPECT_EQ(song.CaricaWave(), 0);
+  EXPECT_EQ(song.NumeroWav, 0);
+  EXPECT_TRUE(boxes.boxes.empty());
+  EXPECT_TRUE(bridge.calls.empty());
+}
+
+TEST(SuoLists, ProgressIsShownOnTheInformationLineWithFullPaths) {
+  Fixture f("0 intro.wav\n1920 bell.wav", {"intro.wav", "bell.wav"});
+  EXPECT_EQ(f.bridge.calls, (Lines{"info Opening Wav list file associated",
+                                   "info 2 Wav files, loading 1 (" + f.full("intro.wav") + ")",
+                                   "info 2 Wav files, loading 2 (" + f.full("bell.wav") + ")"}));
+  EXPECT_EQ(f.song->LeggiNomeWav(2), f.full("bell.wav"));
+  EXPECT_STREQ(f.song->LeggiNomeWav(3), "Errore");
+  EXPECT_EQ(std::string(f.song->DatiWav[1].begin(), f.song->DatiWav[1].end()), "RIFFintro.wav");
+}
+
+TEST(SuoLists, ExtensionOfAnyKindIsReplaced) {
+  Fixture f("0 a.wav", {"a.wav"}, "brano.MID");
+  EXPECT_EQ(f.song->NumeroWav, 1);
+}
+
+TEST(WavePlayback, SamplesPlayFromMemoryAndStop) {
+  SimPlatform sim;
+  Fixture f("0 a.wav\n5 b.wav", {"a.wav", "b.wav"});
+  EXPECT_EQ(f.song->SuonaWave(2, 1), 0);
+  EXPECT_EQ(f.song->SuonaWave(1, 0), 0);
+  EXPECT_EQ(f.song->SuonaWave(3, 0), 1);
+  EXPECT_EQ(f.song->SuonaWave(0, 0), 1);
+  f.song->StopSound();
+  ASSERT_EQ(sim.samples.calls.size(), 3u);
+  EXPECT_EQ(sim.samples.calls[0].image, f.song->DatiWav[2].data());
+  EXPECT_EQ(sim.samples.calls[0].size, f.song->DatiWav[2].size());
+  EXPECT_TRUE(sim.samples.calls[0].wait);
+  EXPECT_FALSE(sim.samples.calls[1].wait);
+  EXPECT_TRUE(sim.samples.calls[2].stop);
+  sim.samples.calls.clear();
+  f.song.reset();
+  ASSERT_EQ(sim.samples.calls.size(), 1u) << "destroying a song with samples stops the sound first";
+  EXPECT_TRUE(sim.samples.calls[0].stop);
+}
+
+TEST(WavePaths, ListAndSamplePaths) {
+  EXPECT_EQ(percorsoLista("/a/b/song.mid"), "/a/b/song.suo");
+  EXPECT_EQ(percorsoLista("ab"), "suo");
+  EXPECT_EQ(percorsoCampione("song.mid", "x.wav"), "x.wav");
+  EXPECT_EQ(percorsoCampione("/a/b/song.mid", "sub\\x.wav"), "/a/b/sub/x.wav");
+  EXPECT_EQ(percorsoCampione("/a/b/song.mid", ""), "/a/b/");
+}
+}  // namespace
