@@ -42,8 +42,9 @@ struct Fixture {
     writeTempFile(dir + "/" + base.substr(0, base.size() - 3) + "suo", list);
     for (const std::string& f : files) {
       size_t slash = f.rfind('/');
-      if (slash != std::string::npos)
+      if (slash != std::string::npos) {
         EXPECT_EQ(runCommand("mkdir -p '" + tempDir() + "/" + dir + "/" + f.substr(0, slash) + "'", nullptr), 0);
+      }
       writeTempFile(dir + "/" + f, "RIFF" + f);
     }
     int8_t errore;
