@@ -51,6 +51,7 @@ int64_t AudioEngine::startSample(std::unique_ptr<DecodedSample> sample) {
   collectReleased();
   int64_t start = writeFrame();
   DecodedSample* s = sample.get();
+  lastSampleEnd_ = s ? start + s->frameCount() : std::min(lastSampleEnd_, start);
   if (sample) samples_.push_back(std::move(sample));
   queue({start, Kind::kSample, 0, 0, s});
   return start;

@@ -10,6 +10,7 @@
 // message or sample start stamped at frame f applies at the first step that
 // begins at or after f, whatever the block size. Tones start on their exact
 // frame.
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <deque>
@@ -83,8 +84,10 @@ class AudioEngine {
   virtual void beforeQueue(const Command&) {}
   // Called when the ring is full; must let the renderer drain it.
   virtual void ringFull() = 0;
-  // Last frame of the last scheduled tone, for drivers that render on demand.
+  // End of the last scheduled tone, for drivers that render on demand.
   int64_t lastToneEnd() const { return lastToneEnd_; }
+  // End of everything scheduled so far (tones and samples).
+  int64_t soundEnd() const { return std::max(lastToneEnd_, lastSampleEnd_); }
   // Driver stopped for good: every sample can go.
   void releaseAll();
 
@@ -100,6 +103,7 @@ class AudioEngine {
   std::unique_ptr<FluidSynthSource> synthOwner_;
   std::deque<std::unique_ptr<DecodedSample>> samples_;
   int64_t lastToneEnd_ = INT64_MIN;
+  int64_t lastSampleEnd_ = INT64_MIN;
 
   // Shared.
   std::atomic<FluidSynthSource*> synthLive_{nullptr};

@@ -53,8 +53,8 @@ void RenderAudioEngine::pullBlock() {
 
 bool RenderAudioEngine::finish(uint32_t tailMs) {
   if (finished_) return result_;
-  int64_t end = std::max(writeFrame(), lastToneEnd()) + framesOfMs(int32_t(tailMs));
-  if (tailMs == 0) end = std::max(writeFrame(), lastToneEnd());
+  int64_t end = std::max(writeFrame(), soundEnd());
+  if (tailMs > 0) end += framesOfMs(int32_t(tailMs));
   while (emitted_ < end) pullBlock();
   finished_ = true;
   result_ = writer_.close();

@@ -31,8 +31,9 @@ class RenderPlatform {
   Platform platform();
   SimTime& time() { return time_; }
   RenderAudioEngine& audio() { return audio_; }
-  // Renders tailMs beyond the current simulated time and completes the file;
-  // false on a write error. The destructor finishes without a tail.
+  // Renders tailMs beyond the current simulated time (or the end of a
+  // sounding sample or tone) and completes the file; false on a write error.
+  // The destructor finishes without a tail.
   bool finish(uint32_t tailMs = 1000) { return audio_.finish(tailMs); }
 
  private:

@@ -1,0 +1,153 @@
+// The sample player through the file sink: formats, waiting, cutting off,
+// stopping, and damaged images.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/render_platform.h"
+#include "platform/sample_source.h"
+#include "support/test_files.h"
+#include "support/wav_images.h"
+
+namespace {
+
+using wavtest::Bytes;
+using wavtest::Mix;
+
+Mix render(const std::string& name, const std::function<void(RenderPlatform&, SamplePlayer&)>& script) {
+  std::string path = tempDir() + "/" + name + ".wav";
+  RenderPlatform r(path);
+  EXPECT_TRUE(r.ok());
+  script(r, *r.platform().samples);
+  EXPECT_TRUE(r.finish(100));
+  return wavtest::readMix(path);
+}
+
+// Mean of x over [fromMs, toMs), full scale = 1.
+double level(const std::vector<int16_t>& x, double fromMs, double toMs) {
+  size_t a = size_t(fromMs * 44.1), b = std::min(x.size(), size_t(toMs * 44.1));
+  double sum = 0;
+  for (size_t i = a; i < b; ++i) sum += x[i];
+  return b > a ? sum / double(b - a) / 32767.0 : 0.0;
+}
+
+// Frames from the first to the last nonzero frame of x.
+int64_t soundingFrames(const std::vector<int16_t>& x) {
+  int64_t first = -1, last = -1;
+  for (size_t i = 0; i < x.size(); ++i)
+    if (x[i] != 0) {
+      if (first < 0) first = int64_t(i);
+      last = int64_t(i);
+    }
+  return first < 0 ? 0 : last - first + 1;
+}
+
+TEST(SampleRender, PlaysEveryPcmWidthAndFloatAtAnyRateAndChannelCount) {
+  struct Row {
+    const char* name;
+    Bytes image;
+    double left, right;
+  } rows[] = {
+      {"16-bit mono 44100", wavtest::constantPcm(44100, 16, {0.5}, 8820), 0.5, 0.5},
+      {"8-bit mono 22050", wavtest::constantPcm(22050, 8, {0.5}, 4410), 0.5, 0.5},
+      {"16-bit stereo 48000", wavtest::constantPcm(48000, 16, {0.5, -0.25}, 9600), 0.5, -0.25},
+      {"8-bit stereo 11025", wavtest::constantPcm(11025, 8, {-0.5, 0.25}, 2205), -0.5, 0.25},
+      {"24-bit mono 32000", wavtest::constantPcm(32000, 24, {0.3}, 6400), 0.3, 0.3},
+      {"32-bit stereo 44100", wavtest::constantPcm(44100, 32, {0.3, 0.6}, 8820), 0.3, 0.6},
+      {"float mono 44100", wavtest::constantFloat(44100, {-0.4}, 8820), -0.4, -0.4},
+      {"mu-law mono 8000", wavtest::image(7, 8000, 1, 8, std::vector<int32_t>(1600, 0x80)), 0.98, 0.98},
+  };
+  for (const Row& row : rows) {
+    bool played = false;
+    Mix m = render("formats", [&](RenderPlatform&, SamplePlayer& player) {
+      played = player.play(row.image.data(), uint32_t(row.image.size()), false);
+    });
+    ASSERT_TRUE(played) << row.name;
+    // Each image is 200 ms long.
+    EXPECT_NEAR(level(m.left, 20, 180), row.left, 0.01) << row.name;
+    EXPECT_NEAR(level(m.right, 20, 180), row.right, 0.01) << row.name;
+    EXPECT_NEAR(double(soundingFrames(m.left)), 8820.0, 64.0) << row.name;
+  }
+}
+
+TEST(SampleRender, WaitReturnsWhenTheSampleHasEndedAndAsyncReturnsAtOnce) {
+  Bytes image = wavtest::constantPcm(44100, 16, {0.5}, 4410);  // 100 ms
+  uint32_t afterAsync = 99, afterWait = 0;
+  render("wait", [&](RenderPlatform& r, SamplePlayer& player) {
+    player.play(image.data(), uint32_t(image.size()), false);
+    afterAsync = r.time().nowMs();
+    player.play(image.data(), uint32_t(image.size()), true);
+    afterWait = r.time().nowMs();
+  });
+  EXPECT_EQ(afterAsync, 0u);
+  EXPECT_EQ(afterWait, 100u);
+}
+
+TEST(SampleRender, ANewSampleCutsOffTheSoundingOneAndStopSilences) {
+  Bytes a = wavtest::constantPcm(44100, 16, {0.5}, 22050);   // 500 ms
+  Bytes b = wavtest::constantPcm(22050, 8, {-0.25}, 4410);   // 200 ms
+  Mix m = render("cut", [&](RenderPlatform& r, SamplePlayer& player) {
+    player.play(a.data(), uint32_t(a.size()), false);
+    r.time().advanceMs(100);
+    player.play(b.data(), uint32_t(b.size()), false);  // until 300 ms; a never comes back
+    r.time().advanceMs(300);
+    player.play(a.data(), uint32_t(a.size()), false);
+    r.time().advanceMs(100);
+    player.stop();  // at 500 ms
+  });
+  EXPECT_NEAR(level(m.left, 0, 99), 0.5, 0.01);
+  EXPECT_NEAR(level(m.left, 104, 299), -0.25, 0.01);
+  EXPECT_EQ(level(m.left, 304, 399), 0.0);
+  EXPECT_NEAR(level(m.left, 404, 499), 0.5, 0.01);
+  EXPECT_EQ(level(m.left, 504, 600), 0.0);
+}
+
+TEST(SampleRender, DamagedImagesPlayNothingAndReadNothingBeyondTheirBlock) {
+  Bytes good = wavtest::constantPcm(44100, 16, {0.5}, 4410);
+  Bytes hugeData = good;
+  hugeData[40] = hugeData[41] = hugeData[42] = 0xFF;  // data size far beyond the block
+  hugeData[43] = 0x7F;
+  Bytes badFormat = good;
+  badFormat[20] = 0x34;  // an unknown format tag
+  Bytes noFmt = good;
+  std::memcpy(&noFmt[12], "junk", 4);
+  struct Row {
+    const char* name;
+    Bytes image;
+  } rows[] = {
+      {"cut in the data", Bytes(good.begin(), good.end() - 1000)},
+      {"cut after the data header", Bytes(good.begin(), good.begin() + 44)},
+      {"cut in the format chunk", Bytes(good.begin(), good.begin() + 30)},
+      {"only RIFF", Bytes(good.begin(), good.begin() + 4)},
+      {"data size beyond the block", hugeData},
+      {"unknown format", badFormat},
+      {"no format chunk", noFmt},
+      {"not a WAV", Bytes(200, 0x55)},
+  };
+  for (const Row& row : rows) {
+    // An exact-size block, so that a read past its end is caught by ASan.
+    std::unique_ptr<uint8_t[]> block(new uint8_t[row.image.size()]);
+    std::memcpy(block.get(), row.image.data(), row.image.size());
+    bool played = true;
+    Mix m = render("damaged", [&](RenderPlatform& r, SamplePlayer& player) {
+      player.play(good.data(), uint32_t(good.size()), false);
+      r.time().advanceMs(50);
+      played = player.play(block.get(), uint32_t(row.image.size()), false);
+      r.time().advanceMs(10);
+    });
+    EXPECT_FALSE(played) << row.name;
+    // The attempt cuts off the sample that was sounding, like any start.
+    EXPECT_NEAR(level(m.left, 0, 49), 0.5, 0.01) << row.name;
+    EXPECT_EQ(level(m.left, 53, 100), 0.0) << row.name;
+  }
+  bool played = true;
+  render("empty", [&](RenderPlatform&, SamplePlayer& player) {
+    played = player.play(nullptr, 0, false) || player.play(good.data(), 0, true);
+  });
+  EXPECT_FALSE(played);
+}
+
+}  // namespace
