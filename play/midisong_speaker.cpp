@@ -1,0 +1,132 @@
+#include "play/midisong_speaker.h"
+
+#include "platform/platform.h"
+
+MidiSongSpeaker::MidiSongSpeaker(const char* path, int8_t& errore, Interfaccia* schermo)
+    : MidiSongWave(path, errore, schermo) {
+  NumeroWav = 0;
+  Suonando = 0;
+  VociAttive = 0;
+  TickAttuale = 0;
+  Saltando = 0;
+}
+
+uint8_t MidiSongSpeaker::Suona() {
+  ToneGenerator* controllo = ControlloSoundz ? ControlloSoundz : piattaforma().tone;
+  Voci = std::make_unique<Polifonia>(controllo, this);
+  VociAttive = 1;
+  TickTempi[0] = -1;
+  IndiceTempo = 0;
+  // A performance that ended while catching up must not skip the next one's start.
+  Saltando = 0;
+
+  uint8_t tipo = 0, status = 0, primo = 0, secondo = 0;
+  bool inMano = false;
+  if (Eventi) {
+    Eventi->Rewind();
+    inMano = Eventi->LeggiNext(TickAttuale, tipo, status, primo, secondo, testo_, sizeof testo_) != 0;
+  }
+  if (Schermo) Schermo->SendTempoChange(Tempi[0], 0);
+  Suonando = 1;
+
+  bool fermato = false;
+  while (inMano) {
+    if (IndiceTempo < NumTempi && TickTempi[IndiceTempo + 1] <= TickAttuale) {
+      ++IndiceTempo;
+      if (Schermo) Schermo->SendTempoChange(Tempi[IndiceTempo], IndiceTempo);
+    }
+    float secondi = TickToTempi(TickAttuale, IndiceTempo);
+    if (Saltando) Saltando = Voci->CheckForward(secondi);
+    if (dispatch(secondi, tipo, status, primo, secondo)) {
+      fermato = true;
+      break;
+    }
+    inMano = Eventi->LeggiNext(TickAttuale, tipo, status, primo, secondo, testo_, sizeof testo_) != 0;
+  }
+  if (!fermato) Voci->Stop();
+  Voci.reset();
+  VociAttive = 0;
+  Suonando = 0;
+  return 0;
+}
+
+uint8_t MidiSongSpeaker::dispatch(float secondi, uint8_t tipo, uint8_t status, uint8_t primo, uint8_t secondo) {
+  if (tipo == 1) {
+    if (!Saltando && Schermo) Schermo->SendTesto(testo_);
+    return 0;
+  }
+  if (tipo != 0) {
+    if (!Saltando) SuonaWave(static_cast<int8_t>(status), 0);
+    return 0;
+  }
+  uint8_t ch = status & 0x0F;
+  switch (status & 0xF0) {
+    case 0x90:
+      if (secondo != 0) {
+        if (Saltando) return 0;
+        if (Voci->Add(secondi, primo, ch)) return 1;
+        if (Schermo) Schermo->SendNoteOn(ch, primo, secondo, Canali[ch] != 0 ? 1 : 0);
+        return 0;
+      }
+      [[fallthrough]];
+    case 0x80:
+      if (Saltando) return 0;
+      if (Voci->Remove(secondi, primo, ch)) return 1;
+      if (Schermo) Schermo->SendNoteOff(ch, 0, 0);
+      return 0;
+    case 0xB0:
+      if (Schermo && primo == 10) Schermo->SendPanChange(ch, secondo);
+      if (Schermo && primo == 7) Schermo->SendVolChange(ch, secondo);
+      return 0;
+    case 0xC0:
+      if (Schermo) Schermo->SendProgramChange(ch, primo);
+      return 0;
+    default:
+      // Pitch bends and pressures change nothing on the speaker.
+      return 0;
+  }
+}
+
+void MidiSongSpeaker::Smetti() {
+  if (VociAttive) Voci->Fermati = 1;
+  Suonando = 0;
+}
+
+int16_t MidiSongSpeaker::LeggiSecondi() { return VociAttive ? Voci->LeggiSecondi() : 0; }
+
+uint8_t MidiSongSpeaker::Reset() { return 0; }
+
+int32_t MidiSongSpeaker::LeggiTick() { return TickAttuale; }
+
+void MidiSongSpeaker::ToggleChan(uint8_t canale, uint8_t valore) {
+  canale &= 0x0F;
+  Canali[canale] = valore;
+  if (Schermo) Schermo->SendNoteOff(canale, 0, 0);
+  if (valore == 0 && VociAttive) Voci->TogliTutte(canale);
+}
+
+void MidiSongSpeaker::Forward(int secondi) {
+  if (!VociAttive) return;
+  if (Schermo)
+    for (uint8_t c = 0; c < 16; ++c) Schermo->SendNoteOff(c, 0, 0);
+  StopSound();
+  if (Schermo) {
+    Schermo->SendTesto("");
+    Schermo->SendTesto("");
+  }
+  Voci->Forward(secondi);
+  if (secondi != 0) Saltando = 1;
+  if (Schermo) Schermo->AggiornaSecondi();
+}
+
+void MidiSongSpeaker::Backward(int secondi) {
+  if (!Suonando || !VociAttive) return;
+  int16_t trascorsi = Voci->LeggiSecondi();
+  if (Eventi) Eventi->Rewind();
+  Voci->ResetSeconds();
+  IndiceTempo = 0;
+  int16_t obiettivo = static_cast<int16_t>(trascorsi - secondi);
+  if (obiettivo < 0) obiettivo = 0;
+  Forward(obiettivo);
+  Voci->Riposiziona = 1;
+}

@@ -1,0 +1,44 @@
+#pragma once
+// Performs a song on the PC speaker: note events wait for their time on the
+// polyphony's clock and change its set of held notes; everything else is
+// shown or started as soon as it is read.
+#include <cstdint>
+#include <memory>
+
+#include "platform/tone_generator.h"
+#include "play/midisong_wave.h"
+#include "play/polifonia.h"
+
+class MidiSongSpeaker : public MidiSongWave {
+ public:
+  static constexpr size_t CapacitaTesto = 80;
+
+  MidiSongSpeaker(const char* path, int8_t& errore, Interfaccia* schermo);
+
+  void ToggleChan(uint8_t canale, uint8_t valore) override;
+  // Always 0.
+  uint8_t Suona() override;
+  void Smetti() override;
+  // Whole seconds on the performance clock; 0 when no performance runs.
+  int16_t LeggiSecondi() override;
+  // Nothing to reset: 0.
+  uint8_t Reset() override;
+  int32_t LeggiTick() override;
+  void Forward(int secondi) override;
+  void Backward(int secondi) override;
+
+  std::unique_ptr<Polifonia> Voci;  // only during a performance
+  uint8_t VociAttive = 0;
+  int32_t TickAttuale = 0;
+  uint8_t Saltando = 0;
+  int16_t IndiceTempo = 0;
+  // The tone generator of the next performance; set by the Play command.
+  // When null, the platform's tone generator is used.
+  ToneGenerator* ControlloSoundz = nullptr;
+
+ private:
+  // Handles the event in hand, due at secondi; 1 when a stop was requested.
+  uint8_t dispatch(float secondi, uint8_t tipo, uint8_t status, uint8_t primo, uint8_t secondo);
+
+  char testo_[CapacitaTesto] = {};
+};

@@ -1,0 +1,121 @@
+#include "play/polifonia.h"
+
+#include "platform/platform.h"
+#include "play/midisong_speaker.h"
+
+namespace {
+const float TabellaSemitoni[13] = {1.0f,    1.0594f, 1.1225f, 1.1890f, 1.2597f, 1.3346f, 1.4141f,
+                                   1.4982f, 1.5872f, 1.6816f, 1.7818f, 1.8876f, 2.0f};
+
+uint32_t adesso() { return piattaforma().clock->nowMs(); }
+void pompa() { piattaforma().pump->pumpOne(); }
+
+// Seconds as whole milliseconds, truncated; never negative.
+uint32_t inMs(float secondi) {
+  float ms = secondi * 1000.0f;
+  if (!(ms > 0.0f)) return 0;
+  if (ms >= 4294967295.0f) return 4294967295u;
+  return static_cast<uint32_t>(ms);
+}
+}  // namespace
+
+Polifonia::Polifonia(ToneGenerator* controllo, MidiSongSpeaker* brano)
+    : Inizio(adesso()), Controllo(controllo), Brano(brano) {
+  if (Controllo) Controllo->setLength(LunghezzaTono);
+}
+
+int32_t Polifonia::PitchToFreq(uint8_t nota) {
+  int ottava = nota / 12;
+  int semitono = nota - 12 * ottava;
+  float f = 16.353125f;
+  for (int i = 0; i < ottava; ++i) f = f * TabellaSemitoni[12];
+  f = f * TabellaSemitoni[semitono];
+  return static_cast<int32_t>(f);
+}
+
+uint32_t Polifonia::trascorsi() const { return adesso() - Inizio; }
+
+uint8_t Polifonia::attendi(float secondi) {
+  uint32_t dovuto = inMs(secondi);
+  while (trascorsi() < dovuto) {
+    uint8_t r = Cicla();
+    if (r == 1) return 1;
+    if (r == 2) {
+      Riposiziona = 0;
+      return 2;
+    }
+  }
+  return 0;
+}
+
+uint8_t Polifonia::Add(float secondi, uint8_t nota, uint8_t canale) {
+  if (NumeroNote >= MaxNote) return 0;
+  uint8_t r = attendi(secondi);
+  if (r != 0) return r == 1 ? 1 : 0;
+  if (Brano && Brano->Canali[canale & 0x0F] == 0) return 0;
+  ++NumeroNote;
+  NoteTenute[NumeroNote] = nota;
+  CanaliNote[NumeroNote] = canale;
+  FrequenzeNote[NumeroNote] = PitchToFreq(nota);
+  return 0;
+}
+
+uint8_t Polifonia::Remove(float secondi, uint8_t nota, uint8_t canale) {
+  if (NumeroNote == 0) return 0;
+  uint8_t r = attendi(secondi);
+  if (r != 0) return r == 1 ? 1 : 0;
+  for (int i = 1; i <= NumeroNote; ++i) {
+    if (NoteTenute[i] == nota && CanaliNote[i] == canale) {
+      togli(i);
+      break;
+    }
+  }
+  return 0;
+}
+
+uint8_t Polifonia::Cicla() {
+  pompa();
+  if (Fermati) return 1;
+  if (Riposiziona) return 2;
+  // The handlers run by the pump may shrink the set: read the count each time.
+  for (int i = 1; i <= NumeroNote; ++i) {
+    pompa();
+    if (Fermati) return 1;
+    if (Riposiziona) return 2;
+    if (Controllo) {
+      Controllo->setFrequency(FrequenzeNote[i]);
+      Controllo->setAction(1);
+    }
+  }
+  return 0;
+}
+
+uint8_t Polifonia::CheckForward(float secondi) { return trascorsi() > inMs(secondi) ? 1 : 0; }
+
+void Polifonia::Forward(int secondi) {
+  NumeroNote = 0;
+  Inizio = Inizio - static_cast<uint32_t>(secondi) * 1000u;
+}
+
+void Polifonia::TogliTutte(uint8_t canale) {
+  // The note moved into a freed position is looked at in its turn.
+  for (int i = 1; i <= NumeroNote;) {
+    if (CanaliNote[i] == canale)
+      togli(i);
+    else
+      ++i;
+  }
+}
+
+void Polifonia::togli(int i) {
+  NoteTenute[i] = NoteTenute[NumeroNote];
+  CanaliNote[i] = CanaliNote[NumeroNote];
+  FrequenzeNote[i] = FrequenzeNote[NumeroNote];
+  --NumeroNote;
+}
+
+void Polifonia::ResetSeconds() { Inizio = adesso(); }
+
+int16_t Polifonia::LeggiSecondi() { return static_cast<int16_t>(trascorsi() / 1000u); }
+
+void Polifonia::Stop() { Fermati = 0; }

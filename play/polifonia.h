@@ -1,0 +1,66 @@
+#pragma once
+// The speaker's polyphony: the set of held notes, sounded one after the other
+// in tones of 14 ms while the player waits for its next note event, and the
+// performance clock that the waits, the seeks and the time display use.
+#include <cstdint>
+
+#include "platform/tone_generator.h"
+
+class MidiSongSpeaker;
+
+class Polifonia {
+ public:
+  static constexpr int MaxNote = 100;
+  static constexpr int LunghezzaTono = 14;  // ms
+
+  // Starts the clock and sets the tone length. Neither pointer is owned;
+  // controllo may be null (nothing sounds).
+  Polifonia(ToneGenerator* controllo, MidiSongSpeaker* brano);
+  Polifonia(const Polifonia&) = delete;
+  Polifonia& operator=(const Polifonia&) = delete;
+
+  // Waits until secondi on the clock, sounding the held notes, then holds
+  // nota of canale if the channel is enabled. 1 when a stop was requested
+  // while waiting; 0 otherwise (also after a reposition, with nothing added).
+  uint8_t Add(float secondi, uint8_t nota, uint8_t canale);
+  // As Add, then drops the first held entry of nota and canale. Returns at
+  // once when no note is held.
+  uint8_t Remove(float secondi, uint8_t nota, uint8_t canale);
+  // One pass over the held notes, one tone each, handling pending events
+  // before each tone. 0 pass done, 1 stop requested, 2 reposition requested.
+  uint8_t Cicla();
+  // 1 when the clock is strictly past secondi.
+  uint8_t CheckForward(float secondi);
+  // Drops every held note and moves the clock secondi ahead.
+  void Forward(int secondi);
+  // Drops every held note of canale.
+  void TogliTutte(uint8_t canale);
+  // Restarts the clock at 0.
+  void ResetSeconds();
+  // Whole seconds on the clock.
+  int16_t LeggiSecondi();
+  void Stop();
+
+  // Frequency in whole hertz of a note number; an octave above concert pitch
+  // (60 gives 523, 69 gives 879).
+  static int32_t PitchToFreq(uint8_t nota);
+
+  uint32_t Inizio = 0;
+  int8_t NumeroNote = 0;
+  // Held notes at positions 1 to NumeroNote, in the order they sound.
+  uint8_t NoteTenute[MaxNote + 1] = {};
+  uint8_t CanaliNote[MaxNote + 1] = {};
+  int32_t FrequenzeNote[MaxNote + 1] = {};
+  ToneGenerator* Controllo = nullptr;
+  MidiSongSpeaker* Brano = nullptr;
+  uint8_t Fermati = 0;
+  uint8_t Riposiziona = 0;
+
+ private:
+  uint32_t trascorsi() const;
+  // Cicla until the clock reaches secondi: 0 reached, 1 stop, 2 reposition
+  // (already cleared).
+  uint8_t attendi(float secondi);
+  // Moves the last held note into position i.
+  void togli(int i);
+};

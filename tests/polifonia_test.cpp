@@ -1,0 +1,264 @@
+#include "play/polifonia.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/recording_interfaccia.h"
+#include "platform/sim_samples.h"
+#include "platform/sim_time.h"
+#include "platform/sim_tone.h"
+#include "play/midisong_speaker.h"
+#include "support/test_files.h"
+
+namespace {
+
+// Simulated machine plus one loaded song whose channel flags the polyphony reads.
+struct Bench {
+  SimTime time;
+  SimToneGenerator tone{time};
+  SimSamplePlayer samples{time};
+  Platform previous;
+  RecordingInterfaccia bridge;
+  std::unique_ptr<MidiSongSpeaker> song;
+  std::unique_ptr<Polifonia> voci;
+
+  Bench() {
+    previous = setPlatform({&time, &time, nullptr, &tone, &samples});
+    int8_t errore = 9;
+    std::string path = writeTempFile("polifonia.mid", smf(0, 96, {{0x00, 0xFF, 0x2F, 0x00}}));
+    song = std::make_unique<MidiSongSpeaker>(path.c_str(), errore, &bridge);
+    EXPECT_EQ(errore, 0);
+    voci = std::make_unique<Polifonia>(&tone, song.get());
+  }
+  ~Bench() {
+    voci.reset();
+    setPlatform(previous);
+  }
+
+  std::vector<int> frequencies() const {
+    std::vector<int> f;
+    for (const auto& t : tone.tones) f.push_back(t.frequency);
+    return f;
+  }
+  std::vector<int> held() const {
+    std::vector<int> n;
+    for (int i = 1; i <= voci->NumeroNote; ++i) n.push_back(voci->NoteTenute[i]);
+    return n;
+  }
+};
+
+int f(int note) { return Polifonia::PitchToFreq(static_cast<uint8_t>(note)); }
+
+TEST(PolifoniaPitch, TableOfNotesOneOctaveAboveConcertPitch) {
+  const int expected[][2] = {{0, 16},   {12, 32},   {48, 261},  {57, 439},    {60, 523},
+                             {69, 879}, {72, 1046}, {96, 4186}, {120, 16745}, {127, 25088}};
+  for (const auto& e : expected) EXPECT_EQ(f(e[0]), e[1]) << "note " << e[0];
+  // Every semitone step rises, and each octave doubles within rounding.
+  for (int n = 1; n < 128; ++n) EXPECT_GT(f(n), f(n - 1)) << n;
+  for (int n = 12; n < 128; ++n) EXPECT_NEAR(f(n), 2 * f(n - 12), 2) << n;
+}
+
+TEST(PolifoniaCycle, ChordSoundsAsRepeatingArpeggioOf14msTones) {
+  Bench b;
+  ASSERT_EQ(b.voci->Add(0.0f, 60, 0), 0);
+  ASSERT_EQ(b.voci->Add(0.0f, 64, 0), 0);
+  ASSERT_EQ(b.voci->Add(0.0f, 67, 0), 0);
+  EXPECT_TRUE(b.tone.tones.empty()) << "notes already due do not wait";
+  // A note-off that matches nothing only waits.
+  ASSERT_EQ(b.voci->Remove(0.5f, 1, 0), 0);
+  const auto& tones = b.tone.tones;
+  ASSERT_GE(tones.size(), 30u);
+  EXPECT_LE(tones.size(), 37u);
+  const int chord[3] = {f(60), f(64), f(67)};
+  for (size_t i = 0; i < tones.size(); ++i) {
+    EXPECT_EQ(tones[i].frequency, chord[i % 3]) << i;
+    EXPECT_EQ(tones[i].length, 14) << i;
+    if (i > 0) {
+      EXPECT_GE(tones[i].startMs - tones[i - 1].startMs, 14u) << i;
+      EXPECT_LE(tones[i].startMs - tones[i - 1].startMs, 15u) << i;
+    }
+  }
+  // The due time is looked at between passes only: the wait ends within one pass.
+  EXPECT_GE(b.time.nowMs(), 500u);
+  EXPECT_LT(b.time.nowMs(), 500u + 3 * 15);
+  EXPECT_EQ(tones.size() % 3, 0u);
+  EXPECT_EQ(b.held(), (std::vector<int>{60, 64, 67}));
+}
+
+TEST(PolifoniaCycle, RemovedPositionIsFilledByTheLastNote) {
+  struct Case {
+    int removed;
+    std::vector<int> left;
+  };
+  const Case cases[] = {{60, {67, 64}}, {64, {60, 67}}, {67, {60, 64}}};
+  for (const Case& c : cases) {
+    Bench b;
+    for (int n : {60, 64, 67}) b.voci->Add(0.0f, static_cast<uint8_t>(n), 2);
+    ASSERT_EQ(b.voci->Remove(0.1f, static_cast<uint8_t>(c.removed), 2), 0);
+    EXPECT_EQ(b.held(), c.left) << "removed " << c.removed;
+    size_t before = b.tone.tones.size();
+    b.voci->Remove(0.3f, 1, 2);
+    // The next passes sound the remaining notes in their new order.
+    ASSERT_GE(b.tone.tones.size(), before + 4);
+    for (size_t i = before; i < b.tone.tones.size(); ++i)
+      EXPECT_EQ(b.tone.tones[i].frequency, f(c.left[(i - before) % 2])) << "removed " << c.removed;
+  }
+}
+
+TEST(PolifoniaNotes, SameNoteTwiceMakesTwoEntriesAndOneNoteOffRemovesOne) {
+  Bench b;
+  b.voci->Add(0.0f, 69, 1);
+  b.voci->Add(0.0f, 69, 1);
+  b.voci->Add(0.0f, 69, 2);
+  b.voci->Remove(0.1f, 69, 1);
+  EXPECT_EQ(b.voci->NumeroNote, 2);
+  EXPECT_EQ(b.voci->CanaliNote[1], 2);
+  EXPECT_EQ(b.voci->CanaliNote[2], 1);
+  b.voci->Remove(0.2f, 69, 1);
+  EXPECT_EQ(b.voci->NumeroNote, 1);
+  EXPECT_EQ(b.voci->CanaliNote[1], 2);
+}
+
+TEST(PolifoniaNotes, FullSetDropsTheNewNoteWithoutWaiting) {
+  Bench b;
+  for (int i = 0; i < Polifonia::MaxNote; ++i) ASSERT_EQ(b.voci->Add(0.0f, static_cast<uint8_t>(i), 0), 0);
+  EXPECT_EQ(b.voci->NumeroNote, 100);
+  EXPECT_EQ(b.voci->Add(5.0f, 120, 0), 0);
+  EXPECT_EQ(b.voci->NumeroNote, 100);
+  EXPECT_EQ(b.time.nowMs(), 0u);
+  EXPECT_TRUE(b.tone.tones.empty());
+  EXPECT_EQ(b.voci->NoteTenute[100], 99);
+}
+
+TEST(PolifoniaNotes, NoteOffWithNothingHeldReturnsAtOnce) {
+  Bench b;
+  EXPECT_EQ(b.voci->Remove(3.0f, 60, 0), 0);
+  EXPECT_EQ(b.time.nowUs(), 0u);
+}
+
+TEST(PolifoniaNotes, DisabledChannelStillWaitsButAddsNothing) {
+  Bench b;
+  b.song->Canali[4] = 0;
+  EXPECT_EQ(b.voci->Add(0.25f, 60, 4), 0);
+  EXPECT_EQ(b.time.nowMs(), 250u);
+  EXPECT_EQ(b.voci->NumeroNote, 0);
+  // A channel disabled while its note waits is respected.
+  b.time.at(400, [&] { b.song->Canali[5] = 0; });
+  EXPECT_EQ(b.voci->Add(0.5f, 60, 5), 0);
+  EXPECT_EQ(b.voci->NumeroNote, 0);
+  b.song->Canali[5] = 1;
+  EXPECT_EQ(b.voci->Add(0.6f, 61, 5), 0);
+  EXPECT_EQ(b.held(), std::vector<int>{61});
+}
+
+TEST(PolifoniaRequests, StopDuringWaitReturnsOneBeforeTheNextTone) {
+  for (bool remove : {false, true}) {
+    Bench b;
+    b.voci->Add(0.0f, 60, 0);
+    b.voci->Add(0.0f, 62, 0);
+    b.time.at(100, [&] { b.voci->Fermati = 1; });
+    uint8_t r = remove ? b.voci->Remove(10.0f, 60, 0) : b.voci->Add(10.0f, 64, 0);
+    EXPECT_EQ(r, 1);
+    // The request came while a tone sounded, ran at the pump after it, and no
+    // tone began after it.
+    ASSERT_FALSE(b.tone.tones.empty());
+    EXPECT_LT(b.tone.tones.back().startMs, 100u);
+    EXPECT_GE(b.tone.tones.back().startMs, 100u - 14);
+    EXPECT_LE(b.time.nowMs(), 100u + 14);
+    EXPECT_EQ(b.voci->NumeroNote, 2);
+    EXPECT_EQ(b.voci->Fermati, 1);
+    b.voci->Stop();
+    EXPECT_EQ(b.voci->Fermati, 0);
+  }
+}
+
+TEST(PolifoniaRequests, RepositionEndsTheWaitWithoutChangingTheSet) {
+  for (bool remove : {false, true}) {
+    Bench b;
+    b.voci->Add(0.0f, 60, 0);
+    b.time.at(200, [&] { b.voci->Riposiziona = 1; });
+    uint8_t r = remove ? b.voci->Remove(10.0f, 60, 0) : b.voci->Add(10.0f, 64, 0);
+    EXPECT_EQ(r, 0);
+    EXPECT_EQ(b.voci->Riposiziona, 0);
+    EXPECT_EQ(b.held(), std::vector<int>{60});
+    EXPECT_LT(b.time.nowMs(), 215u);
+  }
+}
+
+TEST(PolifoniaCycle, CiclaResultsAndSetShrinkingBetweenTones) {
+  Bench b;
+  EXPECT_EQ(b.voci->Cicla(), 0);
+  EXPECT_EQ(b.time.pumps(), 1u) << "with no note held one event is handled";
+  EXPECT_TRUE(b.tone.tones.empty());
+
+  for (int n : {60, 62, 64}) b.voci->Add(0.0f, static_cast<uint8_t>(n), static_cast<uint8_t>(n - 60));
+  // Channel 2's note goes while the first tone sounds: the pass sounds two tones.
+  b.time.at(5, [&] { b.voci->TogliTutte(4); });
+  EXPECT_EQ(b.voci->Cicla(), 0);
+  EXPECT_EQ(b.frequencies(), (std::vector<int>{f(60), f(62)}));
+
+  b.voci->Riposiziona = 1;
+  EXPECT_EQ(b.voci->Cicla(), 2);
+  b.voci->Riposiziona = 0;
+  b.voci->Fermati = 1;
+  b.voci->Riposiziona = 1;
+  EXPECT_EQ(b.voci->Cicla(), 1) << "a stop outranks a reposition";
+  EXPECT_EQ(b.tone.tones.size(), 2u);
+}
+
+TEST(PolifoniaClock, CheckForwardSecondsAndForward) {
+  Bench b;
+  b.time.advanceMs(1500);
+  EXPECT_EQ(b.voci->CheckForward(1.5f), 0) << "equal time is not past";
+  EXPECT_EQ(b.voci->CheckForward(1.499f), 1);
+  EXPECT_EQ(b.voci->CheckForward(1.501f), 0);
+  EXPECT_EQ(b.voci->LeggiSecondi(), 1);
+
+  b.voci->Add(0.0f, 60, 0);
+  b.voci->Forward(10);
+  EXPECT_EQ(b.voci->NumeroNote, 0);
+  EXPECT_EQ(b.voci->LeggiSecondi(), 11);
+  EXPECT_EQ(b.voci->CheckForward(11.4f), 1);
+
+  b.voci->ResetSeconds();
+  EXPECT_EQ(b.voci->LeggiSecondi(), 0);
+  EXPECT_EQ(b.voci->CheckForward(0.0f), 0);
+  b.voci->Forward(0);
+  EXPECT_EQ(b.voci->LeggiSecondi(), 0);
+}
+
+TEST(PolifoniaClock, WaitsAreMeasuredFromTheStartAndDoNotAccumulate) {
+  Bench b;
+  b.voci->Add(0.0f, 60, 0);
+  b.voci->Add(0.0f, 64, 0);
+  // Each wait ends up to one pass late; the next one is still due at its own time.
+  for (int k = 1; k <= 20; ++k) {
+    b.voci->Remove(k * 0.1f, 1, 0);
+    EXPECT_GE(b.time.nowMs(), uint32_t(k * 100));
+    EXPECT_LT(b.time.nowMs(), uint32_t(k * 100 + 2 * 15));
+  }
+}
+
+TEST(PolifoniaNotes, TogliTutteDropsEveryNoteOfTheChannelOnly) {
+  Bench b;
+  const int notes[][2] = {{60, 3}, {61, 1}, {62, 3}, {63, 3}, {64, 2}};
+  for (const auto& n : notes) b.voci->Add(0.0f, uint8_t(n[0]), uint8_t(n[1]));
+  b.voci->TogliTutte(3);
+  EXPECT_EQ(b.held(), (std::vector<int>{64, 61}));
+  b.voci->TogliTutte(9);
+  EXPECT_EQ(b.held(), (std::vector<int>{64, 61}));
+}
+
+TEST(PolifoniaNotes, FrequencyIsComputedWhenTheNoteIsAdded) {
+  Bench b;
+  b.voci->Add(0.0f, 69, 0);
+  EXPECT_EQ(b.voci->FrequenzeNote[1], 879);
+  b.voci->Remove(0.05f, 69, 0);
+  for (const auto& t : b.tone.tones) EXPECT_EQ(t.frequency, 879);
+  EXPECT_FALSE(b.tone.tones.empty());
+}
+
+}  // namespace
