@@ -2,18 +2,31 @@
 
 #include <fluidsynth.h>
 
-#include <unistd.h>
+#include <cstdio>
+#include <cstring>
 
 namespace {
 constexpr int kMaxFrames = 1024;
 
+// Failures reach the caller as results; FluidSynth's own log stays quiet.
 void quietFluidSynth() {
   static bool done = false;
   if (done) return;
   done = true;
+  fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
   fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
   fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
   fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+}
+// True when path starts like a SoundFont 2 file ("RIFF" size "sfbk"). Other
+// files never reach FluidSynth, whose other loaders would complain.
+bool looksLikeSoundFont(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  char head[12] = {};
+  size_t n = std::fread(head, 1, sizeof head, f);
+  std::fclose(f);
+  return n == sizeof head && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
 }
 }  // namespace
 
@@ -48,7 +61,7 @@ std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const std::
   impl->synth = new_fluid_synth(impl->settings);
   if (!impl->synth) return nullptr;
   for (const std::string& path : paths) {
-    if (access(path.c_str(), R_OK) != 0) continue;
+    if (!looksLikeSoundFont(path)) continue;
     if (fluid_synth_sfload(impl->synth, path.c_str(), 1) != FLUID_FAILED) {
       return std::unique_ptr<FluidSynthSource>(new FluidSynthSource(std::move(impl), path));
     }

@@ -1,0 +1,92 @@
+// The machine's MIDI output list and its open codes, and `fonivar-cli devices`.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/fluid_synth_source.h"
+#include "platform/render_audio_engine.h"
+#include "platform/system_midi_outputs.h"
+#include "support/test_files.h"
+
+namespace {
+
+TEST(SystemMidiOutputs, WithoutASequencerTheListIsTheSynthesizerAloneAndSilent) {
+  testing::internal::CaptureStderr();
+  testing::internal::CaptureStdout();
+  SystemMidiOutputs outputs(nullptr, tempDir() + "/no-such-seq");
+  std::string printed = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+  EXPECT_EQ(printed, "");
+  ASSERT_EQ(outputs.count(), 1u);
+  EXPECT_EQ(outputs.name(0), "Synth interno (FluidSynth)");
+  EXPECT_EQ(outputs.name(1), "");
+}
+
+TEST(SystemMidiOutputs, TheMachineListStartsWithTheSynthesizerAndPrintsNothing) {
+  testing::internal::CaptureStderr();
+  SystemMidiOutputs outputs(nullptr);
+  SystemMidiOutputs again(nullptr);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  ASSERT_GE(outputs.count(), 1u);
+  EXPECT_EQ(outputs.name(0), SystemMidiOutputs::kSynthName);
+  ASSERT_EQ(again.count(), outputs.count());
+  for (unsigned i = 0; i < outputs.count(); ++i) EXPECT_EQ(again.name(i), outputs.name(i));
+}
+
+TEST(SystemMidiOutputs, OpenGivesTheCodesOfEachFailure) {
+  SimTime time;
+  RenderAudioEngine engine(time, tempDir() + "/open-codes.wav");
+  RenderAudioEngine broken(time, tempDir() + "/open-codes-broken.wav");
+  broken.setSynthOptions({tempDir() + "/missing.sf2", FONIVAR_SOURCE_DIR "/CMakeLists.txt"}, true);
+  SystemMidiOutputs outputs(&engine, "");
+  SystemMidiOutputs noEngine(nullptr, "");
+  SystemMidiOutputs noSoundFont(&broken, "");
+  MidiOutputs::Handle h = -1, h2 = -1;
+  struct Row {
+    const char* what;
+    SystemMidiOutputs& outputs;
+    unsigned id;
+    unsigned code;
+  } rows[] = {
+      {"outside the list", outputs, 1, MidiOutputs::kBadDeviceId},
+      {"far outside the list", outputs, 0xFFFFFFFFu, MidiOutputs::kBadDeviceId},
+      {"synthesizer", outputs, 0, MidiOutputs::kOk},
+      {"synthesizer again", outputs, 0, MidiOutputs::kAllocated},
+      {"no audio engine", noEngine, 0, MidiOutputs::kNoMemory},
+      {"no usable SoundFont", noSoundFont, 0, MidiOutputs::kNoMemory},
+  };
+  testing::internal::CaptureStderr();
+  for (const Row& r : rows) EXPECT_EQ(r.outputs.open(h, r.id), r.code) << r.what;
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");  // the caller reports
+  EXPECT_EQ(h, 0);
+  outputs.close(h);
+  EXPECT_EQ(outputs.open(h2, 0), unsigned(MidiOutputs::kOk));
+  outputs.close(h2);
+  outputs.close(h2);  // closing twice is harmless
+  outputs.shortMsg(h2, 0x7F3C90);  // and so is sending to a closed device
+  outputs.shortMsg(99, 0x7F3C90);
+}
+
+TEST(SystemMidiOutputs, TheDefaultSoundFontIsLoaded) {
+  SimTime time;
+  RenderAudioEngine engine(time, tempDir() + "/soundfont.wav");
+  ASSERT_TRUE(engine.ensureSynth());
+  auto synth = FluidSynthSource::create(44100, FluidSynthSource::defaultSoundFonts());
+  ASSERT_NE(synth, nullptr);
+  EXPECT_EQ(synth->soundFont(), "/usr/share/sounds/sf2/default-GM.sf2");
+  // Without the default, the fallback.
+  auto fallback = FluidSynthSource::create(44100, {tempDir() + "/none.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"});
+  ASSERT_NE(fallback, nullptr);
+  EXPECT_EQ(fallback->soundFont(), "/usr/share/sounds/sf2/TimGM6mb.sf2");
+}
+
+TEST(DevicesCommand, PrintsThePcSpeakerThenEveryMidiOutput) {
+  std::string out;
+  ASSERT_EQ(runCommand(std::string(FONIVAR_CLI) + " devices 2>&1", &out), 0);
+  SystemMidiOutputs outputs(nullptr);
+  std::string expected = "PC Speaker\n";
+  for (unsigned i = 0; i < outputs.count(); ++i) expected += outputs.name(i) + "\n";
+  EXPECT_EQ(out, expected);
+  EXPECT_EQ(out.rfind("PC Speaker\nSynth interno (FluidSynth)\n", 0), 0u);
+}
+
+}  // namespace
