@@ -5,24 +5,10 @@
 
 #include "platform/errore.h"
 #include "tools/commands.h"
+#include "tools/console_interfaccia.h"
 #include "tools/song_loading.h"
 
 namespace {
-// Shows what the loader puts on the information line; nothing else.
-class DumpInterfaccia : public Interfaccia {
- public:
-  void SendProgramChange(uint8_t, uint8_t) override {}
-  void SendNoteOn(uint8_t, uint8_t, uint8_t, uint8_t) override {}
-  void SendNoteOff(uint8_t, uint8_t, uint8_t) override {}
-  void SendPitchBend(uint8_t, uint8_t, uint8_t) override {}
-  void SendTempoChange(int32_t, int) override {}
-  void SendTesto(const char*) override {}
-  void SendInfo(const char* testo) override { std::printf("info %s\n", testo); }
-  void SendPanChange(uint8_t, uint8_t) override {}
-  void SendVolChange(uint8_t, uint8_t) override {}
-  void AggiornaSecondi() override {}
-};
-
 void printText(int32_t tick, const char* text) {
   std::printf("%" PRId32 " text \"", tick);
   for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
@@ -42,9 +28,9 @@ int cmdDump(int argc, char** argv) {
   }
   ConsolePresenter presenter;
   setMessagePresenter(&presenter);
-  DumpInterfaccia schermo;
+  ConsoleInterfaccia schermo(stdout, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;
-  std::unique_ptr<MidiSong> song = caricaCanzone(argv[0], errore, &schermo);
+  std::unique_ptr<MidiSongWave> song = caricaCanzone(argv[0], 1, errore, &schermo, false);
 
   std::printf("format %d\n", song->Formato);
   std::printf("tracks %d\n", song->NumeroTracce);
@@ -53,6 +39,8 @@ int cmdDump(int argc, char** argv) {
   std::printf("duration %s\n", song->LeggiDurata());
   std::printf("zones %d\n", song->LeggiAllocate());
   std::printf("%s\n", errore == 0 ? "loaded ok" : "loaded with errors");
+  std::printf("samples %d\n", song->NumeroWav);
+  for (int k = 1; k <= song->NumeroWav; ++k) std::printf("sample %d %s\n", k, song->LeggiNomeWav(k));
   for (int i = 0; i <= song->NumTempi; ++i)
     std::printf("tempo %d %" PRId32 " %" PRId32 " %.6f\n", i, song->TickTempi[i], song->Tempi[i],
                 static_cast<double>(song->SecondiTempi[i]));

@@ -1,20 +1,28 @@
 #include "tools/song_loading.h"
 
-namespace {
-// Until the players exist: a song that is loaded and inspected, never played.
-class CanzoneDaIspezionare : public MidiSong {
- public:
-  using MidiSong::MidiSong;
-  uint8_t Suona() override { return 1; }
-  void Smetti() override {}
-  int16_t LeggiSecondi() override { return 0; }
-  uint8_t Reset() override { return 1; }
-  int32_t LeggiTick() override { return 0; }
-  void Forward(int) override {}
-  void Backward(int) override {}
-};
-}  // namespace
+#include "platform/errore.h"
+#include "play/midisong_blaster.h"
+#include "play/midisong_speaker.h"
 
-std::unique_ptr<MidiSong> caricaCanzone(const char* path, int8_t& errore, Interfaccia* schermo) {
-  return std::make_unique<CanzoneDaIspezionare>(path, errore, schermo);
+std::unique_ptr<MidiSongWave> caricaCanzone(const char* path, int device, int8_t& errore, Interfaccia* schermo,
+                                            bool ask) {
+  std::unique_ptr<MidiSongWave> song;
+  if (device == 0)
+    song = std::make_unique<MidiSongSpeaker>(path, errore, schermo);
+  else
+    song = std::make_unique<MidiSongBlaster>(path, errore, schermo);
+  if (errore != 0 && ask && ChiediSiNo("Vuoi provare a suonare lo stesso?", "Incontrato errore")) errore = 0;
+  if (errore == 0) song->CaricaWave();
+  return song;
+}
+
+uint8_t suonaCanzone(MidiSongWave& song, int device, ToneGenerator* tono) {
+  if (auto* speaker = dynamic_cast<MidiSongSpeaker*>(&song)) speaker->ControlloSoundz = tono;
+  if (auto* blaster = dynamic_cast<MidiSongBlaster*>(&song)) blaster->DevicioScelto = static_cast<int8_t>(device);
+  song.Reset();
+  uint8_t r = song.Suona();
+  if (r == 1) ErroreMsg("Errore mentre stavo suonando");
+  song.Smetti();
+  song.StopSound();
+  return r;
 }

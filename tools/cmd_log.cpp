@@ -1,0 +1,83 @@
+// fonivar-cli log FILE [--device 0|1] [--script S]: the performance on the
+// simulated clock, one line per message, tone or sample cue.
+#include <cstdio>
+
+#include "platform/errore.h"
+#include "platform/platform.h"
+#include "platform/recorder_midi.h"
+#include "platform/sim_time.h"
+#include "platform/sim_tone.h"
+#include "tools/commands.h"
+#include "tools/console_interfaccia.h"
+#include "tools/options.h"
+#include "tools/song_loading.h"
+
+namespace {
+class LogMidi : public RecorderMidiOutputs {
+ public:
+  using RecorderMidiOutputs::RecorderMidiOutputs;
+  void shortMsg(Handle handle, uint32_t m) override {
+    size_t before = log.size();
+    RecorderMidiOutputs::shortMsg(handle, m);
+    if (log.size() != before)
+      std::printf("%u %02x %02x %02x\n", log.back().ms, m & 0xFF, (m >> 8) & 0xFF, (m >> 16) & 0xFF);
+  }
+};
+
+class LogTone : public SimToneGenerator {
+ public:
+  using SimToneGenerator::SimToneGenerator;
+  void setAction(int action) override {
+    size_t before = tones.size();
+    SimToneGenerator::setAction(action);
+    if (tones.size() != before)
+      std::printf("%u tone %d %d\n", tones.back().startMs, tones.back().frequency, tones.back().length);
+  }
+};
+
+// Names each sample by its number in the song.
+class LogSamples : public SamplePlayer {
+ public:
+  explicit LogSamples(Clock& clock) : clock_(clock) {}
+  bool play(const uint8_t* image, uint32_t, bool) override {
+    int n = 0;
+    for (int k = 1; song && k <= song->NumeroWav; ++k)
+      if (song->DatiWav[k].data() == image) n = k;
+    std::printf("%u wav %d\n", clock_.nowMs(), n);
+    return true;
+  }
+  void stop() override { std::printf("%u wav stop\n", clock_.nowMs()); }
+  MidiSongWave* song = nullptr;
+
+ private:
+  Clock& clock_;
+};
+}  // namespace
+
+int cmdLog(int argc, char** argv) {
+  Opzioni o;
+  if (!leggiOpzioni(argc, argv, true, o) || o.posizionali.size() != 1 || o.device > 1) {
+    std::fprintf(stderr, "usage: fonivar-cli log FILE [--device 0|1] [--script S]\n");
+    return 2;
+  }
+  int device = o.device < 0 ? 1 : o.device;
+  ConsolePresenter presenter(true);
+  setMessagePresenter(&presenter);
+  SimTime time;
+  LogMidi midi(time);
+  LogTone tone(time);
+  LogSamples samples(time);
+  Platform previous = setPlatform({&time, &time, &midi, &tone, &samples});
+
+  ConsoleInterfaccia schermo(stderr, ConsoleInterfaccia::Mostra::kInfo);
+  int8_t errore = 0;
+  std::unique_ptr<MidiSongWave> song = caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, true);
+  samples.song = song.get();
+  programma(o.script, time, *song);
+  uint8_t r = suonaCanzone(*song, device, &tone);
+  std::fflush(stdout);
+  song.reset();
+  setPlatform(previous);
+  setMessagePresenter(nullptr);
+  return (errore != 0 || r != 0) ? 1 : 0;
+}

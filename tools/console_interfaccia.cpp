@@ -1,0 +1,46 @@
+#include "tools/console_interfaccia.h"
+
+#include <unistd.h>
+
+#include <string>
+
+ConsoleInterfaccia::ConsoleInterfaccia(std::FILE* out, Mostra mostra)
+    : out_(out), mostra_(mostra), terminale_(isatty(fileno(out)) != 0) {}
+
+void ConsoleInterfaccia::riga(const char* testo) {
+  // On a terminal the elapsed time stands alone on the last line, rewritten
+  // in place; other lines go above it.
+  if (tempoInRiga_) std::fputs("\r\x1b[K", out_);
+  tempoInRiga_ = false;
+  std::fprintf(out_, "%s\n", testo);
+  std::fflush(out_);
+}
+
+void ConsoleInterfaccia::SendTempoChange(int32_t tempo, int indice) {
+  if (mostra_ != Mostra::kEsecuzione) return;
+  int32_t bpm = tempo == 0 ? 0 : 60000000 / tempo;
+  riga(("tempo " + std::to_string(indice) + ") " + std::to_string(bpm)).c_str());
+}
+
+void ConsoleInterfaccia::SendTesto(const char* testo) {
+  if (mostra_ != Mostra::kEsecuzione || testo[0] == '\0') return;
+  riga((std::string("text ") + testo).c_str());
+}
+
+void ConsoleInterfaccia::SendInfo(const char* testo) {
+  riga((std::string(mostra_ == Mostra::kInfo ? "info " : "") + testo).c_str());
+}
+
+void ConsoleInterfaccia::AggiornaSecondi() {
+  if (mostra_ != Mostra::kEsecuzione || !secondi) return;
+  int s = secondi();
+  char text[32];
+  std::snprintf(text, sizeof text, "%d:%02d", s / 60, s % 60);
+  if (!terminale_) {
+    riga((std::string("time ") + text).c_str());
+    return;
+  }
+  std::fprintf(out_, "\r\x1b[K%s", text);
+  std::fflush(out_);
+  tempoInRiga_ = true;
+}
