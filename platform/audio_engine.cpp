@@ -115,6 +115,7 @@ void AudioEngine::renderStep() {
     stage_[2 * i + 1] = right_[i];
   }
   stepPos_ += kStep;
+  stepShared_.store(stepPos_, std::memory_order_release);
 }
 
 void AudioEngine::renderBlock(float* out, int frames) {

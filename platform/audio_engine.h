@@ -80,6 +80,9 @@ class AudioEngine {
   void renderBlock(float* out, int frames);
   // Frames rendered into steps so far (a multiple of 64); driver side.
   int64_t renderedFrames() const { return stepPos_; }
+  // The same, as last published to the control side (step by step, so it
+  // moves on within a block).
+  int64_t renderedShared() const { return stepShared_.load(std::memory_order_acquire); }
   // Called before a command is queued (for drivers that render on demand).
   virtual void beforeQueue(const Command&) {}
   // Called when the ring is full; must let the renderer drain it.
@@ -107,6 +110,7 @@ class AudioEngine {
 
   // Shared.
   std::atomic<FluidSynthSource*> synthLive_{nullptr};
+  std::atomic<int64_t> stepShared_{0};
   SpscRing<Command, 8192> ring_;   // synthesizer and samples, in stamp order
   SpscRing<Command, 256> toneRing_;  // tones, applied as soon as seen
 

@@ -100,7 +100,6 @@ void RealtimeAudioEngine::onBlock(float* out, int frames) {
     captured_.store(have + n, std::memory_order_release);
   }
   emitted_ += frames;
-  frontier_.store(renderedFrames(), std::memory_order_release);
 }
 
 void RealtimeAudioEngine::silentLoop() {
@@ -121,8 +120,9 @@ int64_t RealtimeAudioEngine::writeFrame() {
 }
 
 int64_t RealtimeAudioEngine::safeFrame() {
-  // A block may be in progress from the last published frontier on.
-  return frontier_.load(std::memory_order_acquire) + bufferFrames_ + kStep;
+  // The renderer may be inside the next step already, and drains the ring
+  // only at the start of each step.
+  return renderedShared() + 2 * kStep;
 }
 
 void RealtimeAudioEngine::waitForFrame(int64_t frame) {

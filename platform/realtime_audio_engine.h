@@ -76,7 +76,6 @@ class RealtimeAudioEngine : public AudioEngine {
 
   // Published by the driver.
   std::atomic<double> offsetShared_{0};
-  std::atomic<int64_t> frontier_{0};
 
   // Control side.
   int64_t lastWrite_ = 0;

@@ -1,0 +1,141 @@
+// The real-time audio engine on its silent sink (no audio device is needed):
+// real-time pace, note stamping at any buffer size, gapless tones, waiting
+// samples and a full command ring.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/audio_sample_player.h"
+#include "platform/audio_tone_generator.h"
+#include "platform/console_pump.h"
+#include "platform/fluid_synth_source.h"
+#include "platform/realtime_audio_engine.h"
+#include "platform/tone_source.h"
+#include "support/wav_images.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
+void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+RealtimeAudioEngine::Options silent(int bufferFrames, double captureSeconds) {
+  RealtimeAudioEngine::Options o;
+  o.silent = true;
+  o.bufferFrames = bufferFrames;
+  o.captureFrames = int64_t(captureSeconds * AudioEngine::kRate);
+  return o;
+}
+
+std::vector<float> channel(const RealtimeAudioEngine& e, int c) {
+  std::vector<float> x;
+  for (int64_t i = 0; i < e.capturedFrames(); ++i) x.push_back(e.capture()[size_t(2 * i + c)]);
+  return x;
+}
+
+TEST(RealtimeAudio, TheSilentSinkConsumesTheMixInRealTime) {
+  RealtimeAudioEngine engine(silent(512, 5));
+  EXPECT_FALSE(engine.hasDevice());
+  auto start = Clock::now();
+  sleepMs(400);
+  int64_t frames = engine.capturedFrames();
+  double elapsed = secondsSince(start);
+  EXPECT_NEAR(double(frames), elapsed * 44100, 3 * 512.0);
+}
+
+class RealtimeNoteSpacing : public testing::TestWithParam<int> {};
+
+// Two notes on an organ, one panned hard left and one hard right, so each
+// onset is read from its own channel.
+TEST_P(RealtimeNoteSpacing, NotesKeepTheirSpacingInTheStream) {
+  int block = GetParam();
+  RealtimeAudioEngine engine(silent(block, 2));
+  engine.setSynthOptions(FluidSynthSource::defaultSoundFonts(), false);
+  ASSERT_TRUE(engine.ensureSynth());
+  for (uint32_t m : {0x000AB0u, 0x7F0AB1u, 0x0013C0u, 0x0013C1u}) engine.synthMessage(m);
+  sleepMs(60);
+  auto first = Clock::now();
+  engine.synthMessage(0x7F4590);
+  sleepMs(10);
+  double apart = secondsSince(first);
+  engine.synthMessage(0x7F4591);
+  sleepMs(150 + 2 * block * 1000 / 44100);
+  engine.stop();
+  int64_t left = wavtest::onset(channel(engine, 0), 1e-4);
+  int64_t right = wavtest::onset(channel(engine, 1), 0.0);
+  ASSERT_GT(left, 0);
+  ASSERT_GT(right, 0);
+  EXPECT_NEAR(double(right - left), apart * 44100, 64.0 + 16.0) << "block " << block;
+}
+
+INSTANTIATE_TEST_SUITE_P(BufferSizes, RealtimeNoteSpacing, testing::Values(256, 1024),
+                         [](const testing::TestParamInfo<int>& i) { return "buffer" + std::to_string(i.param); });
+
+TEST(RealtimeAudio, TonesBetweenPumpsFollowWithoutAGapAndTakeTheirTime) {
+  RealtimeAudioEngine engine(silent(512, 2));
+  AudioToneGenerator tone(engine);
+  ConsolePump pump;
+  const int kTones = 20;
+  tone.setLength(14);
+  tone.setFrequency(441);
+  auto start = Clock::now();
+  for (int i = 0; i < kTones; ++i) {
+    pump.pumpOne();
+    tone.setAction(1);
+  }
+  double took = secondsSince(start);
+  sleepMs(100);
+  engine.stop();
+  // Each call returns when its tone has ended in audio time: 14 ms apiece.
+  EXPECT_NEAR(took, kTones * 0.014, 0.003);
+  std::vector<float> x = channel(engine, 0);
+  int64_t on = wavtest::onset(x, 0.0);
+  ASSERT_GT(on, 0);
+  int64_t end = on + kTones * AudioEngine::framesOfMs(14);
+  ASSERT_LT(end, int64_t(x.size()));
+  int64_t previous = -1, longestQuiet = 0, quiet = 0;
+  for (int64_t i = on + ToneSource::kRampFrames; i < end - 2; ++i) {
+    quiet = std::fabs(x[size_t(i)]) < 0.5f * ToneSource::kLevel ? quiet + 1 : 0;
+    longestQuiet = std::max(longestQuiet, quiet);
+    if ((x[size_t(i)] >= 0) != (x[size_t(i - 1)] >= 0)) {
+      if (previous >= 0) {
+        ASSERT_NEAR(double(i - previous), 50.0, 1.0) << "at frame " << i;
+      }
+      previous = i;
+    }
+  }
+  EXPECT_LE(longestQuiet, 2);
+  EXPECT_EQ(wavtest::onset(x, 0.0, size_t(end + ToneSource::kRampFrames + 1)), -1);
+}
+
+TEST(RealtimeAudio, AWaitedSampleReturnsWhenItHasEnded) {
+  RealtimeAudioEngine engine(silent(512, 0));
+  AudioSamplePlayer player(engine);
+  wavtest::Bytes image = wavtest::constantPcm(22050, 16, {0.5}, 2205);  // 100 ms
+  sleepMs(30);
+  auto start = Clock::now();
+  ASSERT_TRUE(player.play(image.data(), uint32_t(image.size()), true));
+  EXPECT_NEAR(secondsSince(start), 0.100, 0.004);
+  start = Clock::now();
+  ASSERT_TRUE(player.play(image.data(), uint32_t(image.size()), false));
+  EXPECT_LT(secondsSince(start), 0.010);
+}
+
+TEST(RealtimeAudio, AFullCommandRingWaitsForTheRendererAndLosesNothing) {
+  RealtimeAudioEngine engine(silent(512, 3));
+  engine.setSynthOptions(FluidSynthSource::defaultSoundFonts(), false);
+  ASSERT_TRUE(engine.ensureSynth());
+  // Far more than the ring holds, all at once: volume up and down, ending up.
+  for (int i = 0; i < 20000; ++i) engine.synthMessage(i % 2 ? 0x7F07B0u : 0x0007B0u);
+  engine.synthMessage(0x7F3C90);
+  sleepMs(200);
+  engine.stop();
+  EXPECT_GT(wavtest::onset(channel(engine, 0), 0.01), 0);
+}
+
+}  // namespace
