@@ -1,0 +1,77 @@
+// The console event pump: Ctrl-C as a stop request, and its idle yield.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+
+#include "platform/console_pump.h"
+
+namespace {
+
+TEST(ConsolePump, CtrlCRunsTheStopRequestOnceInsideTheNextPump) {
+  ConsolePump pump;
+  int stops = 0;
+  pump.onInterrupt = [&] { ++stops; };
+  pump.pumpOne();
+  EXPECT_EQ(stops, 0);
+  std::raise(SIGINT);
+  EXPECT_EQ(stops, 0);  // nothing happens outside the pump
+  pump.pumpOne();
+  EXPECT_EQ(stops, 1);
+  pump.pumpOne();
+  EXPECT_EQ(stops, 1);
+  std::raise(SIGINT);
+  pump.pumpOne();
+  EXPECT_EQ(stops, 2);
+}
+
+TEST(ConsolePump, CtrlCWithoutAHandlerIsDropped) {
+  ConsolePump pump;
+  std::raise(SIGINT);
+  pump.pumpOne();  // no handler: the request is consumed, the program goes on
+  int stops = 0;
+  pump.onInterrupt = [&] { ++stops; };
+  pump.pumpOne();
+  EXPECT_EQ(stops, 0);
+}
+
+TEST(ConsolePumpDeathTest, ASecondCtrlCBeforeTheFirstIsHandledEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        ConsolePump pump;
+        std::raise(SIGINT);
+        std::raise(SIGINT);
+      },
+      testing::KilledBySignal(SIGINT), "");
+}
+
+volatile std::sig_atomic_t previousHandlerRan = 0;
+extern "C" void previousHandler(int) { previousHandlerRan = 1; }
+
+TEST(ConsolePump, RestoresThePreviousHandlerWhenDestroyed) {
+  auto old = std::signal(SIGINT, previousHandler);
+  { ConsolePump pump; }
+  std::raise(SIGINT);
+  EXPECT_EQ(previousHandlerRan, 1);
+  std::signal(SIGINT, old);
+}
+
+// Idle pumps yield the processor, never for more than about a millisecond
+// (the upper bounds leave room for a loaded machine's late wake-ups).
+TEST(ConsolePump, IdlePumpsYieldAtMostAboutAMillisecond) {
+  struct Row {
+    int idleUs;
+    double minUs, maxUs;  // per pump, on average
+  } rows[] = {{500, 400, 1500}, {1000, 900, 2500}, {5000, 900, 2500}, {0, 0, 200}};
+  for (const Row& r : rows) {
+    ConsolePump pump(r.idleUs);
+    const int kPumps = 200;
+    auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kPumps; ++i) pump.pumpOne();
+    double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kPumps;
+    EXPECT_GE(us, r.minUs) << r.idleUs;
+    EXPECT_LE(us, r.maxUs) << r.idleUs;
+  }
+}
+
+}  // namespace
