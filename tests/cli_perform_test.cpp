@@ -1,0 +1,255 @@
+// fonivar-cli log, render and dump as checked from outside.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <map>
+#include <random>
+#include <set>
+#include <algorithm>
+#include <sstream>
+
+#include "support/test_files.h"
+
+namespace {
+using Lines = std::vector<std::string>;
+
+std::string cli() { return FONIVAR_CLI; }
+std::string demo() { return std::string(FONIVAR_SOURCE_DIR) + "/demo/demo.mid"; }
+
+Lines run(const std::string& args, int* status = nullptr) {
+  std::string out;
+  int s = runCommand(cli() + " " + args + " 2>/dev/null", &out);
+  if (status) *status = s;
+  Lines lines;
+  std::istringstream in(out);
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// Every note on that reached the device is followed by its note off, or by
+// an All Notes Off on its channel with the sustain pedal up, before the end.
+void expectNoStuckNotes(const Lines& log, const std::string& what) {
+  std::map<std::pair<int, int>, int> sounding;
+  bool pedalUp[16];
+  std::fill(pedalUp, pedalUp + 16, true);
+  for (const std::string& l : log) {
+    unsigned ms, s, k, v;
+    if (std::sscanf(l.c_str(), "%u %x %x %x", &ms, &s, &k, &v) != 4) continue;
+    int ch = int(s & 0x0F);
+    if ((s & 0xF0) == 0x90 && v != 0) sounding[{ch, int(k)}]++;
+    if ((s & 0xF0) == 0x80 || ((s & 0xF0) == 0x90 && v == 0)) sounding.erase({ch, int(k)});
+    if ((s & 0xF0) == 0xB0 && k == 64) pedalUp[ch] = v < 64;
+    if ((s & 0xF0) == 0xB0 && k == 123 && pedalUp[ch])
+      for (auto it = sounding.begin(); it != sounding.end();) it = it->first.first == ch ? sounding.erase(it) : ++it;
+  }
+  for (const auto& s : sounding)
+    ADD_FAILURE() << what << ": note " << s.first.second << " left sounding on channel " << s.first.first;
+}
+
+std::string randomScript(std::mt19937& rng, uint32_t lengthMs) {
+  const char* commands[] = {"fw 10", "fw 30", "bw 10", "bw 30", "fw 60", "bw 60", "mute", "unmute", "solo", "allon"};
+  std::string s;
+  for (int i = 0; i < 10; ++i) {
+    std::string c = commands[rng() % 10];
+    if (c == "mute" || c == "unmute" || c == "solo") c += " " + std::to_string(1 + rng() % 4);
+    s += std::to_string(200 + rng() % lengthMs) + " " + c + "; ";
+  }
+  if (rng() % 2) s += std::to_string(1000 + rng() % lengthMs) + " stop";
+  return s;
+}
+
+TEST(CliLog, DeviceLogShowsResetPerformanceAndStop) {
+  Bytes t = timedTrack({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}, {96, {0x90, 0x45, 0x64}}, {192, {0x80, 0x45, 0x00}}});
+  std::string path = writeTempFile("log.mid", smf(0, 96, {t}));
+  int status;
+  Lines log = run("log '" + path + "'", &status);
+  EXPECT_EQ(status, 0);
+  ASSERT_EQ(log.size(), 96u + 2 + 32 + 1);
+  EXPECT_EQ(log[0], "0 b0 7b 00");
+  EXPECT_EQ(log[95], "0 ef 00 40");
+  EXPECT_EQ(log[96], "500 90 45 64");
+  EXPECT_EQ(log[97], "1000 80 45 00");
+  EXPECT_EQ(log[98], "1000 b0 40 00");
+  EXPECT_EQ(log[99], "1000 b0 7b 00");
+  EXPECT_EQ(log.back(), "1000 wav stop") << "the stop routine stops any sample";
+}
+
+TEST(CliLog, SpeakerLogShowsTonesAndChordsAsArpeggios) {
+  Bytes t = timedTrack({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
+                        {96, {0x90, 0x3C, 0x64}},
+                        {96, {0x90, 0x40, 0x64}},
+                        {96, {0x90, 0x43, 0x64}},
+                        {192, {0x80, 0x3C, 0x00}},
+                        {192, {0x80, 0x40, 0x00}},
+                        {192, {0x80, 0x43, 0x00}}});
+  std::string path = writeTempFile("chord.mid", smf(0, 96, {t}));
+  Lines log = run("log '" + path + "' --device 0");
+  Lines tones;
+  for (const std::string& l : log)
+    if (l.find(" tone ") != std::string::npos) tones.push_back(l.substr(l.find(" tone ") + 6));
+  ASSERT_GE(tones.size(), 6u);
+  std::set<std::string> chord(tones.begin(), tones.begin() + 3);
+  EXPECT_EQ(chord.size(), 3u) << "three different notes in turn";
+  for (size_t i = 3; i < tones.size(); ++i) EXPECT_EQ(tones[i], tones[i - 3]) << "the pattern repeats";
+  for (const std::string& tone : tones) EXPECT_EQ(tone.substr(tone.find(' ') + 1), "14");
+  EXPECT_EQ(log.front().substr(0, 4), "500 ");
+}
+
+TEST(CliLog, NoStuckNotesOnTheDemoAndALongSongUnderRandomScripts) {
+  std::mt19937 rng(2026);
+  std::vector<Timed> ev;
+  for (uint32_t i = 0; i < 3000; ++i) {
+    uint8_t ch = uint8_t(rng() % 6), key = uint8_t(30 + rng() % 60);
+    uint32_t at = uint32_t(i * 40 + rng() % 40);
+    ev.push_back({at, {uint8_t(0x90 + ch), key, 0x50}});
+    if (rng() % 9 == 0) ev.push_back({at, {uint8_t(0xB0 + ch), 64, uint8_t(rng() % 2 ? 127 : 0)}});
+    ev.push_back({at + 20 + uint32_t(rng() % 400), {uint8_t(0x80 + ch), key, 0x00}});
+  }
+  std::string longSong = writeTempFile("long.mid", smf(0, 96, {timedTrack(ev)}));
+  for (const std::string& song : {demo(), longSong}) {
+    uint32_t length = song == demo() ? 39000 : 60000;
+    for (int round = 0; round < 4; ++round) {
+      std::string script = randomScript(rng, length);
+      int status;
+      Lines log = run("log '" + song + "' --script '" + script + "'", &status);
+      EXPECT_EQ(status, 0);
+      EXPECT_GT(log.size(), 200u);
+      expectNoStuckNotes(log, song + " with " + script);
+    }
+  }
+}
+
+TEST(CliLog, DemoCuesStartSamples) {
+  Lines log = run("log '" + demo() + "' --device 1");
+  int started = 0;
+  for (const std::string& l : log)
+    if (l.find(" wav ") != std::string::npos && l.find("stop") == std::string::npos) ++started;
+  EXPECT_EQ(started, 4);
+  // From 0.1 s to 30.1 s: the cues at 9.6 s and 19.2 s are skipped.
+  Lines seek = run("log '" + demo() + "' --script '100 fw 30'");
+  Lines cues;
+  for (const std::string& l : seek)
+    if (l.find(" wav ") != std::string::npos && l.find("stop") == std::string::npos) cues.push_back(l);
+  EXPECT_EQ(cues, (Lines{"0 wav 1", "2533 wav 4"}));
+}
+
+TEST(CliLog, BadScriptsAndOptionsAreUsageErrors) {
+  for (const char* args : {"--script '100 jump 3'", "--script '100 mute 17'", "--script 'x fw 1'", "--device 7",
+                           "--script '5 fw'", "--bogus"}) {
+    int status;
+    run("log '" + demo() + "' " + args, &status);
+    EXPECT_EQ(status, 2) << args;
+  }
+}
+
+TEST(CliDump, DemoShowsItsSamplesAndCues) {
+  int status;
+  Lines out = run("dump '" + demo() + "'", &status);
+  EXPECT_EQ(status, 0);
+  std::string dir = std::string(FONIVAR_SOURCE_DIR) + "/demo/";
+  auto has = [&](const std::string& l) { return std::find(out.begin(), out.end(), l) != out.end(); };
+  EXPECT_TRUE(has("info Opening Wav list file associated"));
+  EXPECT_TRUE(has("samples 4"));
+  EXPECT_TRUE(has("sample 1 " + dir + "bell.wav"));
+  EXPECT_TRUE(has("sample 2 " + dir + "clap.wav"));
+  EXPECT_TRUE(has("0 cue 1"));
+  EXPECT_TRUE(has("26880 cue 4"));
+}
+
+// A 16-bit PCM WAV as mono floats (channels averaged).
+struct Wav {
+  int rate = 0;
+  std::vector<float> samples;
+};
+
+Wav readWav(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  Wav w;
+  size_t p = 12;
+  int channels = 0;
+  while (p + 8 <= b.size()) {
+    uint32_t size;
+    std::memcpy(&size, &b[p + 4], 4);
+    if (std::memcmp(&b[p], "fmt ", 4) == 0) {
+      uint16_t ch;
+      std::memcpy(&ch, &b[p + 10], 2);
+      channels = ch;
+      std::memcpy(&w.rate, &b[p + 12], 4);
+    } else if (std::memcmp(&b[p], "data", 4) == 0 && channels > 0) {
+      size_t n = std::min<size_t>(size, b.size() - p - 8) / 2 / size_t(channels);
+      for (size_t i = 0; i < n; ++i) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c) {
+          int16_t v;
+          std::memcpy(&v, &b[p + 8 + (i * size_t(channels) + size_t(c)) * 2], 2);
+          sum += v / 32768.0f;
+        }
+        w.samples.push_back(sum / float(channels));
+      }
+      break;
+    }
+    p += 8 + size + (size & 1);
+  }
+  return w;
+}
+
+size_t firstSound(const Wav& w, float threshold = 0.01f) {
+  for (size_t i = 0; i < w.samples.size(); ++i)
+    if (std::fabs(w.samples[i]) > threshold) return i;
+  return w.samples.size();
+}
+
+TEST(CliRender, SpeakerSoundsASingleAAtItsTempoMapTime) {
+  // One A (note 69) from 1.000 s to 2.000 s.
+  Bytes t = timedTrack({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}, {192, {0x90, 0x45, 0x64}}, {384, {0x80, 0x45, 0x00}}});
+  std::string song = writeTempFile("a.mid", smf(0, 96, {t}));
+  std::string out = tempDir() + "/a-speaker.wav";
+  int status;
+  run("render '" + song + "' '" + out + "' --device 0", &status);
+  ASSERT_EQ(status, 0);
+  Wav w = readWav(out);
+  ASSERT_EQ(w.rate, 44100);
+  size_t start = firstSound(w);
+  ASSERT_LT(start, w.samples.size()) << "silent render";
+  EXPECT_NEAR(double(start) / w.rate, 1.000, 0.002);
+  // Fundamental from the zero crossings over half a second of the tone.
+  size_t from = start + 441, to = start + 441 + 22050;
+  int crossings = 0;
+  for (size_t i = from + 1; i < to; ++i)
+    if ((w.samples[i - 1] < 0) != (w.samples[i] < 0)) ++crossings;
+  EXPECT_NEAR(crossings / 2.0 / 0.5, 879.0, 4.0);
+}
+
+TEST(CliRender, SynthesizerRenderIsAudibleAndTimed) {
+  Bytes t = timedTrack({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
+                        {0, {0xC0, 0x00}},
+                        {192, {0x90, 0x45, 0x64}},
+                        {288, {0x80, 0x45, 0x00}}});
+  std::string song = writeTempFile("synth.mid", smf(0, 96, {t}));
+  std::string out = tempDir() + "/a-synth.wav";
+  int status;
+  run("render '" + song + "' '" + out + "' --device 1", &status);
+  ASSERT_EQ(status, 0);
+  Wav w = readWav(out);
+  size_t start = firstSound(w, 0.003f);
+  ASSERT_LT(start, w.samples.size()) << "silent render";
+  EXPECT_NEAR(double(start) / w.rate, 1.000, 0.010);
+}
+
+TEST(CliRender, DemoOnBothDevicesIsAudible) {
+  for (const char* device : {"0", "1"}) {
+    std::string out = tempDir() + "/demo-" + device + ".wav";
+    int status;
+    run("render '" + demo() + "' '" + out + "' --device " + device, &status);
+    ASSERT_EQ(status, 0) << device;
+    Wav w = readWav(out);
+    EXPECT_GT(w.samples.size(), size_t(w.rate) * 38) << device;
+    double energy = 0;
+    for (float s : w.samples) energy += double(s) * s;
+    EXPECT_GT(std::sqrt(energy / double(w.samples.size())), 0.01) << device;
+  }
+}
+}  // namespace
