@@ -79,11 +79,11 @@ double RealtimeAudioEngine::secondsNow() const {
 
 void RealtimeAudioEngine::sdlCallback(void* self, uint8_t* stream, int len) {
   auto* engine = static_cast<RealtimeAudioEngine*>(self);
-  engine->onBlock(reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)));
+  engine->onBlock(reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)), engine->secondsNow());
 }
 
-void RealtimeAudioEngine::onBlock(float* out, int frames) {
-  double inst = double(emitted_) - secondsNow() * kRate;
+void RealtimeAudioEngine::onBlock(float* out, int frames, double seconds) {
+  double inst = double(emitted_) - seconds * kRate;
   if (firstBlock_ || std::fabs(inst - offset_) > 4.0 * bufferFrames_) {
     offset_ = inst;
     firstBlock_ = false;
@@ -102,13 +102,15 @@ void RealtimeAudioEngine::onBlock(float* out, int frames) {
   emitted_ += frames;
 }
 
+// The sink's own clock is its schedule: block k is due at start + k periods,
+// however late the thread wakes, so the stamps do not jitter.
 void RealtimeAudioEngine::silentLoop() {
-  auto period = std::chrono::duration<double>(double(bufferFrames_) / kRate);
-  auto next = std::chrono::steady_clock::now();
-  while (running_.load(std::memory_order_acquire)) {
-    onBlock(silentBuffer_.data(), bufferFrames_);
-    next += std::chrono::duration_cast<std::chrono::steady_clock::duration>(period);
-    std::this_thread::sleep_until(next);
+  const double start = secondsNow();
+  const double period = double(bufferFrames_) / kRate;
+  for (int64_t k = 0; running_.load(std::memory_order_acquire); ++k) {
+    onBlock(silentBuffer_.data(), bufferFrames_, start + double(k) * period);
+    auto due = std::chrono::duration<double>(start + double(k + 1) * period);
+    std::this_thread::sleep_until(epoch_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(due));
   }
 }
 

@@ -52,7 +52,8 @@ class RealtimeAudioEngine : public AudioEngine {
 
  private:
   static void sdlCallback(void* self, uint8_t* stream, int len);
-  void onBlock(float* out, int frames);
+  // seconds: when the block is due, on the engine's clock.
+  void onBlock(float* out, int frames, double seconds);
   void silentLoop();
   double secondsNow() const;
 

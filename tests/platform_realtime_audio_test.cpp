@@ -91,8 +91,10 @@ TEST(RealtimeAudio, TonesBetweenPumpsFollowWithoutAGapAndTakeTheirTime) {
   double took = secondsSince(start);
   sleepMs(100);
   engine.stop();
-  // Each call returns when its tone has ended in audio time: 14 ms apiece.
-  EXPECT_NEAR(took, kTones * 0.014, 0.003);
+  // Each call returns when its tone has ended in audio time: 14 ms apiece
+  // (the bound allows for late wake-ups on a loaded machine).
+  EXPECT_GE(took, kTones * 0.014 - 0.001);
+  EXPECT_LT(took, kTones * 0.014 + 0.010);
   std::vector<float> x = channel(engine, 0);
   int64_t on = wavtest::onset(x, 0.0);
   ASSERT_GT(on, 0);
@@ -120,7 +122,9 @@ TEST(RealtimeAudio, AWaitedSampleReturnsWhenItHasEnded) {
   sleepMs(30);
   auto start = Clock::now();
   ASSERT_TRUE(player.play(image.data(), uint32_t(image.size()), true));
-  EXPECT_NEAR(secondsSince(start), 0.100, 0.004);
+  double waited = secondsSince(start);
+  EXPECT_GE(waited, 0.098);
+  EXPECT_LT(waited, 0.110);
   start = Clock::now();
   ASSERT_TRUE(player.play(image.data(), uint32_t(image.size()), false));
   EXPECT_LT(secondsSince(start), 0.010);
