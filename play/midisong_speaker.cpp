@@ -64,7 +64,9 @@ uint8_t MidiSongSpeaker::dispatch(float secondi, uint8_t tipo, uint8_t status, u
     case 0x90:
       if (secondo != 0) {
         if (Saltando) return 0;
-        if (Voci->Add(secondi, primo, ch)) return 1;
+        uint8_t r = Voci->Add(secondi, primo, ch);
+        if (r == 1) return 1;
+        if (r == 2) return 0;  // jumped past while waiting: skipped as in catch-up
         if (Schermo) Schermo->SendNoteOn(ch, primo, secondo, Canali[ch] != 0 ? 1 : 0);
         return 0;
       }

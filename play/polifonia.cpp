@@ -37,6 +37,7 @@ uint32_t Polifonia::trascorsi() const { return adesso() - Inizio; }
 
 uint8_t Polifonia::attendi(float secondi) {
   uint32_t dovuto = inMs(secondi);
+  saltato_ = 0;
   while (trascorsi() < dovuto) {
     uint8_t r = Cicla();
     if (r == 1) return 1;
@@ -52,6 +53,9 @@ uint8_t Polifonia::Add(float secondi, uint8_t nota, uint8_t canale) {
   if (NumeroNote >= MaxNote) return 0;
   uint8_t r = attendi(secondi);
   if (r != 0) return r == 1 ? 1 : 0;
+  // Added now, a note that a jump during the wait has left behind would
+  // sound on: its note-off lies in the stretch the player skips.
+  if (saltato_ && trascorsi() > inMs(secondi)) return 2;
   if (Brano && Brano->Canali[canale & 0x0F] == 0) return 0;
   ++NumeroNote;
   NoteTenute[NumeroNote] = nota;
@@ -94,6 +98,7 @@ uint8_t Polifonia::CheckForward(float secondi) { return trascorsi() > inMs(secon
 
 void Polifonia::Forward(int secondi) {
   NumeroNote = 0;
+  saltato_ = 1;
   Inizio = Inizio - static_cast<uint32_t>(secondi) * 1000u;
 }
 

@@ -21,7 +21,9 @@ class Polifonia {
 
   // Waits until secondi on the clock, sounding the held notes, then holds
   // nota of canale if the channel is enabled. 1 when a stop was requested
-  // while waiting; 0 otherwise (also after a reposition, with nothing added).
+  // while waiting; 2 when a Forward during the wait moved the clock past
+  // secondi (the note is dropped); 0 otherwise (also after a reposition,
+  // with nothing added).
   uint8_t Add(float secondi, uint8_t nota, uint8_t canale);
   // As Add, then drops the first held entry of nota and canale. Returns at
   // once when no note is held.
@@ -63,4 +65,6 @@ class Polifonia {
   uint8_t attendi(float secondi);
   // Moves the last held note into position i.
   void togli(int i);
+
+  uint8_t saltato_ = 0;  // a Forward came during the current wait
 };

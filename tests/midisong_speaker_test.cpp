@@ -1,0 +1,513 @@
+#include "play/midisong_speaker.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/platform.h"
+#include "platform/recording_interfaccia.h"
+#include "platform/recording_presenter.h"
+#include "platform/sim_samples.h"
+#include "platform/sim_time.h"
+#include "platform/sim_tone.h"
+#include "support/test_files.h"
+
+namespace {
+using Lines = std::vector<std::string>;
+
+// One event of a song at an absolute tick.
+struct Ev {
+  uint32_t tick;
+  Bytes msg;
+};
+
+Bytes on(int ch, int note, int vel = 100) { return {uint8_t(0x90 | ch), uint8_t(note), uint8_t(vel)}; }
+Bytes off(int ch, int note) { return {uint8_t(0x80 | ch), uint8_t(note), 0}; }
+Bytes ctrl(int ch, int c, int v) { return {uint8_t(0xB0 | ch), uint8_t(c), uint8_t(v)}; }
+Bytes prog(int ch, int p) { return {uint8_t(0xC0 | ch), uint8_t(p)}; }
+Bytes bend(int ch, int lsb, int msb) { return {uint8_t(0xE0 | ch), uint8_t(lsb), uint8_t(msb)}; }
+Bytes tempo(uint32_t us) { return {0xFF, 0x51, 0x03, uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)}; }
+Bytes text(const std::string& t) {
+  Bytes b = cat({{0xFF, 0x01}, vlq(uint32_t(t.size()))});
+  b.insert(b.end(), t.begin(), t.end());
+  return b;
+}
+
+// A format 0 file of the events (sorted by tick, stable), ended at the last one.
+Bytes song(std::vector<Ev> events, int division) {
+  std::stable_sort(events.begin(), events.end(), [](const Ev& a, const Ev& b) { return a.tick < b.tick; });
+  Bytes body;
+  uint32_t last = 0;
+  for (const Ev& e : events) {
+    body = cat({body, vlq(e.tick - last), e.msg});
+    last = e.tick;
+  }
+  body = cat({body, {0x00, 0xFF, 0x2F, 0x00}});
+  return smf(0, division, {body});
+}
+
+// Ticks are milliseconds: 1000 ticks per quarter note at one second each,
+// set at tick 0.
+Bytes msSong(std::vector<Ev> events) {
+  events.insert(events.begin(), Ev{0, tempo(1000000)});
+  return song(std::move(events), 1000);
+}
+
+int f(int note) { return Polifonia::PitchToFreq(uint8_t(note)); }
+
+// A bridge that also notes when each note-on was reported.
+struct TimedBridge : RecordingInterfaccia {
+  SimTime* time = nullptr;
+  std::vector<uint32_t> noteOnMs;
+  void SendNoteOn(uint8_t c, uint8_t k, uint8_t v, uint8_t s) override {
+    noteOnMs.push_back(time->nowMs());
+    RecordingInterfaccia::SendNoteOn(c, k, v, s);
+  }
+};
+
+struct Player {
+  SimTime time;
+  SimToneGenerator tone{time};
+  SimSamplePlayer samples{time};
+  Platform previous;
+  RecordingPresenter boxes;
+  TimedBridge bridge;
+  int8_t errore = 9;
+  std::unique_ptr<MidiSongSpeaker> song;
+
+  // The song, with a .suo list of WAV files written beside it when given.
+  explicit Player(const Bytes& file, const std::string& lista = "", const Lines& wavs = {}) {
+    previous = setPlatform({&time, &time, nullptr, &tone, &samples});
+    bridge.time = &time;
+    static int n = 0;
+    std::string base = "speaker" + std::to_string(n++);
+    std::string path = writeTempFile(base + ".mid", file);
+    if (!lista.empty()) writeTempFile(base + ".suo", lista);
+    for (const std::string& w : wavs) writeTempFile(w, std::string("RIFF....WAVE") + w);
+    song = std::make_unique<MidiSongSpeaker>(path.c_str(), errore, &bridge);
+    EXPECT_EQ(errore, 0);
+    if (!lista.empty()) {
+      EXPECT_EQ(song->CaricaWave(), 0);
+    }
+    bridge.calls.clear();
+  }
+  ~Player() {
+    song.reset();
+    setPlatform(previous);
+  }
+
+  // As the Play command: hand over the tone generator, reset, perform.
+  uint8_t play() {
+    song->ControlloSoundz = &tone;
+    EXPECT_EQ(song->Reset(), 0);
+    return song->Suona();
+  }
+
+  // Frequencies of the tones that started in [from, to).
+  std::vector<int> frequencies(uint32_t from = 0, uint32_t to = UINT32_MAX) const {
+    std::vector<int> out;
+    for (const auto& t : tone.tones)
+      if (t.startMs >= from && t.startMs < to) out.push_back(t.frequency);
+    return out;
+  }
+  // Start of the first tone at or after from; UINT32_MAX when none.
+  uint32_t firstTone(uint32_t from = 0, int frequency = 0) const {
+    for (const auto& t : tone.tones)
+      if (t.startMs >= from && (frequency == 0 || t.frequency == frequency)) return t.startMs;
+    return UINT32_MAX;
+  }
+  size_t count(const std::string& call) const {
+    return size_t(std::count(bridge.calls.begin(), bridge.calls.end(), call));
+  }
+  // Calls made from the first occurrence of marker on.
+  Lines after(const std::string& marker) const {
+    auto it = std::find(bridge.calls.begin(), bridge.calls.end(), marker);
+    return Lines(it, bridge.calls.end());
+  }
+};
+
+// Thirty notes of 300 ms, one per second, on channel 0 (note k at k*1000+500),
+// with a program change at the start and a program, a volume, a text and a
+// sample cue in the middle.
+Bytes steadySong(int notes = 30) {
+  std::vector<Ev> e = {{0, prog(0, 3)}, {5000, prog(0, 5)}, {6000, ctrl(0, 7, 70)}, {7000, text("sette")}};
+  for (int k = 0; k < notes; ++k) {
+    e.push_back({uint32_t(k * 1000 + 500), on(0, 60 + k % 12)});
+    e.push_back({uint32_t(k * 1000 + 800), off(0, 60 + k % 12)});
+  }
+  return msSong(e);
+}
+const char* kSteadyList = "8000 a.wav";
+
+TEST(SpeakerPlay, EmptySongReportsTheTempoAndEndsAtOnce) {
+  Player p(smf(0, 96, {{0x00, 0xFF, 0x2F, 0x00}}));
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_EQ(p.bridge.calls, Lines{"tempo 500000 0"});
+  EXPECT_TRUE(p.tone.tones.empty());
+  EXPECT_EQ(p.time.nowMs(), 0u);
+  EXPECT_EQ(p.song->Suonando, 0);
+  EXPECT_EQ(p.song->VociAttive, 0);
+  EXPECT_EQ(p.song->Voci, nullptr);
+  EXPECT_EQ(p.song->TickTempi[0], -1);
+}
+
+TEST(SpeakerPlay, UnreadableFilePlaysNothing) {
+  SimTime time;
+  SimToneGenerator tone{time};
+  Platform previous = setPlatform({&time, &time, nullptr, &tone, nullptr});
+  RecordingPresenter boxes;
+  RecordingInterfaccia bridge;
+  int8_t errore = 0;
+  MidiSongSpeaker s((tempDir() + "/missing.mid").c_str(), errore, &bridge);
+  EXPECT_NE(errore, 0);
+  bridge.calls.clear();
+  s.ControlloSoundz = &tone;
+  EXPECT_EQ(s.Suona(), 0);
+  EXPECT_EQ(bridge.calls, Lines{"tempo 500000 0"});
+  EXPECT_TRUE(tone.tones.empty());
+  EXPECT_EQ(s.Suonando, 0);
+  setPlatform(previous);
+}
+
+TEST(SpeakerPlay, OutsideAPerformanceNothingHappens) {
+  Player p(steadySong(2), kSteadyList, {"a.wav"});
+  EXPECT_EQ(p.song->LeggiSecondi(), 0);
+  EXPECT_EQ(p.song->Reset(), 0);
+  p.song->Forward(10);
+  p.song->Backward(10);
+  p.song->Smetti();
+  EXPECT_TRUE(p.bridge.calls.empty());
+  EXPECT_TRUE(p.samples.calls.empty());
+  EXPECT_EQ(p.song->Saltando, 0);
+  // A channel button only stores the flag and greys the indicator.
+  p.song->ToggleChan(4, 0);
+  EXPECT_EQ(p.bridge.calls, Lines{"noteoff 4 0 0"});
+  EXPECT_EQ(p.song->Canali[4], 0);
+  EXPECT_TRUE(p.tone.tones.empty());
+}
+
+struct TimingCase {
+  const char* name;
+  std::vector<Ev> events;
+  int division;
+  uint32_t onMs, offMs;  // when the A must start and stop sounding
+};
+
+class SpeakerTiming : public ::testing::TestWithParam<TimingCase> {};
+
+TEST_P(SpeakerTiming, SingleNoteSoundsAt879HzFromItsTempoMapTime) {
+  const TimingCase& c = GetParam();
+  Player p(song(c.events, c.division));
+  EXPECT_EQ(p.play(), 0);
+  ASSERT_FALSE(p.tone.tones.empty());
+  EXPECT_EQ(p.tone.tones.front().startMs, c.onMs);
+  for (const auto& t : p.tone.tones) {
+    EXPECT_EQ(t.frequency, 879);
+    EXPECT_EQ(t.length, 14);
+  }
+  // The note-off is handled between two tones: the last one covers its time.
+  const auto& last = p.tone.tones.back();
+  EXPECT_LT(last.startMs, c.offMs);
+  EXPECT_GE(last.startMs + 14, c.offMs);
+  EXPECT_NEAR(double(p.tone.tones.size()), (c.offMs - c.onMs) / 14.0, 1.0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SpeakerTiming,
+    ::testing::Values(
+        // Entry 0 counts from tick -1 during a performance: 97 ticks of 5.208 ms.
+        TimingCase{"default_tempo", {{96, on(0, 69)}, {192, off(0, 69)}}, 96, 505, 1005},
+        TimingCase{"tick_zero_one_tick_late", {{0, on(0, 69)}, {96, off(0, 69)}}, 96, 5, 505},
+        TimingCase{"tempo_at_tick_zero_at_once", {{0, tempo(500000)}, {0, on(0, 69)}, {96, off(0, 69)}}, 96, 0, 500},
+        // Through a later tempo entry: 0.5 s at 120 bpm, then 750 ms per quarter.
+        TimingCase{"later_tempo_entry", {{480, tempo(750000)}, {960, on(0, 69)}, {1440, off(0, 69)}}, 480, 1250, 2000}),
+    [](const ::testing::TestParamInfo<TimingCase>& i) { return std::string(i.param.name); });
+
+TEST(SpeakerPlay, ChordIsARepeatingArpeggioOf14msTones) {
+  Player p(msSong({{0, on(0, 60)}, {0, on(0, 64)}, {0, on(0, 67)}, {420, off(0, 60)}, {420, off(0, 64)},
+                   {420, off(0, 67)}}));
+  EXPECT_EQ(p.play(), 0);
+  const auto& tones = p.tone.tones;
+  ASSERT_EQ(tones.size(), 30u);
+  // The order within the tick is the store's; the three notes repeat in it.
+  std::vector<int> abc = {tones[0].frequency, tones[1].frequency, tones[2].frequency};
+  std::vector<int> sorted = abc;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, (std::vector<int>{f(60), f(64), f(67)}));
+  for (size_t i = 0; i < tones.size(); ++i) {
+    EXPECT_EQ(tones[i].frequency, abc[i % 3]) << i;
+    EXPECT_EQ(tones[i].length, 14) << i;
+    EXPECT_NEAR(double(tones[i].startMs), 14.0 * double(i), 1.0) << i;
+  }
+}
+
+TEST(SpeakerPlay, BridgeSeesControllersProgramsTextsAndNotesButNoBends) {
+  Player p(msSong({{0, prog(0, 7)},
+                   {1, ctrl(0, 7, 90)},
+                   {2, ctrl(0, 10, 30)},
+                   {3, ctrl(0, 64, 127)},
+                   {4, {0xD0, 0x40}},
+                   {5, {0xA0, 0x3C, 0x40}},
+                   {50, text("ciao")},
+                   {100, on(0, 60)},
+                   {150, bend(0, 0, 127)},
+                   {200, on(0, 60, 0)},
+                   {300, on(9, 38)},
+                   {350, bend(9, 0, 0)},
+                   {400, off(9, 38)}}));
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_EQ(p.bridge.calls, (Lines{"tempo 500000 0", "tempo 1000000 1", "program 0 7", "vol 0 90", "pan 0 30",
+                                   "testo ciao", "noteon 0 60 100 1", "noteoff 0 0 0", "noteon 9 38 100 1",
+                                   "noteoff 9 0 0"}));
+  // A note-on of velocity 0 ends the note; a bent note keeps its pitch; channel 10
+  // sounds pitched tones.
+  EXPECT_EQ(p.frequencies(100, 200), std::vector<int>(std::min<size_t>(8, p.frequencies(100, 200).size()), f(60)));
+  EXPECT_GE(p.frequencies(100, 200).size(), 7u);
+  EXPECT_TRUE(p.frequencies(214, 300).empty());
+  EXPECT_EQ(p.firstTone(200), 300u);
+  for (int fr : p.frequencies(300)) EXPECT_EQ(fr, f(38));
+}
+
+TEST(SpeakerPlay, LongTextIsCutToTheHolder) {
+  std::string lungo(200, 'x');
+  lungo.replace(0, 3, "abc");
+  Player p(msSong({{10, text(lungo)}, {20, text("breve")}}));
+  p.play();
+  EXPECT_EQ(p.count("testo " + lungo.substr(0, MidiSongSpeaker::CapacitaTesto - 1)), 1u);
+  EXPECT_EQ(p.count("testo breve"), 1u);
+}
+
+TEST(SpeakerPlay, EventsThatNeedNoWaitGoWithTheNoteEventBeforeThem) {
+  // Cue 1 before any note starts at once; cue 2 at 960 goes when the note-on
+  // at 480 falls due; texts likewise.
+  Player p(msSong({{100, text("uno")}, {480, on(0, 60)}, {700, text("due")}, {960, text("tre")}, {1500, off(0, 60)}}),
+           "50 a.wav\n960 b.wav", {"a.wav", "b.wav"});
+  ASSERT_EQ(p.song->NumeroWav, 2);
+  EXPECT_EQ(p.play(), 0);
+  ASSERT_EQ(p.samples.calls.size(), 2u);
+  EXPECT_EQ(p.samples.calls[0].ms, 0u);
+  EXPECT_EQ(p.samples.calls[0].image, p.song->DatiWav[1].data());
+  EXPECT_EQ(p.samples.calls[1].ms, 480u);
+  EXPECT_EQ(p.samples.calls[1].image, p.song->DatiWav[2].data());
+  for (const auto& c : p.samples.calls) {
+    EXPECT_FALSE(c.wait);
+    EXPECT_FALSE(c.stop);
+  }
+  EXPECT_EQ(p.after("testo due"), (Lines{"testo due", "testo tre", "noteoff 0 0 0"}));
+  EXPECT_EQ(p.bridge.noteOnMs, std::vector<uint32_t>{480});
+}
+
+TEST(SpeakerPlay, SongWithoutNotesPassesAtOnce) {
+  Player p(msSong({{0, prog(2, 1)}, {5000, text("fine")}, {9000, ctrl(2, 7, 1)}}), "9000 a.wav", {"a.wav"});
+  p.play();
+  EXPECT_EQ(p.time.nowMs(), 0u);
+  EXPECT_EQ(p.samples.calls.size(), 1u);
+  EXPECT_EQ(p.count("testo fine"), 1u);
+  EXPECT_EQ(p.count("vol 2 1"), 1u);
+}
+
+TEST(SpeakerPlay, ClockTickAndSecondsDuringThePerformance) {
+  Player p(steadySong(4));
+  int16_t secondi = -1;
+  int32_t tick = -1;
+  p.time.at(2600, [&] {
+    secondi = p.song->LeggiSecondi();
+    tick = p.song->LeggiTick();
+  });
+  p.play();
+  EXPECT_EQ(secondi, 2);
+  EXPECT_EQ(tick, 2800) << "the note-off that is waiting";
+  EXPECT_EQ(p.song->LeggiSecondi(), 0);
+}
+
+// Three held notes on channels 0, 1 and 2 until 1 s, and a later note of
+// channel 1.
+Bytes chordSong() {
+  return msSong({{0, on(0, 60)},
+                 {0, on(1, 64)},
+                 {0, on(2, 67)},
+                 {600, on(1, 65)},
+                 {1000, off(0, 60)},
+                 {1000, off(1, 64)},
+                 {1000, off(2, 67)},
+                 {1000, off(1, 65)}});
+}
+
+TEST(SpeakerChannels, MutingSilencesHeldNotesBeforeTheNextTone) {
+  Player p(chordSong());
+  p.time.at(200, [&] { p.song->ToggleChan(1, 0); });
+  p.time.at(400, [&] { p.song->ToggleChan(1, 1); });
+  p.play();
+  std::vector<int> mutedStretch = p.frequencies(200, 600);
+  ASSERT_FALSE(mutedStretch.empty());
+  for (int fr : mutedStretch) EXPECT_NE(fr, f(64));
+  EXPECT_EQ(p.count("noteoff 1 0 0"), 2u + 2u) << "two toggles and the two note-offs";
+  // Unmuting brings nothing back; the channel's next note sounds.
+  EXPECT_LT(p.firstTone(0, f(64)), 42u);
+  EXPECT_EQ(p.firstTone(200, f(64)), UINT32_MAX);
+  EXPECT_GE(p.firstTone(600, f(65)), 600u);
+  EXPECT_LT(p.firstTone(600, f(65)), 600u + 3 * 15);
+  EXPECT_EQ(p.count("noteon 1 65 100 1"), 1u);
+}
+
+TEST(SpeakerChannels, NoteOnAMutedChannelWaitsAndIsReportedMuted) {
+  Player p(msSong({{300, on(3, 70)}, {500, on(0, 60)}, {700, off(0, 60)}, {800, off(3, 70)}}));
+  p.song->ToggleChan(3, 0);
+  p.bridge.calls.clear();
+  p.play();
+  EXPECT_EQ(p.count("noteon 3 70 100 0"), 1u);
+  EXPECT_EQ(p.bridge.noteOnMs, (std::vector<uint32_t>{300, 500}));
+  for (int fr : p.frequencies()) EXPECT_EQ(fr, f(60));
+  EXPECT_EQ(p.firstTone(), 500u);
+  // The flags persist into the next performance.
+  EXPECT_EQ(p.song->Canali[3], 0);
+}
+
+TEST(SpeakerChannels, SoloLeavesOnlyThatChannelSounding) {
+  Player p(chordSong());
+  p.time.at(200, [&] {
+    for (uint8_t c = 0; c < 16; ++c) p.song->ToggleChan(c, c == 2 ? 1 : 0);
+  });
+  p.play();
+  std::vector<int> solo = p.frequencies(214, 1000);
+  ASSERT_GE(solo.size(), 50u);
+  for (int fr : solo) EXPECT_EQ(fr, f(67));
+  EXPECT_EQ(p.count("noteon 1 65 100 0"), 1u);
+}
+
+TEST(SpeakerStop, StopDuringARestEndsThePerformanceAtOnce) {
+  Player p(msSong({{0, on(0, 60)}, {100, off(0, 60)}, {5000, on(0, 62)}, {5500, off(0, 62)}}));
+  uint8_t suonandoDopo = 1;
+  p.time.at(1000, [&] {
+    p.song->Smetti();
+    suonandoDopo = p.song->Suonando;
+  });
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_EQ(suonandoDopo, 0);
+  EXPECT_LE(p.time.nowMs(), 1001u);
+  EXPECT_EQ(p.song->VociAttive, 0);
+  EXPECT_EQ(p.song->Voci, nullptr);
+  EXPECT_EQ(p.song->Suonando, 0);
+  EXPECT_EQ(p.count("noteon 0 62 100 1"), 0u) << "the event in hand is not shown";
+  EXPECT_TRUE(p.frequencies(100).empty());
+  p.song->Smetti();  // the dialog's stop routine, after the performance
+  EXPECT_EQ(p.song->Suonando, 0);
+}
+
+TEST(SpeakerStop, StopDuringAChordEndsItBeforeTheNextTone) {
+  Player p(chordSong());
+  p.time.at(500, [&] { p.song->Smetti(); });
+  p.play();
+  EXPECT_LT(p.tone.tones.back().startMs, 500u);
+  EXPECT_LE(p.time.nowMs(), 500u + 14);
+  EXPECT_EQ(p.count("noteoff 0 0 0"), 0u);
+  // The next performance plays the song again from the start.
+  p.tone.tones.clear();
+  p.time.setNowUs(0);
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_EQ(p.firstTone(), 0u);
+  EXPECT_GE(p.time.nowMs(), 1000u);
+}
+
+TEST(SpeakerSeek, ForwardSkipsNotesTextsAndCuesButShowsControllersAndPrograms) {
+  Player p(steadySong(), kSteadyList, {"a.wav"});
+  int16_t secondi = -1;
+  p.time.at(1200, [&] { p.song->Forward(10); });
+  p.time.at(1201, [&] { secondi = p.song->LeggiSecondi(); });
+  p.time.at(1600, [&] { p.song->Smetti(); });
+  p.play();
+  Lines expected;
+  for (int c = 0; c < 16; ++c) expected.push_back("noteoff " + std::to_string(c) + " 0 0");
+  for (const char* s : {"testo ", "testo ", "secondi", "program 0 5", "vol 0 70", "noteon 0 71 100 1"})
+    expected.push_back(s);
+  Lines calls = p.bridge.calls;
+  auto jump = std::find(calls.begin(), calls.end(), "testo ");
+  ASSERT_GE(jump - calls.begin(), 16);
+  EXPECT_EQ(Lines(jump - 16, calls.end()), expected);
+  EXPECT_EQ(secondi, 11);
+  // The sample stopped at the jump; the cue in the skipped stretch never started.
+  ASSERT_EQ(p.samples.calls.size(), 1u);
+  EXPECT_TRUE(p.samples.calls[0].stop);
+  EXPECT_EQ(p.samples.calls[0].ms, 1200u);
+  // Note 1 was waiting when the jump came, and its note-off lies in the
+  // skipped stretch: it must not sound. Note 11 sounds at its time on the
+  // moved clock.
+  EXPECT_TRUE(p.frequencies(800, 1500).empty());
+  EXPECT_EQ(p.firstTone(800), 1500u);
+  for (int fr : p.frequencies(800)) EXPECT_EQ(fr, f(71));
+}
+
+TEST(SpeakerSeek, NoteWaitingBeyondTheMovedClockSoundsAtItsTime) {
+  Player p(msSong({{0, on(0, 60)}, {100, off(0, 60)}, {20000, on(0, 69)}, {20300, off(0, 69)}}));
+  p.time.at(1000, [&] { p.song->Forward(10); });
+  p.play();
+  EXPECT_EQ(p.firstTone(100), 10000u);
+  EXPECT_EQ(p.count("noteon 0 69 100 1"), 1u);
+  EXPECT_EQ(p.bridge.noteOnMs.back(), 10000u);
+}
+
+TEST(SpeakerSeek, ForwardPastTheEndEndsLikeTheSongsEndAndTheNextPerformanceStartsClean) {
+  Player p(steadySong(10));
+  p.time.at(5200, [&] { p.song->Forward(60); });
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_LT(p.time.nowMs(), 5201u);
+  EXPECT_TRUE(p.frequencies(4800).empty());
+  EXPECT_EQ(p.song->Saltando, 1) << "ended while catching up";
+  EXPECT_EQ(p.song->VociAttive, 0);
+  // Saltando is cleared at the start of every performance.
+  p.tone.tones.clear();
+  p.bridge.calls.clear();
+  uint32_t start = p.time.nowMs();
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_EQ(p.firstTone(), start + 500);
+  EXPECT_EQ(p.count("noteon 0 60 100 1"), 1u);
+  EXPECT_EQ(p.count("testo sette"), 1u);
+}
+
+TEST(SpeakerSeek, BackwardBeforeTheStartRestartsWithoutCatchUp) {
+  Player p(steadySong(10), kSteadyList, {"a.wav"});
+  int16_t secondi = -1;
+  p.time.at(7200, [&] { p.song->Backward(10); });
+  p.time.at(7201, [&] { secondi = p.song->LeggiSecondi(); });
+  p.time.at(8500, [&] { p.song->Smetti(); });
+  p.play();
+  EXPECT_EQ(secondi, 0);
+  EXPECT_EQ(p.song->Saltando, 0);
+  // The note-on that was waiting is still reported; then the song restarts.
+  Lines tail = p.after("secondi");
+  ASSERT_GE(tail.size(), 4u);
+  EXPECT_EQ(tail[1], "noteon 0 67 100 1");
+  EXPECT_EQ(tail[2], "tempo 1000000 1");
+  EXPECT_EQ(tail[3], "program 0 3");
+  EXPECT_TRUE(p.frequencies(7200, 7700).empty());
+  EXPECT_EQ(p.firstTone(7200), 7700u);
+  EXPECT_EQ(p.frequencies(7700, 8000).front(), f(60));
+}
+
+TEST(SpeakerSeek, BackwardReplaysInCatchUpToTheTarget) {
+  Player p(steadySong(), kSteadyList, {"a.wav"});
+  int16_t secondi = -1;
+  p.time.at(25200, [&] { p.song->Backward(10); });
+  p.time.at(25201, [&] { secondi = p.song->LeggiSecondi(); });
+  p.time.at(25900, [&] { p.song->Smetti(); });
+  p.play();
+  EXPECT_EQ(secondi, 15);
+  Lines tail = p.after("secondi");
+  EXPECT_EQ(tail, (Lines{"secondi", "noteon 0 61 100 1", "tempo 1000000 1", "program 0 3", "program 0 5", "vol 0 70",
+                         "noteon 0 63 100 1"}));
+  // One stop at the jump, no cue replayed.
+  ASSERT_EQ(p.samples.calls.size(), 2u);
+  EXPECT_FALSE(p.samples.calls[0].stop);
+  // The cue went with the note-off at 7800, handled up to one tone late.
+  EXPECT_GE(p.samples.calls[0].ms, 7800u);
+  EXPECT_LE(p.samples.calls[0].ms, 7800u + 14);
+  EXPECT_TRUE(p.samples.calls[1].stop);
+  EXPECT_TRUE(p.frequencies(25200, 25700).empty());
+  EXPECT_EQ(p.firstTone(25200), 25700u);
+  for (int fr : p.frequencies(25700)) EXPECT_EQ(fr, f(63));
+}
+
+}  // namespace
