@@ -21,6 +21,7 @@ TEST(CliDump, PrintsFactsTemposAndEventsInDeliveryOrder) {
             "duration 00:00\n"
             "zones 1\n"
             "loaded ok\n"
+            "samples 0\n"
             "tempo 0 0 500000 0.000000\n"
             "tempo 1 480 250000 0.500000\n"
             "0 data c0 05 00\n"

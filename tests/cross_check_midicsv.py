@@ -185,8 +185,8 @@ def parse_dump(data):
             info["loaded"] = line
         elif words[0] in ("format", "tracks", "division", "maxtick", "zones"):
             info[words[0]] = int(words[1])
-        elif words[0] == "info":
-            pass  # the loader's information line, not a stored item
+        elif words[0] in ("info", "samples", "sample"):
+            pass  # the .suo samples and the information line: not from the MIDI file
         elif words[0] == "duration":
             info["duration"] = words[1]
         elif words[0] == "tempo":
