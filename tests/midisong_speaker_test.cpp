@@ -58,6 +58,16 @@ Bytes msSong(std::vector<Ev> events) {
 
 int f(int note) { return Polifonia::PitchToFreq(uint8_t(note)); }
 
+// A clock on which every reading takes a millisecond, as on a slow machine.
+struct SlowClock : Clock {
+  SimTime& time;
+  explicit SlowClock(SimTime& t) : time(t) {}
+  uint32_t nowMs() override {
+    time.advanceMs(1);
+    return time.nowMs();
+  }
+};
+
 // A bridge that also notes when each note-on was reported.
 struct TimedBridge : RecordingInterfaccia {
   SimTime* time = nullptr;
@@ -130,10 +140,10 @@ struct Player {
 };
 
 // Thirty notes of 300 ms, one per second, on channel 0 (note k at k*1000+500),
-// with a program change at the start and a program, a volume, a text and a
-// sample cue in the middle.
+// with a program change and a text at the start and a program, a volume, a
+// text and a sample cue in the middle.
 Bytes steadySong(int notes = 30) {
-  std::vector<Ev> e = {{0, prog(0, 3)}, {5000, prog(0, 5)}, {6000, ctrl(0, 7, 70)}, {7000, text("sette")}};
+  std::vector<Ev> e = {{0, prog(0, 3)}, {1, text("zero")}, {5000, prog(0, 5)}, {6000, ctrl(0, 7, 70)}, {7000, text("sette")}};
   for (int k = 0; k < notes; ++k) {
     e.push_back({uint32_t(k * 1000 + 500), on(0, 60 + k % 12)});
     e.push_back({uint32_t(k * 1000 + 800), off(0, 60 + k % 12)});
@@ -457,14 +467,20 @@ TEST(SpeakerSeek, ForwardPastTheEndEndsLikeTheSongsEndAndTheNextPerformanceStart
   EXPECT_TRUE(p.frequencies(4800).empty());
   EXPECT_EQ(p.song->Saltando, 1) << "ended while catching up";
   EXPECT_EQ(p.song->VociAttive, 0);
-  // Saltando is cleared at the start of every performance.
+  // Saltando is cleared at the start of every performance: on a clock that
+  // has moved on by the first event, that event is not skipped.
   p.tone.tones.clear();
   p.bridge.calls.clear();
-  uint32_t start = p.time.nowMs();
+  SlowClock slow(p.time);
+  piattaforma().clock = &slow;
   EXPECT_EQ(p.play(), 0);
-  EXPECT_EQ(p.firstTone(), start + 500);
+  piattaforma().clock = &p.time;
+  EXPECT_EQ(p.count("program 0 3"), 1u);
+  EXPECT_EQ(p.count("testo zero"), 1u);
   EXPECT_EQ(p.count("noteon 0 60 100 1"), 1u);
   EXPECT_EQ(p.count("testo sette"), 1u);
+  EXPECT_EQ(p.frequencies().front(), f(60));
+  EXPECT_EQ(p.song->Saltando, 0);
 }
 
 TEST(SpeakerSeek, BackwardBeforeTheStartRestartsWithoutCatchUp) {

@@ -188,6 +188,36 @@ TEST(PolifoniaRequests, RepositionEndsTheWaitWithoutChangingTheSet) {
   }
 }
 
+TEST(PolifoniaRequests, ForwardDuringTheWaitDropsTheNoteOnlyWhenItLeftItBehind) {
+  struct Case {
+    int jump;
+    float due;
+    uint8_t result;
+    std::vector<int> held;
+    uint32_t endMs;
+  };
+  // The jump comes at 100 ms: to 10.1 s, past an event due at 1 s, not past
+  // one due at 15 s (reached at 5 s on the moved clock).
+  const Case cases[] = {{10, 1.0f, 2, {}, 100}, {10, 15.0f, 0, {69}, 5000}};
+  for (const Case& c : cases) {
+    Bench b;
+    b.voci->Add(0.0f, 60, 0);
+    b.time.at(100, [&] { b.voci->Forward(c.jump); });
+    EXPECT_EQ(b.voci->Add(c.due, 69, 0), c.result) << c.due;
+    EXPECT_EQ(b.held(), c.held) << c.due;
+    EXPECT_GE(b.time.nowMs(), c.endMs) << c.due;
+    EXPECT_LT(b.time.nowMs(), c.endMs + 15) << c.due;
+  }
+  // A jump in an earlier wait does not count for the next one.
+  Bench b;
+  b.voci->Add(0.0f, 60, 0);
+  b.time.at(50, [&] { b.voci->Forward(1); });
+  b.voci->Remove(1.2f, 1, 0);
+  EXPECT_EQ(b.voci->LeggiSecondi(), 1);
+  EXPECT_EQ(b.voci->Add(1.1f, 62, 0), 0);
+  EXPECT_EQ(b.held(), std::vector<int>{62});
+}
+
 TEST(PolifoniaCycle, CiclaResultsAndSetShrinkingBetweenTones) {
   Bench b;
   EXPECT_EQ(b.voci->Cicla(), 0);
