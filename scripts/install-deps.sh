@@ -6,9 +6,7 @@ packages=(
   libgtest-dev libgmock-dev
   librtmidi-dev libfluidsynth-dev libsdl2-dev
   fluid-soundfont-gm timgm6mb-soundfont
-  qt6-base-dev
   midicsv openttd-openmsx
-  xvfb xauth
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "support/stuck_notes.h"
 #include "support/test_files.h"
 
 namespace {
@@ -28,24 +29,13 @@ Lines run(const std::string& args, int* status = nullptr) {
   return lines;
 }
 
-// Every note on that reached the device is followed by its note off, or by
-// an All Notes Off on its channel with the sustain pedal up, before the end.
 void expectNoStuckNotes(const Lines& log, const std::string& what) {
-  std::map<std::pair<int, int>, int> sounding;
-  bool pedalUp[16];
-  std::fill(pedalUp, pedalUp + 16, true);
+  std::vector<uint32_t> messages;
   for (const std::string& l : log) {
     unsigned ms, s, k, v;
-    if (std::sscanf(l.c_str(), "%u %x %x %x", &ms, &s, &k, &v) != 4) continue;
-    int ch = int(s & 0x0F);
-    if ((s & 0xF0) == 0x90 && v != 0) sounding[{ch, int(k)}]++;
-    if ((s & 0xF0) == 0x80 || ((s & 0xF0) == 0x90 && v == 0)) sounding.erase({ch, int(k)});
-    if ((s & 0xF0) == 0xB0 && k == 64) pedalUp[ch] = v < 64;
-    if ((s & 0xF0) == 0xB0 && k == 123 && pedalUp[ch])
-      for (auto it = sounding.begin(); it != sounding.end();) it = it->first.first == ch ? sounding.erase(it) : ++it;
+    if (std::sscanf(l.c_str(), "%u %x %x %x", &ms, &s, &k, &v) == 4) messages.push_back(s | (k << 8) | (v << 16));
   }
-  for (const auto& s : sounding)
-    ADD_FAILURE() << what << ": note " << s.first.second << " left sounding on channel " << s.first.first;
+  for (const std::string& s : stuckNotes(messages)) ADD_FAILURE() << what << ": " << s << " left sounding";
 }
 
 std::string randomScript(std::mt19937& rng, uint32_t lengthMs) {

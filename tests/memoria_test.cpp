@@ -5,29 +5,12 @@
 #include <cstdio>
 
 #include "platform/recording_presenter.h"
+#include "support/store_lines.h"
 
 namespace {
 using Texts = std::vector<std::string>;
 
-std::vector<std::string> drain(Memoria& m, size_t capacity = 80) {
-  std::vector<std::string> out;
-  m.Rewind();
-  int32_t tick;
-  uint8_t tipo, status = 0, primo = 0, secondo = 0;
-  std::vector<char> testo(capacity);
-  char line[64];
-  while (m.LeggiNext(tick, tipo, status, primo, secondo, testo.data(), capacity)) {
-    if (tipo == 0) {
-      std::snprintf(line, sizeof line, "%d %02x %02x %02x", tick, status, primo, secondo);
-      out.push_back(line);
-    } else if (tipo == 1) {
-      out.push_back(std::to_string(tick) + " text " + testo.data());
-    } else {
-      out.push_back(std::to_string(tick) + " cue " + std::to_string(status));
-    }
-  }
-  return out;
-}
+std::vector<std::string> drain(Memoria& m, size_t capacity = 80) { return storeLines(m, capacity); }
 
 struct Store : ::testing::Test {
   RecordingPresenter boxes;

@@ -10,6 +10,7 @@
 #include "platform/recording_interfaccia.h"
 #include "platform/recording_presenter.h"
 #include "support/sim_platform.h"
+#include "support/stuck_notes.h"
 #include "support/test_files.h"
 
 namespace {
@@ -301,21 +302,10 @@ TEST(BlasterStop, StopRequestEndsTheWaitAtOnce) {
   EXPECT_EQ(p.song->Suonando, 0);
 }
 
-// Every note on that reached the device ends with its note off, or with an
-// All Notes Off on its channel after the pedal was lifted, before the close.
 void expectNoStuckNotes(const std::vector<RecorderMidiOutputs::Entry>& log) {
-  std::map<std::pair<int, int>, int> sounding;
-  bool pedalUp[16];
-  std::fill(pedalUp, pedalUp + 16, true);
-  for (const auto& e : log) {
-    int s = e.message & 0xFF, k = (e.message >> 8) & 0xFF, v = (e.message >> 16) & 0xFF, ch = s & 0x0F;
-    if ((s & 0xF0) == 0x90 && v != 0) sounding[{ch, k}]++;
-    if ((s & 0xF0) == 0x80 || ((s & 0xF0) == 0x90 && v == 0)) sounding.erase({ch, k});
-    if ((s & 0xF0) == 0xB0 && k == 64) pedalUp[ch] = v < 64;
-    if ((s & 0xF0) == 0xB0 && k == 123 && pedalUp[ch])
-      for (auto it = sounding.begin(); it != sounding.end();) it = it->first.first == ch ? sounding.erase(it) : ++it;
-  }
-  for (const auto& s : sounding) ADD_FAILURE() << "stuck note " << s.first.second << " on channel " << s.first.first;
+  std::vector<uint32_t> messages;
+  for (const auto& e : log) messages.push_back(e.message);
+  for (const std::string& s : stuckNotes(messages)) ADD_FAILURE() << "stuck " << s;
 }
 
 TEST(BlasterStuckNotes, RandomSeeksMutesAndStopsLeaveNoNoteSounding) {

@@ -7,6 +7,7 @@
 
 #include "platform/recording_interfaccia.h"
 #include "platform/recording_presenter.h"
+#include "support/store_lines.h"
 #include "support/test_files.h"
 #include "support/test_song.h"
 
@@ -29,27 +30,7 @@ struct Loaded {
     messages = boxes.texts();
   }
 
-  Texts events(size_t capacity = 80) {
-    Texts out;
-    if (!song->Eventi) return out;
-    Memoria& m = *song->Eventi;
-    m.Rewind();
-    int32_t tick;
-    uint8_t tipo, s = 0, p = 0, q = 0;
-    std::vector<char> testo(capacity);
-    char line[64];
-    while (m.LeggiNext(tick, tipo, s, p, q, testo.data(), capacity)) {
-      if (tipo == 0) {
-        std::snprintf(line, sizeof line, "%d %02x %02x %02x", tick, s, p, q);
-        out.push_back(line);
-      } else if (tipo == 1) {
-        out.push_back(std::to_string(tick) + " text " + testo.data());
-      } else {
-        out.push_back(std::to_string(tick) + " cue " + std::to_string(s));
-      }
-    }
-    return out;
-  }
+  Texts events(size_t capacity = 80) { return song->Eventi ? storeLines(*song->Eventi, capacity) : Texts{}; }
 };
 
 Bytes oneTrack(const Bytes& body, int division = 96) { return smf(0, division, {cat({body, kEot})}); }

@@ -5,23 +5,12 @@
 #include "platform/recording_interfaccia.h"
 #include "platform/recording_presenter.h"
 #include "support/sim_platform.h"
+#include "support/store_lines.h"
 #include "support/test_files.h"
 #include "support/test_song.h"
 
 namespace {
 using Lines = std::vector<std::string>;
-
-class WaveSong : public MidiSongWave {
- public:
-  using MidiSongWave::MidiSongWave;
-  uint8_t Suona() override { return 1; }
-  void Smetti() override {}
-  int16_t LeggiSecondi() override { return 0; }
-  uint8_t Reset() override { return 1; }
-  int32_t LeggiTick() override { return 0; }
-  void Forward(int) override {}
-  void Backward(int) override {}
-};
 
 const Bytes kSong = smf(0, 96, {{0x00, 0x90, 0x3C, 0x40, 0x87, 0x00, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}});
 
@@ -55,13 +44,8 @@ struct Fixture {
 
   Lines cues() {
     Lines out;
-    Memoria& m = *song->Eventi;
-    m.Rewind();
-    int32_t tick;
-    uint8_t tipo, s, p, q;
-    char t[80];
-    while (m.LeggiNext(tick, tipo, s, p, q, t))
-      if (tipo == 2) out.push_back(std::to_string(tick) + " cue " + std::to_string(s));
+    for (const std::string& l : storeLines(*song->Eventi))
+      if (l.find(" cue ") != std::string::npos) out.push_back(l);
     return out;
   }
   std::string full(const std::string& name) { return tempDir() + "/" + dir + "/" + name; }

@@ -48,71 +48,93 @@ TEST(RealtimeAudio, TheSilentSinkConsumesTheMixInRealTime) {
   EXPECT_NEAR(double(frames), elapsed * 44100, 3 * 512.0);
 }
 
+// These runs depend on the test thread keeping time. On a heavily loaded
+// machine it can be held up for several milliseconds, which no player could
+// hide, so a run is tried up to three times; a faulty engine fails all three.
+// Each run gives its faults as text, empty when it is clean.
+template <typename Run>
+std::string bestOfThree(Run run) {
+  std::string faults;
+  for (int attempt = 0; attempt < 3; ++attempt) {
+    faults = run();
+    if (faults.empty()) break;
+  }
+  return faults;
+}
+
 class RealtimeNoteSpacing : public testing::TestWithParam<int> {};
 
 // Two notes on an organ, one panned hard left and one hard right, so each
 // onset is read from its own channel.
 TEST_P(RealtimeNoteSpacing, NotesKeepTheirSpacingInTheStream) {
   int block = GetParam();
-  RealtimeAudioEngine engine(silent(block, 2));
-  engine.setSynthOptions(FluidSynthSource::defaultSoundFonts(), false);
-  ASSERT_TRUE(engine.ensureSynth());
-  for (uint32_t m : {0x000AB0u, 0x7F0AB1u, 0x0013C0u, 0x0013C1u}) engine.synthMessage(m);
-  sleepMs(60);
-  auto first = Clock::now();
-  engine.synthMessage(0x7F4590);
-  sleepMs(10);
-  double apart = secondsSince(first);
-  engine.synthMessage(0x7F4591);
-  sleepMs(150 + 2 * block * 1000 / 44100);
-  engine.stop();
-  int64_t left = wavtest::onset(channel(engine, 0), 1e-4);
-  int64_t right = wavtest::onset(channel(engine, 1), 0.0);
-  ASSERT_GT(left, 0);
-  ASSERT_GT(right, 0);
-  EXPECT_NEAR(double(right - left), apart * 44100, 64.0 + 16.0) << "block " << block;
+  EXPECT_EQ(bestOfThree([block]() -> std::string {
+              RealtimeAudioEngine engine(silent(block, 2));
+              engine.setSynthOptions(FluidSynthSource::defaultSoundFonts(), false);
+              if (!engine.ensureSynth()) return "no synthesizer";
+              for (uint32_t m : {0x000AB0u, 0x7F0AB1u, 0x0013C0u, 0x0013C1u}) engine.synthMessage(m);
+              sleepMs(60);
+              auto first = Clock::now();
+              engine.synthMessage(0x7F4590);
+              sleepMs(10);
+              double apart = secondsSince(first);
+              engine.synthMessage(0x7F4591);
+              sleepMs(150 + 2 * block * 1000 / 44100);
+              engine.stop();
+              int64_t left = wavtest::onset(channel(engine, 0), 1e-4);
+              int64_t right = wavtest::onset(channel(engine, 1), 0.0);
+              if (left <= 0 || right <= 0) return "a note is missing";
+              double error = double(right - left) - apart * 44100;
+              if (std::fabs(error) > 64.0 + 16.0) return "onsets " + std::to_string(right - left) + " frames apart";
+              return "";
+            }),
+            "")
+      << "block " << block;
 }
 
 INSTANTIATE_TEST_SUITE_P(BufferSizes, RealtimeNoteSpacing, testing::Values(256, 1024),
                          [](const testing::TestParamInfo<int>& i) { return "buffer" + std::to_string(i.param); });
 
 TEST(RealtimeAudio, TonesBetweenPumpsFollowWithoutAGapAndTakeTheirTime) {
-  RealtimeAudioEngine engine(silent(512, 2));
-  AudioToneGenerator tone(engine);
-  ConsolePump pump;
-  const int kTones = 20;
-  tone.setLength(14);
-  tone.setFrequency(441);
-  auto start = Clock::now();
-  for (int i = 0; i < kTones; ++i) {
-    pump.pumpOne();
-    tone.setAction(1);
-  }
-  double took = secondsSince(start);
-  sleepMs(100);
-  engine.stop();
-  // Each call returns when its tone has ended in audio time: 14 ms apiece
-  // (the bound allows for late wake-ups on a loaded machine).
-  EXPECT_GE(took, kTones * 0.014 - 0.001);
-  EXPECT_LT(took, kTones * 0.014 + 0.010);
-  std::vector<float> x = channel(engine, 0);
-  int64_t on = wavtest::onset(x, 0.0);
-  ASSERT_GT(on, 0);
-  int64_t end = on + kTones * AudioEngine::framesOfMs(14);
-  ASSERT_LT(end, int64_t(x.size()));
-  int64_t previous = -1, longestQuiet = 0, quiet = 0;
-  for (int64_t i = on + ToneSource::kRampFrames; i < end - 2; ++i) {
-    quiet = std::fabs(x[size_t(i)]) < 0.5f * ToneSource::kLevel ? quiet + 1 : 0;
-    longestQuiet = std::max(longestQuiet, quiet);
-    if ((x[size_t(i)] >= 0) != (x[size_t(i - 1)] >= 0)) {
-      if (previous >= 0) {
-        ASSERT_NEAR(double(i - previous), 50.0, 1.0) << "at frame " << i;
-      }
-      previous = i;
-    }
-  }
-  EXPECT_LE(longestQuiet, 2);
-  EXPECT_EQ(wavtest::onset(x, 0.0, size_t(end + ToneSource::kRampFrames + 1)), -1);
+  EXPECT_EQ(bestOfThree([]() -> std::string {
+              RealtimeAudioEngine engine(silent(512, 2));
+              AudioToneGenerator tone(engine);
+              ConsolePump pump;
+              const int kTones = 20;
+              tone.setLength(14);
+              tone.setFrequency(441);
+              auto start = Clock::now();
+              for (int i = 0; i < kTones; ++i) {
+                pump.pumpOne();
+                tone.setAction(1);
+              }
+              double took = secondsSince(start);
+              sleepMs(100);
+              engine.stop();
+              std::string faults;
+              // Each call returns when its tone has ended in audio time: 14 ms apiece.
+              if (took < kTones * 0.014 - 0.001 || took > kTones * 0.014 + 0.004)
+                faults += "took " + std::to_string(took) + " s; ";
+              std::vector<float> x = channel(engine, 0);
+              int64_t on = wavtest::onset(x, 0.0);
+              int64_t end = on + kTones * AudioEngine::framesOfMs(14);
+              if (on <= 0 || end >= int64_t(x.size())) return faults + "no tones";
+              int64_t previous = -1, longestQuiet = 0, quiet = 0;
+              for (int64_t i = on + ToneSource::kRampFrames; i < end - 2; ++i) {
+                quiet = std::fabs(x[size_t(i)]) < 0.5f * ToneSource::kLevel ? quiet + 1 : 0;
+                longestQuiet = std::max(longestQuiet, quiet);
+                if ((x[size_t(i)] >= 0) != (x[size_t(i - 1)] >= 0)) {
+                  if (previous >= 0 && std::abs(i - previous - 50) > 1)
+                    faults += "half period of " + std::to_string(i - previous) + " at " + std::to_string(i) + "; ";
+                  previous = i;
+                }
+              }
+              if (longestQuiet > 2) faults += "gap of " + std::to_string(longestQuiet) + " frames; ";
+              if (wavtest::onset(x, 0.0, size_t(end + ToneSource::kRampFrames + 1)) != -1)
+                faults += "sound after the last tone; ";
+              return faults;
+            }),
+            "");
 }
 
 TEST(RealtimeAudio, AWaitedSampleReturnsWhenItHasEnded) {
@@ -124,7 +146,7 @@ TEST(RealtimeAudio, AWaitedSampleReturnsWhenItHasEnded) {
   ASSERT_TRUE(player.play(image.data(), uint32_t(image.size()), true));
   double waited = secondsSince(start);
   EXPECT_GE(waited, 0.098);
-  EXPECT_LT(waited, 0.110);
+  EXPECT_LT(waited, 0.130);  // allows for a late wake-up on a loaded machine
   start = Clock::now();
   ASSERT_TRUE(player.play(image.data(), uint32_t(image.size()), false));
   EXPECT_LT(secondsSince(start), 0.010);

@@ -1,12 +1,13 @@
 #pragma once
-// A song that is only loaded and inspected, for tests of the loader.
-#include <string>
-
+// Songs that are only loaded and inspected, for tests of the loader and of
+// the wave layer.
+#include "play/midisong_wave.h"
 #include "song/midisong.h"
 
-class TestSong : public MidiSong {
+template <class Base>
+class InspectedSong : public Base {
  public:
-  using MidiSong::MidiSong;
+  using Base::Base;
   uint8_t Suona() override { return 1; }
   void Smetti() override {}
   int16_t LeggiSecondi() override { return 0; }
@@ -15,3 +16,6 @@ class TestSong : public MidiSong {
   void Forward(int) override {}
   void Backward(int) override {}
 };
+
+using TestSong = InspectedSong<MidiSong>;
+using WaveSong = InspectedSong<MidiSongWave>;
