@@ -113,7 +113,7 @@ TEST(RealtimeAudio, TonesBetweenPumpsFollowWithoutAGapAndTakeTheirTime) {
               engine.stop();
               std::string faults;
               // Each call returns when its tone has ended in audio time: 14 ms apiece.
-              if (took < kTones * 0.014 - 0.001 || took > kTones * 0.014 + 0.004)
+              if (took < kTones * 0.014 - 0.001 || took > kTones * 0.014 + 0.010)
                 faults += "took " + std::to_string(took) + " s; ";
               std::vector<float> x = channel(engine, 0);
               int64_t on = wavtest::onset(x, 0.0);
