@@ -236,6 +236,13 @@ INSTANTIATE_TEST_SUITE_P(
         TimingCase{"later_tempo_entry", {{480, tempo(750000)}, {960, on(0, 69)}, {1440, off(0, 69)}}, 480, 1250, 2000}),
     [](const ::testing::TestParamInfo<TimingCase>& i) { return std::string(i.param.name); });
 
+TEST(SpeakerPlay, WithoutAControlThePlatformsToneGeneratorSounds) {
+  Player p(msSong({{10, on(0, 69)}, {100, off(0, 69)}}));
+  p.song->ControlloSoundz = nullptr;
+  EXPECT_EQ(p.song->Suona(), 0);
+  EXPECT_EQ(p.firstTone(), 10u);
+}
+
 TEST(SpeakerPlay, ChordIsARepeatingArpeggioOf14msTones) {
   Player p(msSong({{0, on(0, 60)}, {0, on(0, 64)}, {0, on(0, 67)}, {420, off(0, 60)}, {420, off(0, 64)},
                    {420, off(0, 67)}}));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "platform/platform.h"
@@ -280,6 +281,46 @@ TEST(PolifoniaNotes, TogliTutteDropsEveryNoteOfTheChannelOnly) {
   EXPECT_EQ(b.held(), (std::vector<int>{64, 61}));
   b.voci->TogliTutte(9);
   EXPECT_EQ(b.held(), (std::vector<int>{64, 61}));
+}
+
+// Logs every property set, and lets each tone take its length on the clock.
+struct PropertyLog : ToneGenerator {
+  SimTime& time;
+  std::vector<std::string> sets;
+  int length = 0;
+  explicit PropertyLog(SimTime& t) : time(t) {}
+  void setLength(int ms) override {
+    length = ms;
+    sets.push_back("Length " + std::to_string(ms));
+  }
+  void setFrequency(int hz) override { sets.push_back("Frequency " + std::to_string(hz)); }
+  void setAction(int a) override {
+    sets.push_back("Action " + std::to_string(a));
+    time.advanceMs(uint32_t(length));
+  }
+};
+
+TEST(PolifoniaCycle, ToneGeneratorIsDrivenThroughItsThreeProperties) {
+  Bench b;
+  PropertyLog log(b.time);
+  Polifonia voci(&log, b.song.get());
+  EXPECT_EQ(log.sets, std::vector<std::string>{"Length 14"});
+  voci.Add(0.0f, 60, 0);
+  voci.Add(0.0f, 69, 0);
+  voci.Remove(0.1f, 1, 0);  // four passes of two tones reach 100 ms
+  std::vector<std::string> expected = {"Length 14"};
+  for (int i = 0; i < 4; ++i)
+    for (const char* s : {"Frequency 523", "Action 1", "Frequency 879", "Action 1"}) expected.push_back(s);
+  EXPECT_EQ(log.sets, expected);
+}
+
+TEST(PolifoniaCycle, WithoutAToneGeneratorTheWaitsStillEnd) {
+  Bench b;
+  Polifonia voci(nullptr, b.song.get());
+  voci.Add(0.0f, 60, 0);
+  EXPECT_EQ(voci.Remove(0.02f, 60, 0), 0);
+  EXPECT_EQ(b.time.nowMs(), 20u);
+  EXPECT_EQ(voci.NumeroNote, 0);
 }
 
 TEST(PolifoniaNotes, FrequencyIsComputedWhenTheNoteIsAdded) {
