@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config
   libgtest-dev libgmock-dev
-  librtmidi-dev libfluidsynth-dev libsdl2-dev
+  librtmidi-dev libfluidsynth-dev libsdl2-dev libasound2-dev
   fluid-soundfont-gm timgm6mb-soundfont
   midicsv openttd-openmsx
 )

@@ -3,7 +3,9 @@
 // samples and a full command ring.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <cmath>
 #include <string>
 #include <thread>
@@ -162,6 +164,50 @@ TEST(RealtimeAudio, AFullCommandRingWaitsForTheRendererAndLosesNothing) {
   sleepMs(200);
   engine.stop();
   EXPECT_GT(wavtest::onset(channel(engine, 0), 0.01), 0);
+}
+
+// SDL's "dummy" driver stands in for an audio device: the mix goes through
+// the SDL callback path (format, block size, timing from the callback).
+TEST(RealtimeAudio, ThroughAnSdlDeviceANoteIsRenderedAtItsTime) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  RealtimeAudioEngine::Options o;
+  o.bufferFrames = 1024;
+  o.captureFrames = 44100;
+  testing::internal::CaptureStderr();
+  RealtimeAudioEngine engine(o);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  unsetenv("SDL_AUDIODRIVER");
+  ASSERT_TRUE(engine.hasDevice());
+  EXPECT_EQ(engine.driverName(), "dummy");
+  ASSERT_TRUE(engine.ensureSynth());
+  sleepMs(50);
+  int64_t stamp = engine.writeFrame();
+  engine.synthMessage(0x7F3C90);
+  sleepMs(250);
+  engine.stop();
+  int64_t on = wavtest::onset(channel(engine, 0), 1e-4);
+  ASSERT_GT(on, 0);
+  // The dummy driver paces itself in whole milliseconds, so allow a little.
+  EXPECT_NEAR(double(on), double(stamp), 3 * 64.0);
+}
+
+// The only test here that asks for a device that cannot be had.
+TEST(RealtimeAudio, WithoutAnAudioDeviceItSaysSoOnceAndPlaysSilently) {
+  setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
+  testing::internal::CaptureStderr();
+  std::string printed;
+  {
+    RealtimeAudioEngine first;
+    RealtimeAudioEngine second;
+    printed = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(first.hasDevice());
+    EXPECT_FALSE(second.hasDevice());
+    sleepMs(50);
+    EXPECT_GT(first.writeFrame(), 0);  // the sink keeps time
+  }
+  unsetenv("SDL_AUDIODRIVER");
+  EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
+  EXPECT_NE(printed.find("Nessuna uscita audio"), std::string::npos) << printed;
 }
 
 }  // namespace
