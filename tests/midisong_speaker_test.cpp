@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -531,6 +532,109 @@ TEST(SpeakerSeek, BackwardReplaysInCatchUpToTheTarget) {
   EXPECT_TRUE(p.frequencies(25200, 25700).empty());
   EXPECT_EQ(p.firstTone(25200), 25700u);
   for (int fr : p.frequencies(25700)) EXPECT_EQ(fr, f(63));
+}
+
+// Checks at every tone that each held note is one the score sounds at that
+// moment of song time (allowing one pass of lateness) and that no muted
+// channel holds a note.
+struct HeldNotesChecker : ToneGenerator {
+  struct Nota {
+    uint8_t note, channel;
+    uint32_t onMs, offMs;
+  };
+  SimTime& time;
+  SimToneGenerator& inner;
+  MidiSongSpeaker* song = nullptr;
+  std::vector<Nota> score;
+  std::vector<std::string> faults;
+  size_t tones = 0;
+
+  HeldNotesChecker(SimTime& t, SimToneGenerator& g) : time(t), inner(g) {}
+  void setLength(int ms) override { inner.setLength(ms); }
+  void setFrequency(int hz) override { inner.setFrequency(hz); }
+  void setAction(int a) override {
+    ++tones;
+    const Polifonia& v = *song->Voci;
+    uint32_t t = time.nowMs() - v.Inizio;
+    uint32_t late = uint32_t(v.NumeroNote + 2) * 15;
+    for (int i = 1; i <= v.NumeroNote; ++i) {
+      uint8_t n = v.NoteTenute[i], c = v.CanaliNote[i];
+      bool found = false;
+      for (const Nota& s : score)
+        if (s.note == n && s.channel == c && s.onMs <= t && t <= s.offMs + late) found = true;
+      if (!found || song->Canali[c] == 0)
+        faults.push_back("song time " + std::to_string(t) + ": note " + std::to_string(n) + " channel " +
+                         std::to_string(c) + (found ? " muted" : " not in the score"));
+    }
+    inner.setAction(a);
+  }
+};
+
+TEST(SpeakerNoStuckNotes, RandomScriptsOfSeeksMutesSolosAndStops) {
+  for (uint32_t seed = 1; seed <= 6; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](uint32_t lo, uint32_t hi) { return std::uniform_int_distribution<uint32_t>(lo, hi)(rng); };
+    // Notes on four channels, never two of the same note and channel at once.
+    std::vector<HeldNotesChecker::Nota> score;
+    while (score.size() < 160) {
+      HeldNotesChecker::Nota n{uint8_t(pick(40, 52)), uint8_t(pick(0, 3)), pick(0, 60000), 0};
+      n.offMs = n.onMs + pick(100, 2500);
+      bool overlaps = false;
+      for (const auto& s : score)
+        if (s.note == n.note && s.channel == n.channel && n.onMs <= s.offMs + 1 && s.onMs <= n.offMs + 1)
+          overlaps = true;
+      if (!overlaps) score.push_back(n);
+    }
+    std::vector<Ev> events;
+    for (const auto& n : score) {
+      events.push_back({n.onMs, on(n.channel, n.note)});
+      events.push_back({n.offMs, off(n.channel, n.note)});
+    }
+    Player p(msSong(events));
+    HeldNotesChecker checker(p.time, p.tone);
+    checker.song = p.song.get();
+    checker.score = score;
+
+    std::string script;
+    for (int k = 0; k < 12; ++k) {
+      uint32_t at = pick(300, 50000);
+      uint32_t what = pick(0, 7);
+      uint32_t amount = std::vector<uint32_t>{10, 30, 60}[pick(0, 2)];
+      uint8_t ch = uint8_t(pick(0, 3));
+      script += std::to_string(at) + " " + std::to_string(what) + " " + std::to_string(amount) + "/" +
+                std::to_string(ch) + "; ";
+      p.time.at(at, [&p, what, amount, ch] {
+        switch (what) {
+          case 0:
+          case 1:
+            p.song->Forward(int(amount));
+            break;
+          case 2:
+          case 3:
+            p.song->Backward(int(amount));
+            break;
+          case 4:
+            p.song->ToggleChan(ch, 0);
+            break;
+          case 5:
+            p.song->ToggleChan(ch, 1);
+            break;
+          case 6:
+            for (uint8_t c = 0; c < 16; ++c) p.song->ToggleChan(c, c == ch ? 1 : 0);
+            break;
+          default:
+            for (uint8_t c = 0; c < 16; ++c) p.song->ToggleChan(c, 1);
+        }
+      });
+    }
+    uint32_t stopAt = pick(40000, 120000);
+    p.time.at(stopAt, [&p] { p.song->Smetti(); });
+    p.song->ControlloSoundz = &checker;
+    EXPECT_EQ(p.song->Suona(), 0);
+    EXPECT_GT(checker.tones, 100u) << "seed " << seed;
+    EXPECT_TRUE(checker.faults.empty()) << "seed " << seed << " script " << script << "\n" << checker.faults.front();
+    EXPECT_LE(p.time.nowMs(), stopAt + 15) << "seed " << seed;
+  }
 }
 
 }  // namespace
