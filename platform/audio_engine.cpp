@@ -1,9 +1,22 @@
 #include "platform/audio_engine.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "platform/fluid_synth_source.h"
+
+namespace {
+// Linear up to the knee, then bends smoothly towards full scale, so that a
+// loud sample over the synthesizer does not clip hard.
+constexpr float kKnee = 0.9f;
+float limit(float x) {
+  float a = std::fabs(x);
+  if (a <= kKnee) return x;
+  float y = kKnee + (1.0f - kKnee) * std::tanh((a - kKnee) / (1.0f - kKnee));
+  return x < 0 ? -y : y;
+}
+}  // namespace
 
 AudioEngine::AudioEngine() : soundFonts_(FluidSynthSource::defaultSoundFonts()) {
   std::memset(stage_, 0, sizeof stage_);
@@ -111,8 +124,8 @@ void AudioEngine::renderStep() {
   tone_.render(left_, right_, kStep, stepPos_);
   sample_.render(left_, right_, kStep, stepPos_);
   for (int i = 0; i < kStep; ++i) {
-    stage_[2 * i] = left_[i];
-    stage_[2 * i + 1] = right_[i];
+    stage_[2 * i] = limit(left_[i]);
+    stage_[2 * i + 1] = limit(right_[i]);
   }
   stepPos_ += kStep;
   stepShared_.store(stepPos_, std::memory_order_release);

@@ -9,7 +9,7 @@
 // rendered in 64-frame steps on an absolute frame grid, and a synthesizer
 // message or sample start stamped at frame f applies at the first step that
 // begins at or after f, whatever the block size. Tones start on their exact
-// frame.
+// frame. The mix is linear up to 0.9 of full scale and bends softly above.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>

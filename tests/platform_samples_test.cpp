@@ -2,6 +2,7 @@
 // stopping, and damaged images.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -58,7 +59,8 @@ TEST(SampleRender, PlaysEveryPcmWidthAndFloatAtAnyRateAndChannelCount) {
       {"24-bit mono 32000", wavtest::constantPcm(32000, 24, {0.3}, 6400), 0.3, 0.3},
       {"32-bit stereo 44100", wavtest::constantPcm(44100, 32, {0.3, 0.6}, 8820), 0.3, 0.6},
       {"float mono 44100", wavtest::constantFloat(44100, {-0.4}, 8820), -0.4, -0.4},
-      {"mu-law mono 8000", wavtest::image(7, 8000, 1, 8, std::vector<int32_t>(1600, 0x80)), 0.98, 0.98},
+      {"mu-law mono 8000", wavtest::image(7, 8000, 1, 8, std::vector<int32_t>(1600, 0x90)), 16000 / 32768.0,
+       16000 / 32768.0},
   };
   for (const Row& row : rows) {
     bool played = false;
@@ -148,6 +150,25 @@ TEST(SampleRender, DamagedImagesPlayNothingAndReadNothingBeyondTheirBlock) {
     played = player.play(nullptr, 0, false) || player.play(good.data(), 0, true);
   });
   EXPECT_FALSE(played);
+}
+
+TEST(SampleRender, ALoudMixBendsBelowFullScaleAndStaysLinearBelowTheKnee) {
+  Bytes loud = wavtest::constantPcm(44100, 16, {0.95}, 8820);
+  int high = 0, low = 32767;
+  Mix m = render("loud", [&](RenderPlatform& r, SamplePlayer& player) {
+    player.play(loud.data(), uint32_t(loud.size()), false);
+    ToneGenerator& tone = *r.platform().tone;
+    tone.setLength(100);
+    tone.setFrequency(1000);
+    tone.setAction(1);  // a square wave of +-0.2 over the sample
+  });
+  for (size_t i = 441; i < 4410; ++i) {
+    high = std::max(high, int(m.left[i]));
+    low = std::min(low, int(m.left[i]));
+  }
+  EXPECT_LT(high, 32767);
+  EXPECT_GT(high, int(0.97 * 32767));
+  EXPECT_NEAR(low, 0.75 * 32767, 2.0);
 }
 
 }  // namespace
