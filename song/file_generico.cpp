@@ -23,7 +23,7 @@ FileGenerico::~FileGenerico() {
 }
 
 int FileGenerico::LeggiC() {
-  int c = std::getc(File);
+  int c = getc_unlocked(File);
   if (c == EOF) {
     ErroreMsg("Fine File Prematura", "Errore");
     return -2;

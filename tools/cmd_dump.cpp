@@ -1,5 +1,7 @@
 // fonivar-cli dump FILE: the loaded song, one item a line.
+#include <charconv>
 #include <cinttypes>
+#include <string>
 #include <cstdio>
 #include <vector>
 
@@ -52,14 +54,37 @@ int cmdDump(int argc, char** argv) {
     std::vector<char> testo(Memoria::DimensioneZona);
     int32_t tick = 0;
     uint8_t tipo = 0, status = 0, primo = 0, secondo = 0;
+    // Channel messages are most of a song: formatted by hand, written in blocks.
+    static const char kHex[] = "0123456789abcdef";
+    std::string out;
+    auto byte = [&](uint8_t b) {
+      out += ' ';
+      out += kHex[b >> 4];
+      out += kHex[b & 0x0F];
+    };
     while (m.LeggiNext(tick, tipo, status, primo, secondo, testo.data(), testo.size())) {
-      if (tipo == 0)
-        std::printf("%" PRId32 " data %02x %02x %02x\n", tick, status, primo, secondo);
-      else if (tipo == 1)
-        printText(tick, testo.data());
-      else
-        std::printf("%" PRId32 " cue %d\n", tick, status);
+      if (tipo != 0) {
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        out.clear();
+        if (tipo == 1)
+          printText(tick, testo.data());
+        else
+          std::printf("%" PRId32 " cue %d\n", tick, status);
+        continue;
+      }
+      char number[16];
+      out.append(number, std::to_chars(number, number + sizeof number, tick).ptr);
+      out += " data";
+      byte(status);
+      byte(primo);
+      byte(secondo);
+      out += '\n';
+      if (out.size() > 65536) {
+        std::fwrite(out.data(), 1, out.size(), stdout);
+        out.clear();
+      }
     }
+    std::fwrite(out.data(), 1, out.size(), stdout);
   }
   std::fflush(stdout);
   setMessagePresenter(nullptr);
