@@ -21,7 +21,7 @@ void announceNoAudio(const char* why) {
 }  // namespace
 
 RealtimeAudioEngine::RealtimeAudioEngine(const Options& options)
-    : bufferFrames_(std::max(kStep, options.bufferFrames)),
+    : bufferFrames_(std::min(8192, std::max(kStep, options.bufferFrames))),
       latencyFrames_(options.latencyFrames >= 0 ? options.latencyFrames : bufferFrames_ + kStep + 441),
       epoch_(std::chrono::steady_clock::now()),
       capture_(size_t(2) * std::max<int64_t>(0, options.captureFrames), 0.0f) {

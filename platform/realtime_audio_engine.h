@@ -4,10 +4,12 @@
 // the mix in real time; the fallback is announced once on standard error.
 //
 // Stamping: the driver publishes, at each block, how the stream position
-// relates to the monotonic clock (smoothed over blocks). A command sent at
+// relates to the monotonic clock (smoothed over the device's callbacks; the
+// silent sink gives its own exact schedule). A command sent at
 // time t is stamped with the stream position estimated for t plus a fixed
 // latency, so the spacing of commands in time is kept in the stream, to
-// within one 64-frame step, whatever the block size.
+// within one 64-frame step, whatever the block size. A message is heard
+// latencyFrames plus the device's own output buffering after it is sent.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -20,7 +22,7 @@
 class RealtimeAudioEngine : public AudioEngine {
  public:
   struct Options {
-    int bufferFrames = 512;   // frames per device block
+    int bufferFrames = 512;   // frames per device block, 64 to 8192
     int latencyFrames = -1;   // stamp offset; -1: bufferFrames + 64 + 441 (10 ms margin)
     bool silent = false;      // use the silent sink even if a device exists
     int64_t captureFrames = 0;  // keep the first frames of the mix (for tests)
