@@ -9,6 +9,8 @@
 
 #include "platform/alsa_quiet.h"
 
+static_assert(std::atomic<double>::is_always_lock_free, "the audio callback must not lock");
+
 namespace {
 constexpr double kSmoothing = 1.0 / 16;
 

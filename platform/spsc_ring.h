@@ -8,6 +8,7 @@
 template <typename T, size_t N>
 class SpscRing {
   static_assert(N >= 2 && (N & (N - 1)) == 0, "capacity must be a power of two");
+  static_assert(std::atomic<size_t>::is_always_lock_free, "the ring must not lock");
 
  public:
   // False when the ring is full; the item is not queued.
