@@ -10,4 +10,10 @@ class SamplePlayer {
   virtual bool play(const uint8_t* image, uint32_t size, bool wait) = 0;
   // Silences whatever sample is sounding.
   virtual void stop() = 0;
+  // Readies an image that will be played later (decoding it ahead), so that
+  // starting it costs as little as possible. The image need not outlive it.
+  virtual void prepare(const uint8_t* image, uint32_t size) {
+    (void)image;
+    (void)size;
+  }
 };

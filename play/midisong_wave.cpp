@@ -144,6 +144,9 @@ uint8_t MidiSongWave::CaricaWave() {
       return 1;
     }
   }
+  // Decoded now, so that a cue never waits for it during the performance.
+  if (SamplePlayer* p = piattaforma().samples)
+    for (int k = 1; k <= voci; ++k) p->prepare(DatiWav[k].data(), static_cast<uint32_t>(DatiWav[k].size()));
   NumeroWav = static_cast<int8_t>(voci);
   return 0;
 }
