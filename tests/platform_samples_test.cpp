@@ -107,6 +107,26 @@ TEST(SampleRender, ANewSampleCutsOffTheSoundingOneAndStopSilences) {
   EXPECT_EQ(level(m.left, 504, 600), 0.0);
 }
 
+TEST(SampleRender, PreparedAndRepeatedImagesPlayTheirOwnContent) {
+  // Same size, different content: each plays its own level, also when the
+  // block that held one is reused for the other.
+  Bytes a = wavtest::constantPcm(44100, 16, {0.5}, 4410);
+  Bytes b = wavtest::constantPcm(44100, 16, {-0.25}, 4410);
+  Bytes block = a;
+  Mix m = render("prepared", [&](RenderPlatform& r, SamplePlayer& player) {
+    player.prepare(block.data(), uint32_t(block.size()));
+    player.play(block.data(), uint32_t(block.size()), true);
+    block = b;
+    player.play(block.data(), uint32_t(block.size()), true);
+    block = a;
+    player.play(block.data(), uint32_t(block.size()), true);
+    (void)r;
+  });
+  EXPECT_NEAR(level(m.left, 2, 99), 0.5, 0.01);
+  EXPECT_NEAR(level(m.left, 102, 199), -0.25, 0.01);
+  EXPECT_NEAR(level(m.left, 202, 299), 0.5, 0.01);
+}
+
 TEST(SampleRender, DamagedImagesPlayNothingAndReadNothingBeyondTheirBlock) {
   Bytes good = wavtest::constantPcm(44100, 16, {0.5}, 4410);
   Bytes hugeData = good;
