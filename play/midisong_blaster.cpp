@@ -97,10 +97,7 @@ uint8_t MidiSongBlaster::Suona() {
   Suonando = 1;
 
   while (inMano) {
-    if (IndiceTempo < NumTempi && TickTempi[IndiceTempo + 1] <= TickAttuale) {
-      ++IndiceTempo;
-      if (Schermo) Schermo->SendTempoChange(Tempi[IndiceTempo], IndiceTempo);
-    }
+    PassoTempo(IndiceTempo, TickAttuale);
     float dovuto = TickToTempi(TickAttuale, IndiceTempo);
     if (Saltando && adesso() - Inizio <= limiteMs(dovuto)) Saltando = 0;
     if (Attendi(dovuto)) break;

@@ -31,10 +31,7 @@ uint8_t MidiSongSpeaker::Suona() {
 
   bool fermato = false;
   while (inMano) {
-    if (IndiceTempo < NumTempi && TickTempi[IndiceTempo + 1] <= TickAttuale) {
-      ++IndiceTempo;
-      if (Schermo) Schermo->SendTempoChange(Tempi[IndiceTempo], IndiceTempo);
-    }
+    PassoTempo(IndiceTempo, TickAttuale);
     float secondi = TickToTempi(TickAttuale, IndiceTempo);
     if (Saltando) Saltando = Voci->CheckForward(secondi);
     if (dispatch(secondi, tipo, status, primo, secondo)) {

@@ -59,6 +59,9 @@ class MidiSong : public FileGenerico {
   const char* LeggiDurata();
   // Memory zones used by the event store.
   int LeggiAllocate() const;
+  // A performance's tempo step: moves indice on by one entry when the next
+  // entry has been reached at tick, and shows the new tempo.
+  void PassoTempo(int16_t& indice, int32_t tick);
 
   char Durata[24] = {};
   int32_t TickMassimo = 0;

@@ -57,3 +57,10 @@ const char* MidiSong::LeggiDurata() {
 }
 
 int MidiSong::LeggiAllocate() const { return Eventi ? Eventi->Allocate : 0; }
+
+void MidiSong::PassoTempo(int16_t& indice, int32_t tick) {
+  if (indice < NumTempi && TickTempi[indice + 1] <= tick) {
+    ++indice;
+    if (Schermo) Schermo->SendTempoChange(Tempi[indice], indice);
+  }
+}
