@@ -1,0 +1,127 @@
+// Loading when memory runs out: this program replaces the non-throwing
+// allocation functions, so that one chosen allocation fails.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <new>
+
+#include "platform/recording_presenter.h"
+#include "support/store_lines.h"
+#include "support/test_files.h"
+#include "support/test_song.h"
+
+namespace {
+size_t failSize = 0;  // 0: nothing fails
+int failSkip = 0;     // allocations of that size let through before the failure
+
+bool shouldFail(size_t n) {
+  if (failSize == 0 || n != failSize) return false;
+  if (failSkip-- > 0) return false;
+  failSize = 0;
+  return true;
+}
+}  // namespace
+
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+  if (shouldFail(n)) return nullptr;
+  try {
+    return ::operator new(n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
+  if (shouldFail(n)) return nullptr;
+  try {
+    return ::operator new[](n);
+  } catch (...) {
+    return nullptr;
+  }
+}
+
+namespace {
+using Texts = std::vector<std::string>;
+
+std::string songFile() {
+  Bytes body = {0x00, 0x90, 0x3C, 0x40, 0x00, 0xFF, 0x01, 0x02, 'h', 'i', 0x10, 0x80, 0x3C, 0x00,
+                0x00, 0xFF, 0x2F, 0x00};
+  return writeTempFile("exhaust.mid", smf(0, 96, {body}));
+}
+
+struct Case {
+  const char* name;
+  size_t size;
+  int skip;
+  int8_t errore;
+  Texts messages;
+};
+
+class OutOfMemory : public ::testing::TestWithParam<Case> {};
+
+TEST_P(OutOfMemory, LoadingShowsItsChainAndLeavesASafeSong) {
+  RecordingPresenter boxes;
+  std::string path = songFile();
+  failSize = GetParam().size;
+  failSkip = GetParam().skip;
+  int8_t errore = 0;
+  TestSong song(path.c_str(), errore, nullptr);
+  failSize = 0;
+  EXPECT_EQ(errore, GetParam().errore);
+  EXPECT_EQ(boxes.texts(), GetParam().messages);
+  // Whatever the store holds can be read, verified and destroyed.
+  if (song.Eventi) {
+    storeLines(*song.Eventi);
+    boxes.clear();
+    song.Eventi->Verifica();
+    ASSERT_EQ(boxes.boxes.size(), 1u);
+  }
+  EXPECT_STREQ(song.LeggiDurata(), "00:00");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, OutOfMemory,
+    ::testing::Values(Case{"store_object", sizeof(Memoria), 0, -2, {"Memoria Esaurita allocando la prima zona"}},
+                      Case{"first_zone",
+                           size_t(Memoria::DimensioneZona),
+                           0,
+                           1,
+                           {"Non c'è memoria per l'allocazione di una nuova ZonaMemoria"}},
+                      Case{"payload_buffer",
+                           128,
+                           0,
+                           -2,
+                           {"Memoria Esaurita Messaggio", "Errore nella lettura di una traccia"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(OutOfMemory, StoreWithoutAZoneRefusesInsertsAndDeliversNothing) {
+  RecordingPresenter boxes;
+  failSize = size_t(Memoria::DimensioneZona);
+  failSkip = 0;
+  int8_t errore = 0;
+  Memoria m(errore);
+  EXPECT_EQ(errore, 1);
+  boxes.clear();
+  EXPECT_EQ(m.AllocaDato(0, 0x90, 1, 1), -2);
+  EXPECT_EQ(m.AllocaTesto(0, "x"), -2);
+  EXPECT_EQ(m.AllocaSuono(0, 1), -2);
+  EXPECT_TRUE(storeLines(m).empty());
+  m.Verifica();
+  EXPECT_EQ(boxes.texts(), (Texts{"Memoria vuota", "Memoria vuota", "Memoria vuota", "Memoria vuota"}));
+}
+
+TEST(OutOfMemory, SecondZoneRefusedKeepsWhatWasStored) {
+  RecordingPresenter boxes;
+  int8_t errore = 0;
+  Memoria m(errore);
+  ASSERT_EQ(m.AllocaDato(1, 0x90, 1, 1), 0);
+  m.Usati = Memoria::SogliaZona + 1;
+  failSize = size_t(Memoria::DimensioneZona);
+  failSkip = 0;
+  EXPECT_EQ(m.AllocaDato(2, 0x90, 1, 1), -2);
+  EXPECT_EQ(boxes.texts(),
+            (Texts{"Non c'è memoria per l'allocazione di una nuova ZonaMemoria", "AllocaDataEventDato (caso 3)"}));
+  EXPECT_EQ(m.Allocate, 1);
+  EXPECT_EQ(storeLines(m), Texts{"1 90 01 01"});
+}
+}  // namespace
