@@ -6,7 +6,7 @@ packages=(
   libgtest-dev libgmock-dev
   librtmidi-dev libfluidsynth-dev libsdl2-dev libasound2-dev
   fluid-soundfont-gm timgm6mb-soundfont
-  midicsv openttd-openmsx
+  midicsv openttd-openmsx python3
 )
 missing=()
 for p in "${packages[@]}"; do
