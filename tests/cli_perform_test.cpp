@@ -243,3 +243,36 @@ TEST(CliRender, DemoOnBothDevicesIsAudible) {
   }
 }
 }  // namespace
+
+namespace {
+// Real time on the machine's audio output, or the silent sink where there is
+// none (as in CI).
+TEST(CliPlay, PerformsAShortSongShowingItsTextsAndTempo) {
+  Bytes t = timedTrack({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
+                        {0, {0xFF, 0x05, 0x02, 'h', 'i'}},
+                        {0, {0x90, 0x45, 0x64}},
+                        {96, {0x80, 0x45, 0x00}}});
+  std::string song = writeTempFile("short.mid", smf(0, 96, {t}));
+  for (const char* device : {"0", "1"}) {
+    int status;
+    Lines out = run("play '" + song + "' --device " + device, &status);
+    EXPECT_EQ(status, 0) << device;
+    auto has = [&](const std::string& l) { return std::find(out.begin(), out.end(), l) != out.end(); };
+    EXPECT_TRUE(has("tempo 0) 120")) << device;
+    EXPECT_TRUE(has("text hi")) << device;
+  }
+}
+
+TEST(CliPlay, InterruptStopsCleanly) {
+  int status;
+  Lines out = run("play '" + demo() + "' --device 1 2>/dev/null & pid=$!; sleep 1; kill -INT $pid; wait $pid", &status);
+  EXPECT_EQ(status, 0);
+  EXPECT_FALSE(out.empty());
+}
+
+TEST(CliPlay, UnknownOutputIsAUsageError) {
+  int status;
+  run("play '" + demo() + "' --device 99", &status);
+  EXPECT_EQ(status, 2);
+}
+}  // namespace
