@@ -1,0 +1,50 @@
+#pragma once
+// The display bridge of the window: writes what the song and the players
+// report into the main dialog's controls.
+#include <QColor>
+
+#include "platform/interfaccia.h"
+
+class Spia;
+class TMainDialog;
+
+class InterfacciaQt : public Interfaccia {
+ public:
+  // Light blue: a sounding note; light grey: silent; light green: a pitch
+  // bend; light red: a note on a muted channel.
+  static const QColor PennelloNota, PennelloSpento, PennelloBend, PennelloMuto;
+
+  // The dialog's controls must exist; the indicators are placed beside its
+  // check boxes.
+  explicit InterfacciaQt(TMainDialog* dialogo);
+  ~InterfacciaQt() override;
+
+  void SendProgramChange(uint8_t canale, uint8_t programma) override;
+  void SendNoteOn(uint8_t canale, uint8_t nota, uint8_t velocita, uint8_t suonata) override;
+  void SendNoteOff(uint8_t canale, uint8_t nota, uint8_t velocita) override;
+  void SendPitchBend(uint8_t canale, uint8_t primo, uint8_t secondo) override;
+  void SendTempoChange(int32_t tempo, int indice) override;
+  void SendTesto(const char* testo) override;
+  void SendInfo(const char* testo) override;
+  void SendPanChange(uint8_t canale, uint8_t valore) override;
+  void SendVolChange(uint8_t canale, uint8_t valore) override;
+  void AggiornaSecondi() override;
+
+  // Channel c's indicator (1 to 16).
+  Spia* spia(int c) const { return Spie[c]; }
+
+  TMainDialog* Dialogo;
+  int SpiaX[17] = {};
+  int SpiaY[17] = {};
+
+ private:
+  Spia* Spie[17] = {};
+};
+
+// The instrument label "%i %s" of a program; programs above 127 show only
+// their number.
+QString etichettaStrumento(int programma);
+// The tempo label "%i) %lu": entry index and beats per minute.
+QString etichettaTempo(int32_t tempo, int indice);
+// Elapsed seconds as minutes, ":" and two digits; negatives read as 0.
+QString testoSecondi(int secondi);

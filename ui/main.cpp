@@ -1,0 +1,45 @@
+// fonivar [FILE]: the desktop player. FILE, when given, is opened after the
+// About box as if it had been dropped on the dialog.
+#include <QApplication>
+#include <QTimer>
+
+#include "platform/errore.h"
+#include "platform/real_platform.h"
+#include "ui/fonivar_app.h"
+#include "ui/icona.h"
+#include "ui/main_dialog.h"
+#include "ui/qt_presenter.h"
+#include "ui/qt_pump.h"
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("fonivar"));
+  QApplication::setDesktopFileName(QStringLiteral("fonivar"));
+  QApplication::setWindowIcon(iconaFonivar());
+  applicaAspettoGrigio(app);
+  QList<QByteArray> argomenti;
+  for (int i = 1; i < argc; ++i) argomenti.append(QByteArray(argv[i]));
+
+  QtPresenter presenter;
+  MessagePresenter* previousPresenter = setMessagePresenter(&presenter);
+  int risultato = 0;
+  {
+    RealPlatform machine;
+    QtPump pump;
+    Platform p = machine.platform();
+    p.pump = &pump;
+    Platform previous = setPlatform(p);
+    {
+      TFonivarApp fonivar(p);
+      fonivar.InitMainWindow();
+      presenter.setOwner(fonivar.frame());
+      if (!argomenti.isEmpty())
+        QTimer::singleShot(0, fonivar.dialogo(), [&fonivar, argomenti] { fonivar.dialogo()->ApriArgomenti(argomenti); });
+      risultato = app.exec();
+      presenter.setOwner(nullptr);
+    }
+    setPlatform(previous);
+  }
+  setMessagePresenter(previousPresenter);
+  return risultato;
+}

@@ -1,0 +1,136 @@
+#pragma once
+// The main dialog: every control of the program, the current song, the
+// display bridge and the dialog's three states (no song, song loaded and
+// idle, playing). Commands run from the window's event loop or nested inside
+// a running performance, dispatched by the performance's pump.
+#include <QByteArray>
+#include <QDialog>
+#include <QList>
+#include <QUrl>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+#include "play/midisong_wave.h"
+#include "ui/dialog_units.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QTimer;
+class EtichettaElisa;
+class InterfacciaQt;
+
+class TMainDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // machine: the outputs listed and the tone generator handed to speaker
+  // performances (not owned). font: the dialog font that sets the dialog
+  // units; the application's font when null.
+  explicit TMainDialog(const Platform& machine, QWidget* parent = nullptr, const QFont* font = nullptr);
+  ~TMainDialog() override;
+
+  // False while a performance runs; otherwise releases the song.
+  bool CanClose();
+  void EvTimer(uint16_t id);
+
+  void MenuOpen();
+  void EvDropFiles(const QList<QUrl>& urls);
+  // Loads path (bytes as the file system takes them) for the selected output.
+  void FileOpen(const QByteArray& path);
+  // Opens the files named on the command line as a drop of them would.
+  void ApriArgomenti(const QList<QByteArray>& paths);
+  void Cambio();
+  void CaricaSchermo();
+  void CancellaSchermo();
+
+  void PremutoBottonePlayStop();
+  void PremutoBottonePlay();
+  void PremutoBottoneStop();
+  // The dialog's stop routine: back to the idle controls.
+  void Smetti();
+  void PremutoFw(int16_t secondi);
+  void PremutoBw(int16_t secondi);
+  void PremutoCheck(int canale);
+  void PremutoSolo(int canale);
+  void PremutoBottoneAllOn();
+  void PremutoBottoneAllOff();
+  void PremutoTestWav();
+  void PremutoShowTick();
+  void MenuExit();
+
+  // The desktop session is ending (or SIGTERM/SIGHUP): stops a performance
+  // as Stop does and closes once it has ended.
+  void FineSessione();
+
+  // True from Play's start until the performance has returned and the stop
+  // routine has run.
+  bool inEsecuzione() const { return esecuzione_; }
+  bool suonando() const { return Caricato && Canzone && Canzone->Suonando; }
+  // The dialog units of the layout: the font's, widened where its texts
+  // would not fit.
+  UnitaDialogo unita() const { return unita_; }
+  // Width in pixels that w gives its text.
+  static int spazioTesto(const QWidget* w);
+
+  // Fields read by the display bridge and by tests.
+  std::unique_ptr<MidiSongWave> Canzone;
+  int8_t Devicio = 0;
+  std::unique_ptr<InterfacciaQt> Interf;
+  uint8_t Caricato = 0;
+  struct DatiFileOpen {
+    QStringList filtri;
+    QString nome;  // the name chosen the time before
+  };
+  std::optional<DatiFileOpen> DatiFile;
+  ToneGenerator* ControlloSoundz = nullptr;
+
+  QLabel* Etichetta[8] = {};  // 1..7; item 405 is an EtichettaElisa
+  QComboBox* ListaDevice = nullptr;
+  QPushButton *BottonePlay = nullptr, *BottoneOpen = nullptr, *BottoneQuit = nullptr;
+  QPushButton *BottoneAllOn = nullptr, *BottoneAllOff = nullptr;
+  QCheckBox* Check[17] = {};
+  QPushButton* BottoneSolo[17] = {};
+  QLabel *EtichettaTempo = nullptr, *EtichettaTesto1 = nullptr, *EtichettaTesto2 = nullptr;
+  QPushButton *BottoneTestWav = nullptr, *BottoneShowTick = nullptr;
+  QLabel* EtichettaTick = nullptr;
+  QPushButton *BottoneFw1 = nullptr, *BottoneFw2 = nullptr, *BottoneFw3 = nullptr;
+  QPushButton *BottoneBw1 = nullptr, *BottoneBw2 = nullptr, *BottoneBw3 = nullptr;
+  QLabel* EtichettaPan[17] = {};
+  QLabel* EtichettaVol[17] = {};
+
+  // Writes the information line (item 405) and shows it at once.
+  void ScriviInfo(const QString& testo);
+
+ protected:
+  void keyPressEvent(QKeyEvent* e) override;
+  void reject() override;
+  void closeEvent(QCloseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+
+ private:
+  void creaControlli();
+  void disponi();
+  bool testiEntrano() const;
+  void SetupWindow();
+  // Asks the file-open dialog for a file; true with DatiFile->nome set.
+  bool chiediFile();
+  void scarica();
+  void abilitaRicerca(bool si);
+  // Closes the window through CanClose, as Quit does.
+  void chiudi();
+
+  Platform machine_;
+  std::vector<std::pair<QWidget*, const struct Elemento*>> posti_;
+  std::vector<std::pair<QWidget*, QString>> testiFissi_;
+  UnitaDialogo unita_{};
+  QTimer* timer1_ = nullptr;
+  bool esecuzione_ = false;
+  bool chiudiDopo_ = false;
+};

@@ -1,0 +1,172 @@
+// The file and output commands of the main dialog: the file-open dialog,
+// dropped files, loading a song for the selected output and output changes.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLabel>
+#include <QPushButton>
+
+#include "platform/errore.h"
+#include "play/player_factory.h"
+#include "ui/interfaccia_qt.h"
+#include "ui/main_dialog.h"
+
+void TMainDialog::MenuOpen() {
+  if (suonando()) {
+    ErroreMsg("Non posso cambiare il file: sto suonando. Premi Stop");
+    return;
+  }
+  if (esecuzione_ || !DatiFile) return;
+  const int8_t ricordato = Devicio;
+  if (!chiediFile()) return;
+  if (Devicio != ricordato) {
+    ErroreMsg("Devicio cambiato", "Errore molto grave!");
+    Devicio = ricordato;
+  }
+  FileOpen(QFile::encodeName(DatiFile->nome));
+}
+
+bool TMainDialog::chiediFile() {
+  QFileDialog dialogo(this);
+  dialogo.setObjectName(QStringLiteral("fileOpen"));
+  dialogo.setFileMode(QFileDialog::ExistingFile);
+  dialogo.setAcceptMode(QFileDialog::AcceptOpen);
+  dialogo.setNameFilters(DatiFile->filtri);
+  dialogo.setDefaultSuffix(QStringLiteral("mid"));
+  if (!DatiFile->nome.isEmpty()) {
+    const QFileInfo ultimo(DatiFile->nome);
+    dialogo.setDirectory(ultimo.absolutePath());
+    dialogo.selectFile(ultimo.fileName());
+  }
+  if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty() || !DatiFile) return false;
+  DatiFile->nome = dialogo.selectedFiles().constFirst();
+  return true;
+}
+
+void TMainDialog::EvDropFiles(const QList<QUrl>& urls) {
+  if (suonando()) {
+    ErroreMsg("Non posso fare il drag and drop: sto suonando. Premi Stop");
+    return;
+  }
+  if (esecuzione_) return;
+  if (urls.size() != 1) {
+    ErroreMsg("Puoi fare il drag and drop di un solo file alla volta", "Errore Drag/Drop");
+    return;
+  }
+  // Something that is not a local file cannot be opened: an empty path makes
+  // the loader report "Non esiste il file".
+  FileOpen(urls.constFirst().isLocalFile() ? QFile::encodeName(urls.constFirst().toLocalFile()) : QByteArray());
+}
+
+void TMainDialog::ApriArgomenti(const QList<QByteArray>& paths) {
+  if (paths.isEmpty()) return;
+  if (paths.size() != 1) {
+    ErroreMsg("Puoi fare il drag and drop di un solo file alla volta", "Errore Drag/Drop");
+    return;
+  }
+  FileOpen(paths.constFirst());
+}
+
+void TMainDialog::FileOpen(const QByteArray& path) {
+  if (Caricato) {
+    if (suonando()) {
+      ErroreMsg("Non posso caricare il file: sto suonando. Premi Stop");
+      return;
+    }
+    if (esecuzione_) return;
+    Canzone.reset();
+    Caricato = 0;
+    BottonePlay->setEnabled(false);
+  }
+  CancellaSchermo();
+  ScriviInfo(QStringLiteral("Loading File %1").arg(QFile::decodeName(path)));
+  for (int c = 1; c <= 16; ++c) {
+    Check[c]->setChecked(true);
+    Check[c]->setText(QString());
+  }
+  Check[10]->setText(QStringLiteral("Drums"));
+  EtichettaTempo->clear();
+
+  int8_t errore = 0;
+  Canzone = creaPlayer(Devicio, path.constData(), errore, Interf.get());
+  if (errore != 0) {
+    // A file that could not be opened at all is not offered for playing.
+    const bool si = Canzone->Aperto && ChiediSiNo("Vuoi provare a suonare lo stesso?", "Incontrato errore");
+    if (!si) {
+      EtichettaTempo->clear();
+      BottoneTestWav->setEnabled(false);
+      Canzone.reset();
+      CancellaSchermo();
+      return;
+    }
+  }
+  Canzone->CaricaWave();
+  CaricaSchermo();
+  Caricato = 1;
+  BottonePlay->setEnabled(true);
+  for (int c = 1; c <= 16; ++c) {
+    EtichettaPan[c]->setText(QStringLiteral("0"));
+    Check[c]->setChecked(true);
+    EtichettaVol[c]->setText(QStringLiteral("110"));
+  }
+  Check[10]->setText(QStringLiteral("Drums"));
+  EtichettaTempo->clear();
+  BottoneTestWav->setEnabled(Canzone->NumeroWav != 0);
+}
+
+void TMainDialog::scarica() {
+  Caricato = 0;
+  Canzone.reset();
+  CancellaSchermo();
+  BottonePlay->setEnabled(false);
+  BottoneTestWav->setEnabled(false);
+}
+
+void TMainDialog::Cambio() {
+  const int8_t ricordato = Devicio;
+  const int8_t nuovo = static_cast<int8_t>(ListaDevice->currentIndex() & 0xFF);
+  Devicio = nuovo;
+  if (!Caricato) return;
+  if (suonando() || esecuzione_) {
+    if (suonando()) ErroreMsg("Non posso cambiare l'output: sto suonando. Premi Stop");
+    Devicio = ricordato;
+    ListaDevice->setCurrentIndex(ricordato);
+    return;
+  }
+  if (ricordato == 0 && nuovo > 0) {
+    ErroreMsg("Passaggio da Speaker a Scheda: devi ricaricare", "Attenzione");
+    scarica();
+  } else if (ricordato > 0 && nuovo == 0) {
+    ErroreMsg("Passaggio da Scheda a Speaker: devi ricaricare", "Attenzione");
+    scarica();
+  }
+}
+
+void TMainDialog::CaricaSchermo() {
+  const int zone = Canzone->LeggiAllocate();
+  Etichetta[1]->setText(zone == 1 ? QStringLiteral("Memoria occupata: 1 blocco")
+                                  : QStringLiteral("Memoria: %1 blocchi").arg(zone));
+  Etichetta[2]->setText(QStringLiteral("Numero Files Wav: %1").arg(int(Canzone->NumeroWav)));
+  Etichetta[3]->setText(QStringLiteral("Formato: %1").arg(int(Canzone->Formato)));
+  Etichetta[4]->setText(QStringLiteral("Durata: %1").arg(QString::fromLatin1(Canzone->LeggiDurata())));
+  ScriviInfo(QStringLiteral("File: %1").arg(QFile::decodeName(Canzone->NomeFile)));
+}
+
+void TMainDialog::CancellaSchermo() {
+  for (int i = 1; i <= 6; ++i) {
+    if (i == 5)
+      ScriviInfo(QString());
+    else
+      Etichetta[i]->clear();
+  }
+  EtichettaTesto1->clear();
+  EtichettaTesto2->clear();
+  for (int c = 1; c <= 16; ++c) {
+    Check[c]->setText(QString());
+    EtichettaPan[c]->clear();
+    EtichettaVol[c]->clear();
+  }
+  EtichettaTempo->clear();
+}

@@ -1,0 +1,141 @@
+// The transport and channel commands of the main dialog. Play runs the whole
+// performance; the others run nested inside it, from the performance's pump.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "platform/errore.h"
+#include "play/player_factory.h"
+#include "ui/interfaccia_qt.h"
+#include "ui/main_dialog.h"
+
+void TMainDialog::PremutoBottonePlayStop() {
+  if (!Caricato) return;
+  if (esecuzione_ && !Canzone->Suonando) {
+    // Stopped, but the performance has not returned yet: only ask again.
+    Canzone->Smetti();
+    return;
+  }
+  if (Canzone->Suonando)
+    PremutoBottoneStop();
+  else
+    PremutoBottonePlay();
+}
+
+void TMainDialog::PremutoBottonePlay() {
+  if (!Caricato) {
+    ErroreMsg("Non posso suonare: nessun file caricato");
+    return;
+  }
+  if (Canzone->Suonando || esecuzione_) {
+    ErroreMsg("Sto già suonando");
+    return;
+  }
+  consegnaOutput(*Canzone, Devicio, ControlloSoundz);
+  esecuzione_ = true;
+  BottonePlay->setText(QStringLiteral("Stop"));
+  BottoneOpen->setEnabled(false);
+  BottoneQuit->setEnabled(false);
+  BottoneTestWav->setEnabled(false);
+  BottoneShowTick->setEnabled(true);
+  setAcceptDrops(false);
+  Etichetta[7]->setText(QStringLiteral("Drag and Drop disabilitato"));
+  ListaDevice->setEnabled(false);
+  Etichetta[6]->setText(QStringLiteral("0:00"));
+  abilitaRicerca(true);
+  Canzone->Reset();
+  timer1_->start(1000);
+  if (Canzone->Suona() != 0) ErroreMsg("Errore mentre stavo suonando");
+  Smetti();
+  esecuzione_ = false;
+  if (chiudiDopo_) {
+    chiudiDopo_ = false;
+    chiudi();
+  }
+}
+
+void TMainDialog::Smetti() {
+  if (Caricato) {
+    Canzone->Smetti();
+    Canzone->StopSound();
+  }
+  BottonePlay->setText(QStringLiteral("Play"));
+  ListaDevice->setEnabled(true);
+  if (Caricato && Canzone->NumeroWav != 0) BottoneTestWav->setEnabled(true);
+  timer1_->stop();
+  Etichetta[6]->setText(QStringLiteral("0:00"));
+  EtichettaTesto1->clear();
+  EtichettaTesto2->clear();
+  EtichettaTempo->clear();
+  BottoneOpen->setEnabled(true);
+  BottoneQuit->setEnabled(true);
+  BottoneShowTick->setEnabled(false);
+  setAcceptDrops(true);
+  Etichetta[7]->setText(QStringLiteral("Drag and Drop disponibile"));
+  abilitaRicerca(false);
+  for (uint8_t c = 0; c < 16; ++c) Interf->SendNoteOff(c, 0, 0);
+}
+
+void TMainDialog::PremutoBottoneStop() {
+  if (!Caricato)
+    ErroreMsg("Non posso fermare: nessun file caricato");
+  else if (!Canzone->Suonando)
+    ErroreMsg("Non sto suonando");
+  else
+    Smetti();
+}
+
+void TMainDialog::PremutoFw(int16_t secondi) {
+  if (Caricato) Canzone->Forward(secondi);
+}
+
+void TMainDialog::PremutoBw(int16_t secondi) {
+  if (Caricato) Canzone->Backward(secondi);
+}
+
+void TMainDialog::PremutoCheck(int canale) {
+  if (!Caricato) return;
+  Canzone->ToggleChan(static_cast<uint8_t>(canale - 1), Check[canale]->isChecked() ? 1 : 0);
+}
+
+void TMainDialog::PremutoSolo(int canale) {
+  if (!Caricato) return;
+  for (int i = 0; i < 16; ++i) {
+    if (i == canale - 1) continue;
+    Check[i + 1]->setChecked(false);
+    Canzone->ToggleChan(static_cast<uint8_t>(i), 0);
+  }
+  Check[canale]->setChecked(true);
+  Canzone->ToggleChan(static_cast<uint8_t>(canale - 1), 1);
+}
+
+void TMainDialog::PremutoBottoneAllOn() {
+  for (int c = 1; c <= 16; ++c) {
+    Check[c]->setChecked(true);
+    PremutoCheck(c);
+  }
+}
+
+void TMainDialog::PremutoBottoneAllOff() {
+  for (int c = 1; c <= 16; ++c) {
+    Check[c]->setChecked(false);
+    PremutoCheck(c);
+  }
+}
+
+void TMainDialog::PremutoTestWav() {
+  if (!Caricato || esecuzione_ || suonando()) return;
+  for (int n = 1; n <= Canzone->NumeroWav; ++n) {
+    ScriviInfo(QStringLiteral("Playing wav %1 (%2)").arg(n).arg(QFile::decodeName(Canzone->LeggiNomeWav(n))));
+    Canzone->SuonaWave(n, 1);
+  }
+  ScriviInfo(QStringLiteral("File: %1").arg(QFile::decodeName(Canzone->NomeFile)));
+}
+
+void TMainDialog::PremutoShowTick() {
+  if (!suonando()) return;
+  EtichettaTick->setText(QString::number(static_cast<uint32_t>(Canzone->LeggiTick())));
+}

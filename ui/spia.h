@@ -1,0 +1,18 @@
+#pragma once
+// A channel's note indicator: a small square that keeps its colour.
+#include <QColor>
+#include <QWidget>
+
+class Spia : public QWidget {
+ public:
+  Spia(int canale, QWidget* parent);
+  // Sets the colour; repaints only when it changes.
+  void imposta(const QColor& colore, const char* stato);
+  QColor colore() const { return colore_; }
+
+ protected:
+  void paintEvent(QPaintEvent*) override;
+
+ private:
+  QColor colore_;
+};
