@@ -1,5 +1,5 @@
 // The tone generator through the file sink: pitch, level, timing on the
-// simulated clock, and gapless back-to-back tones.
+// simulated clock, and gapless back-to-back tones; the tone voice's spectrum.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -133,6 +133,81 @@ TEST(ToneRender, ValuesOfZeroOrBelowCountAsOneAndTooHighPitchesAreSilent) {
     });
     EXPECT_EQ(took, row.expectMs) << row.length << " ms " << row.frequency << " Hz";
     EXPECT_EQ(wavtest::onset(m.left, 1) >= 0, row.audible) << row.length << " ms " << row.frequency << " Hz";
+  }
+}
+
+// One second of a held note as the speaker plays it, a chain of 14 ms tones
+// end to end on the tone voice, taken from a quarter second in (well past
+// the fade-in).
+std::vector<double> heldNote(int hz) {
+  const int kStep = AudioEngine::kStep;
+  const int32_t tone = AudioEngine::framesOfMs(14);
+  const int64_t from = AudioEngine::kRate / 4, to = from + AudioEngine::kRate;
+  ToneSource voice(AudioEngine::kRate);
+  std::vector<double> x;
+  int64_t scheduled = 0;
+  for (int64_t pos = 0; pos < to; pos += kStep) {
+    for (; scheduled <= pos + kStep; scheduled += tone) voice.schedule(scheduled, tone, hz);
+    float left[kStep] = {}, right[kStep] = {};
+    voice.render(left, right, kStep, pos);
+    for (int i = 0; i < kStep; ++i)
+      if (pos + i >= from && pos + i < to) x.push_back(left[i]);
+  }
+  return x;
+}
+
+struct Spectrum {
+  std::vector<double> harmonics;  // amplitude of harmonic k at [k - 1]
+  double otherDb;                 // energy in every other bin, against the total
+};
+
+// x is one second long, so every harmonic of a whole-hertz tone has a DFT
+// bin of its own; aliases, noise and DC fall on the other bins.
+Spectrum spectrum(const std::vector<double>& x, int hz) {
+  const size_t n = x.size();
+  std::vector<double> c(n), s(n);
+  for (size_t j = 0; j < n; ++j) {
+    c[j] = std::cos(2 * M_PI * double(j) / double(n));
+    s[j] = std::sin(2 * M_PI * double(j) / double(n));
+  }
+  double total = 0;
+  for (double v : x) total += v * v;
+  total *= double(n);  // Parseval: the energy of all bins
+  Spectrum out;
+  double harmonic = 0;
+  for (size_t k = size_t(hz); 2 * k <= n; k += size_t(hz)) {
+    double re = 0, im = 0;
+    for (size_t i = 0, j = 0; i < n; ++i, j = (j + k) % n) {
+      re += x[i] * c[j];
+      im -= x[i] * s[j];
+    }
+    double bins = 2 * k == n ? 1.0 : 2.0;  // the bin and its mirror
+    harmonic += bins * (re * re + im * im);
+    out.harmonics.push_back(bins * std::sqrt(re * re + im * im) / double(n));
+  }
+  out.otherDb = 10 * std::log10(std::max(total - harmonic, 1e-300) / total);
+  return out;
+}
+
+// A held note is a square wave of the tone's level with nothing outside its
+// harmonics: a naive square, even with two-point polyBLEP edges, folds its
+// harmonics above 22050 Hz back into the band, about -35 dB of the total.
+TEST(ToneSpectrum, HeldNotesAreSquareWavesWithoutAliases) {
+  const double fundamental = ToneSource::kLevel * 4 / M_PI;
+  struct Row {
+    int hz;
+    bool square;  // its 3rd harmonic lies well inside the band
+  } rows[] = {{16, true}, {440, true}, {879, true}, {4186, true}, {7000, false}, {16745, false}};
+  for (const Row& row : rows) {
+    Spectrum sp = spectrum(heldNote(row.hz), row.hz);
+    EXPECT_LT(sp.otherDb, -80.0) << row.hz << " Hz";
+    ASSERT_GE(sp.harmonics.size(), 1u) << row.hz << " Hz";
+    EXPECT_NEAR(sp.harmonics[0], fundamental, 0.01 * fundamental) << row.hz << " Hz";
+    if (row.square) {
+      EXPECT_NEAR(sp.harmonics[2], fundamental / 3, 0.01 * fundamental) << row.hz << " Hz";
+      for (size_t k = 2; k <= sp.harmonics.size() && k * size_t(row.hz) < 15000; k += 2)
+        EXPECT_LT(sp.harmonics[k - 1], 1e-4 * fundamental) << "even harmonic " << k << " of " << row.hz << " Hz";
+    }
   }
 }
 
