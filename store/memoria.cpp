@@ -108,26 +108,92 @@ uint8_t Memoria::Priorita(uint8_t status, uint8_t secondo) {
 }
 
 int Memoria::cerca(int32_t t, const char* incoerente, Rif& q, Rif& predecessore, bool datoCanale) {
-  Rif corrente = Testa();
+  Rif inizio = Testa();
   if (!Attuale.vuoto() && tempo(Attuale)->Tick <= t) {
-    corrente = Attuale;
+    inizio = Attuale;
     // A channel message whose search would start at a text or sound entry of
     // its own tick would find no predecessor: start from the head instead.
-    if (datoCanale && tempo(corrente)->Tick == t && tempo(corrente)->Tipo != 0) corrente = Testa();
+    if (datoCanale && tempo(inizio)->Tick == t && tempo(inizio)->Tipo != 0) inizio = Testa();
   }
-  predecessore = kVuoto;
-  while (tempo(corrente)->Tick < t && !tempo(corrente)->Successivo.vuoto()) {
+  // Most insertions land a few entries past the cursor. A longer walk jumps
+  // once to the marked entry of the latest tick below t, and marks the
+  // entries it passes (the furthest one seen of each tick), so no stretch of
+  // the list is walked at length twice. Any entry below t has q ahead of it,
+  // so the walk ends where a walk from the start would.
+  Rif corrente = inizio, prec = kVuoto;
+  bool saltato = false;
+  for (int passi = 1; tempo(corrente)->Tick < t; ++passi) {
     Rif successivo = tempo(corrente)->Successivo;
+    if (successivo.vuoto()) break;
     if (tempo(corrente)->Tick > tempo(successivo)->Tick) {
       ErroreMsg(incoerente, "Errore");
       return -2;
     }
-    predecessore = corrente;
+    if (passi >= kPassiBrevi) {
+      passi = 0;
+      auto it = segni_.lower_bound(t);
+      Rif segno = it == segni_.begin() ? kVuoto : std::prev(it)->second;
+      if (!saltato && !segno.vuoto() && tempo(segno)->Tick >= tempo(corrente)->Tick && !(segno == corrente) &&
+          !tempo(segno)->Successivo.vuoto()) {
+        // One jump a search: a mark of this tick may lie behind the walk.
+        saltato = true;
+        corrente = segno;
+        successivo = tempo(corrente)->Successivo;
+      } else {
+        segni_[tempo(corrente)->Tick] = corrente;
+      }
+    }
+    prec = corrente;
     corrente = successivo;
   }
   q = corrente;
+  predecessore = prec;
   Attuale = predecessore;
   return 0;
+}
+
+void Memoria::accoda(Rif e, Rif n) {
+  TimeEvent* entry = tempo(e);
+  int p = Priorita(dato(n)->Status, dato(n)->Secondo);
+  std::vector<uint32_t>& numeri = numeroCoda_[e.zona];
+  size_t indice = e.offset / sizeof(TimeEvent);
+  if (numeri.empty() || numeri[indice] == 0) {
+    // A short list is walked: n goes after the last message whose priority
+    // is not above its own. A long one has the tails of its runs recorded.
+    Rif prima = kVuoto, dopo = entry->Dati;
+    int passi = 0;
+    while (!dopo.vuoto() && Priorita(dato(dopo)->Status, dato(dopo)->Secondo) <= p && passi < kLungo) {
+      prima = dopo;
+      dopo = dato(dopo)->Successivo;
+      ++passi;
+    }
+    if (passi < kLungo) {
+      dato(n)->Successivo = dopo;
+      if (prima.vuoto())
+        entry->Dati = n;
+      else
+        dato(prima)->Successivo = n;
+      return;
+    }
+    if (numeri.empty()) numeri.assign(size_t(DimensioneZona) / sizeof(TimeEvent) + 1, 0);
+    if (code_.empty()) code_.emplace_back();  // number 0 stands for none
+    numeri[indice] = uint32_t(code_.size());
+    Coda c{};
+    for (Rif d = entry->Dati; !d.vuoto(); d = dato(d)->Successivo) c[Priorita(dato(d)->Status, dato(d)->Secondo)] = d;
+    code_.push_back(c);
+  }
+  Coda& c = code_[numeri[indice]];
+  int k = p;
+  while (k >= 0 && c[k].vuoto()) --k;
+  if (k < 0) {
+    dato(n)->Successivo = entry->Dati;
+    entry->Dati = n;
+  } else {
+    DataEvent* prima = dato(c[k]);
+    dato(n)->Successivo = prima->Successivo;
+    prima->Successivo = n;
+  }
+  c[p] = n;
 }
 
 int Memoria::AllocaDato(int32_t t, uint8_t status, uint8_t primo, uint8_t secondo) {
@@ -144,22 +210,7 @@ int Memoria::AllocaDato(int32_t t, uint8_t status, uint8_t primo, uint8_t second
       ErroreMsg("Errore AllocaDataEventDato (caso 1)", "Errore");
       return -2;
     }
-    entry = tempo(q);
-    uint8_t p = Priorita(status, secondo);
-    Rif primoDato = entry->Dati;
-    if (p == 0 || primoDato.vuoto() || Priorita(dato(primoDato)->Status, dato(primoDato)->Secondo) >= p) {
-      dato(nuovo)->Successivo = primoDato;
-      entry->Dati = nuovo;
-      return 0;
-    }
-    Rif prima = primoDato;
-    Rif dopo = dato(prima)->Successivo;
-    while (!dopo.vuoto() && Priorita(dato(dopo)->Status, dato(dopo)->Secondo) < p) {
-      prima = dopo;
-      dopo = dato(dopo)->Successivo;
-    }
-    dato(nuovo)->Successivo = dopo;
-    dato(prima)->Successivo = nuovo;
+    accoda(q, nuovo);
     return 0;
   }
   if (entry->Tick >= t) {

@@ -2,9 +2,12 @@
 // The event store: every event of one song in time order, carved from large
 // zones. Records refer to each other by compact references (zone number and
 // 16-bit offset), so a zone holds as many records as its bytes allow.
+#include <array>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
+#include <vector>
 
 #pragma pack(push, 1)
 // A reference to a record: zone 1..39 and the offset in it; zone 0 is empty.
@@ -67,6 +70,7 @@ class Memoria {
 
   // Order of a channel message within its tick: 0 controllers, programs and
   // pressures; 1 note-offs and note-ons of velocity 0; 2 note-ons; 3 bends.
+  // Messages of equal priority keep the order in which they were inserted.
   static uint8_t Priorita(uint8_t status, uint8_t secondo);
 
   // Reading: puts the position at the head entry; returns 1.
@@ -112,5 +116,20 @@ class Memoria {
   };
   int inserisciVoce(int32_t t, uint8_t tipo, Rif testo, uint8_t suono, const Messaggi& m);
 
+  // Links message n into data entry e, after the last message whose
+  // priority is not above its own.
+  void accoda(Rif e, Rif n);
+  // The last message of each priority in a data entry, recorded once its
+  // list has grown past kLungo messages.
+  using Coda = std::array<Rif, 4>;
+  static constexpr int kLungo = 64;
+  // Longer walks of the time list jump ahead through the marks.
+  static constexpr int kPassiBrevi = 64;
+
   bool testaPresente_ = false;
+  // Insertion helpers, kept outside the zones so that the zones hold
+  // exactly the records. Records never move, so they stay valid.
+  std::vector<uint32_t> numeroCoda_[MaxZone];  // by zone and offset / sizeof(TimeEvent); empty until needed
+  std::vector<Coda> code_;
+  std::map<int32_t, Rif> segni_;  // ticks marked on long walks, with an entry there
 };

@@ -42,7 +42,7 @@ struct OrderCase {
 
 class DeliveryOrder : public ::testing::TestWithParam<OrderCase> {};
 
-TEST_P(DeliveryOrder, FollowsPriorityThenLaterFirst) {
+TEST_P(DeliveryOrder, FollowsPriorityThenInsertionOrder) {
   RecordingPresenter boxes;
   int8_t errore;
   Memoria m(errore);
@@ -58,12 +58,23 @@ INSTANTIATE_TEST_SUITE_P(
         OrderCase{"controller_noteoff_noteon_bend",
                   {{5, 0x90, 60, 100}, {5, 0x80, 62, 0}, {5, 0xB0, 7, 90}, {5, 0xE0, 0, 64}},
                   {"5 b0 07 5a", "5 80 3e 00", "5 90 3c 64", "5 e0 00 40"}},
-        OrderCase{"two_programs_reverse_order", {{5, 0xC0, 1, 0}, {5, 0xC1, 2, 0}}, {"5 c1 02 00", "5 c0 01 00"}},
+        OrderCase{"two_programs_in_insertion_order", {{5, 0xC0, 1, 0}, {5, 0xC1, 2, 0}}, {"5 c0 01 00", "5 c1 02 00"}},
+        OrderCase{"volume_zero_then_hundred_ends_at_hundred",
+                  {{5, 0x90, 60, 100}, {5, 0xB0, 7, 0}, {5, 0xB0, 7, 100}},
+                  {"5 b0 07 00", "5 b0 07 64", "5 90 3c 64"}},
+        OrderCase{"bank_select_before_its_program",
+                  {{5, 0xB0, 0, 1}, {5, 0xB0, 32, 2}, {5, 0xC0, 9, 0}, {5, 0x90, 60, 1}},
+                  {"5 b0 00 01", "5 b0 20 02", "5 c0 09 00", "5 90 3c 01"}},
         OrderCase{"velocity_zero_ranks_with_noteoffs",
                   {{5, 0x80, 60, 0}, {5, 0x90, 61, 0}, {5, 0x90, 62, 9}, {5, 0x90, 63, 0}},
-                  {"5 90 3f 00", "5 90 3d 00", "5 80 3c 00", "5 90 3e 09"}},
-        OrderCase{"bends_after_notes_and_later_first", {{5, 0xE0, 1, 1}, {5, 0x90, 60, 1}, {5, 0xE0, 2, 2}},
-                  {"5 90 3c 01", "5 e0 02 02", "5 e0 01 01"}},
+                  {"5 80 3c 00", "5 90 3d 00", "5 90 3f 00", "5 90 3e 09"}},
+        OrderCase{"bends_after_notes_in_insertion_order", {{5, 0xE0, 1, 1}, {5, 0x90, 60, 1}, {5, 0xE0, 2, 2}},
+                  {"5 90 3c 01", "5 e0 01 01", "5 e0 02 02"}},
+        OrderCase{"runs_interleaved_in_every_priority",
+                  {{5, 0xE0, 1, 1}, {5, 0x90, 1, 1}, {5, 0x80, 1, 0}, {5, 0xB0, 1, 1},
+                   {5, 0xE0, 2, 2}, {5, 0x90, 2, 1}, {5, 0x80, 2, 0}, {5, 0xB0, 2, 1}},
+                  {"5 b0 01 01", "5 b0 02 01", "5 80 01 00", "5 80 02 00", "5 90 01 01", "5 90 02 01",
+                   "5 e0 01 01", "5 e0 02 02"}},
         OrderCase{"tick_zero_joins_head", {{0, 0x90, 60, 1}, {0, 0xB0, 1, 2}}, {"0 b0 01 02", "0 90 3c 01"}},
         OrderCase{"earlier_tick_from_a_later_track",
                   {{10, 0x90, 1, 1}, {20, 0x90, 2, 1}, {30, 0x90, 3, 1}, {15, 0x91, 4, 1}, {25, 0x91, 5, 1}},
@@ -131,7 +142,7 @@ TEST_F(Store, ZoneIsTakenOnlyPastTheThreshold) {
   ASSERT_EQ(m.AllocaDato(0, 0x90, 2, 1), 0);
   EXPECT_EQ(m.Allocate, 2);
   EXPECT_EQ(m.Usati, int32_t(sizeof(DataEvent)));
-  EXPECT_EQ(drain(m), (std::vector<std::string>{"0 90 02 01", "0 90 01 01"}));
+  EXPECT_EQ(drain(m), (std::vector<std::string>{"0 90 01 01", "0 90 02 01"}));
 }
 
 TEST_F(Store, TextThatDoesNotFitTheRestOfAZoneOpensTheNext) {
@@ -273,6 +284,131 @@ TEST(StoreCapacity, ThirtyNineZonesHoldAtLeastWhatFarPointersAllowed) {
                 oldCapacity);
     EXPECT_GE(stored, oldCapacity);
     EXPECT_EQ(m.Allocate, 39);
+  }
+}
+
+// A plain model of the store's list: the search walks from the cursor entry
+// by entry, channel messages join their tick in priority order and, within a
+// priority, in insertion order. The store's indexed insertion must build the
+// same list, cursor included, from any sequence of insertions.
+class ListModel {
+ public:
+  ListModel() { e_.push_back({0, 0, {}, "", -1}); }
+
+  void dato(int32_t t, uint8_t s, uint8_t p, uint8_t q) {
+    int at, pred;
+    search(t, true, at, pred);
+    std::string line = fmt(t, s, p, q);
+    int prio = Memoria::Priorita(s, q);
+    if (e_[at].tick == t && e_[at].tipo == 0) {
+      auto& ms = e_[at].msgs;
+      size_t i = 0;
+      while (i < ms.size() && ms[i].first <= prio) ++i;
+      ms.insert(ms.begin() + long(i), {prio, line});
+    } else {
+      link(e_[at].tick >= t ? pred : at, {t, 0, {{prio, line}}, "", -1});
+    }
+  }
+  void voce(int32_t t, int tipo, const std::string& text) {
+    int at, pred;
+    search(t, false, at, pred);
+    link(e_[at].tick > t ? pred : at, {t, tipo, {}, text, -1});
+  }
+  std::vector<std::string> lines() const {
+    std::vector<std::string> out;
+    for (int i = 0; i >= 0; i = e_[i].next) {
+      if (e_[i].tipo == 0)
+        for (auto& m : e_[i].msgs) out.push_back(m.second);
+      else
+        out.push_back(std::to_string(e_[i].tick) + (e_[i].tipo == 1 ? " text " : " cue ") + e_[i].text);
+    }
+    return out;
+  }
+  // The cursor's entry as "TICK KIND", "none" when empty.
+  std::string cursor() const { return cursor_ < 0 ? "none" : std::to_string(e_[cursor_].tick) + " " +
+                                                                    std::to_string(e_[cursor_].tipo); }
+
+ private:
+  struct Entry {
+    int32_t tick;
+    int tipo;
+    std::vector<std::pair<int, std::string>> msgs;
+    std::string text;
+    int next;
+  };
+  static std::string fmt(int32_t t, uint8_t s, uint8_t p, uint8_t q) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%d %02x %02x %02x", t, s, p, q);
+    return b;
+  }
+  void search(int32_t t, bool datoCanale, int& at, int& pred) {
+    int cur = 0;
+    if (cursor_ >= 0 && e_[cursor_].tick <= t) {
+      cur = cursor_;
+      if (datoCanale && e_[cur].tick == t && e_[cur].tipo != 0) cur = 0;
+    }
+    pred = -1;
+    while (e_[cur].tick < t && e_[cur].next >= 0) {
+      pred = cur;
+      cur = e_[cur].next;
+    }
+    at = cur;
+    cursor_ = pred;
+  }
+  void link(int after, Entry entry) {
+    entry.next = e_[after].next;
+    e_.push_back(entry);
+    e_[after].next = int(e_.size()) - 1;
+  }
+  std::vector<Entry> e_;
+  int cursor_ = 0;
+};
+
+std::string cursorOf(Memoria& m) {
+  if (m.Attuale.vuoto()) return "none";
+  return std::to_string(m.tempo(m.Attuale)->Tick) + " " + std::to_string(m.tempo(m.Attuale)->Tipo);
+}
+
+TEST(StoreIndex, BuildsTheSameListAsAWalkFromTheCursor) {
+  // Songs of several tracks, each in rising tick order from tick 0, with
+  // texts on few ticks so that tracks meet on them, then a few sample cues.
+  uint32_t seed = 1;
+  auto rnd = [&seed](uint32_t n) {
+    seed = seed * 1103515245u + 12345u;
+    return (seed >> 16) % n;
+  };
+  static const uint8_t kinds[] = {0x80, 0x90, 0x90, 0xB0, 0xC0, 0xE0, 0xA0, 0xD0};
+  for (int song = 0; song < 200; ++song) {
+    RecordingPresenter boxes;
+    int8_t errore;
+    Memoria m(errore);
+    ListModel model;
+    int tracks = 1 + int(rnd(6));
+    for (int track = 0; track < tracks; ++track) {
+      int32_t tick = 0;
+      int events = int(rnd(60));
+      for (int i = 0; i < events; ++i) {
+        tick += int32_t(rnd(4)) * 10;
+        uint32_t what = rnd(10);
+        if (what < 8) {
+          uint8_t s = uint8_t(kinds[rnd(8)] | rnd(3)), p = uint8_t(rnd(128)), q = uint8_t(rnd(3));
+          ASSERT_EQ(m.AllocaDato(tick, s, p, q), 0);
+          model.dato(tick, s, p, q);
+        } else {
+          std::string t = "t" + std::to_string(track) + "." + std::to_string(i);
+          ASSERT_EQ(m.AllocaTesto(tick, t.c_str()), 0);
+          model.voce(tick, 1, t);
+        }
+        ASSERT_EQ(cursorOf(m), model.cursor()) << "song " << song << " track " << track << " event " << i;
+      }
+    }
+    for (int cue = 1; cue <= int(rnd(4)); ++cue) {
+      int32_t tick = int32_t(rnd(30)) * 10;
+      ASSERT_EQ(m.AllocaSuono(tick, uint8_t(cue)), 0);
+      model.voce(tick, 2, std::to_string(cue));
+    }
+    ASSERT_EQ(drain(m), model.lines()) << "song " << song;
+    EXPECT_TRUE(boxes.boxes.empty());
   }
 }
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "platform/recording_interfaccia.h"
 #include "platform/recording_presenter.h"
+#include "support/dense_tempo_song.h"
 #include "support/sim_platform.h"
 #include "support/stuck_notes.h"
 #include "support/test_files.h"
@@ -118,13 +119,84 @@ INSTANTIATE_TEST_SUITE_P(
                    {0x00, 0x90, 0x3C, 0x40, 0x83, 0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90, 0x00, 0x80, 0x3C, 0x00,
                     0x83, 0x60, 0x90, 0x3E, 0x40},
                    480, {"1 90 3c 40", "500 80 3c 00", "750 90 3e 40"}},
-        TimingCase{"two_tempos_between_two_events_time_with_the_first",
+        // Tempos 1000000 and 250000 both at tick 96: the later one rules from there.
+        TimingCase{"two_tempos_between_two_events_time_with_the_last",
                    {0x00, 0x90, 0x3C, 0x40, 0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x00, 0xFF, 0x51, 0x03, 0x03,
                     0xD0, 0x90, 0x60, 0x80, 0x3C, 0x00, 0x60, 0x90, 0x3C, 0x40},
-                   96, {"5 90 3c 40", "1500 80 3c 00", "1500 90 3c 40"}},
+                   96, {"5 90 3c 40", "750 80 3c 00", "1000 90 3c 40"}},
         TimingCase{"smpte_division", {0x00, 0x90, 0x3C, 0x40, 0x87, 0x68, 0x80, 0x3C, 0x00}, 0xE728,
                    {"0 90 3c 40", "1000 80 3c 00"}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Note-ons sent from log entry `from` on, as (ms, key).
+std::vector<std::pair<uint32_t, int>> noteOns(const Player& p, size_t from = 0) {
+  std::vector<std::pair<uint32_t, int>> out;
+  for (size_t i = from; i < p.sim.midi.log.size(); ++i) {
+    uint32_t m = p.sim.midi.log[i].message;
+    if ((m & 0xF0) == 0x90 && (m >> 16) != 0) out.push_back({p.sim.midi.log[i].ms, int((m >> 8) & 0x7F)});
+  }
+  return out;
+}
+
+// Each sent note-on against the notes expected, due at inizio + their map time.
+void expectNotesAt(const std::vector<std::pair<uint32_t, int>>& sent,
+                   const std::vector<DenseTempoSong::Nota>& expected, double inizio) {
+  ASSERT_EQ(sent.size(), expected.size());
+  for (size_t i = 0; i < sent.size(); ++i) {
+    EXPECT_EQ(sent[i].second, expected[i].key) << "note " << i;
+    EXPECT_NEAR(double(sent[i].first), inizio + expected[i].ms, 1.0) << "note " << i << " at tick " << expected[i].tick;
+  }
+}
+
+TEST(BlasterTempo, TwoChangesBetweenEventsAreBothPassedAndShown) {
+  DenseTempoSong d(120);
+  Player p(d.file);
+  EXPECT_EQ(p.play(), 0);
+  expectNotesAt(noteOns(p), d.notes, 0);
+  // Every change up to the last event (the last note-off) is shown once, in order.
+  Lines shown, expected = {"tempo 500000 0"};
+  for (const std::string& c : p.bridge.calls)
+    if (c.rfind("tempo ", 0) == 0) shown.push_back(c);
+  for (size_t k = 0; k * DenseTempoSong::kTempoEvery <= d.notes.back().tick + 60; ++k)
+    expected.push_back("tempo " + std::to_string(d.tempi[k]) + " " + std::to_string(k + 1));
+  EXPECT_EQ(shown, expected);
+}
+
+TEST(BlasterTempo, CatchUpAfterASeekStepsOverEveryChange) {
+  DenseTempoSong d(120);
+  struct Case {
+    const char* name;
+    bool forward;
+    int secondi;
+    uint32_t from;
+  };
+  const Case cases[] = {{"forward", true, 10, 5000}, {"backward", false, 10, 25000}};
+  for (const Case& c : cases) {
+    Player p(d.file);
+    uint32_t at = d.quietMoment(c.from, [&](uint32_t t) {
+      return c.forward ? t + c.secondi * 1000.0 : (t / 1000 - uint32_t(c.secondi)) * 1000.0;
+    });
+    size_t mark = 0;
+    double inizio = 0, landed = 0;
+    p.sim.time.at(at, [&] {
+      mark = p.sim.midi.log.size();
+      if (c.forward)
+        p.song->Forward(c.secondi);
+      else
+        p.song->Backward(c.secondi);
+      inizio = p.song->Inizio;
+      landed = double(p.sim.time.nowMs() - p.song->Inizio);
+    });
+    EXPECT_EQ(p.play(), 0);
+    ASSERT_GT(landed, 1000.0) << c.name;
+    // The notes not yet past on the moved clock play, each at its map time.
+    std::vector<DenseTempoSong::Nota> rest;
+    for (const auto& n : d.notes)
+      if (n.ms > landed) rest.push_back(n);
+    SCOPED_TRACE(c.name);
+    expectNotesAt(noteOns(p, mark), rest, inizio);
+  }
+}
 
 TEST(BlasterPlay, DispatchOnEnabledAndMutedChannels) {
   // Channel 1 is muted: its notes stay unsent but are shown; controllers,
@@ -135,9 +207,9 @@ TEST(BlasterPlay, DispatchOnEnabledAndMutedChannels) {
   p.song->ToggleChan(1, 0);
   p.bridge.calls.clear();
   EXPECT_EQ(p.play(), 0);
-  EXPECT_EQ(p.music(), (Lines{"5 b1 0a 20", "5 b1 07 64", "5 c1 05 00", "5 90 3e 40", "5 e1 00 50", "88 90 3e 00"}));
-  EXPECT_EQ(p.bridge.calls, (Lines{"tempo 500000 0", "pan 1 32", "vol 1 100", "program 1 5", "noteon 0 62 64 1",
-                                   "noteon 1 60 64 0", "bend 1 0 0", "noteoff 0 0 0", "noteoff 1 0 0"}));
+  EXPECT_EQ(p.music(), (Lines{"5 c1 05 00", "5 b1 07 64", "5 b1 0a 20", "5 90 3e 40", "5 e1 00 50", "88 90 3e 00"}));
+  EXPECT_EQ(p.bridge.calls, (Lines{"tempo 500000 0", "program 1 5", "vol 1 100", "pan 1 32", "noteon 1 60 64 0",
+                                   "noteon 0 62 64 1", "bend 1 0 0", "noteoff 1 0 0", "noteoff 0 0 0"}));
 }
 
 TEST(BlasterPlay, TextsAndCuesAreReported) {

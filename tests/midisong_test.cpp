@@ -188,14 +188,14 @@ TEST(MidiSongLoad, HeaderFormsAndTrackCounts) {
 TEST(MidiSongLoad, RunningStatusAndNoteOnVelocityZero) {
   Loaded l(oneTrack({0x00, 0x90, 0x3C, 0x40, 0x00, 0x3E, 0x40, 0x10, 0x3C, 0x00}));
   EXPECT_EQ(l.errore, 0);
-  EXPECT_EQ(l.events(), (Texts{"0 90 3e 40", "0 90 3c 40", "16 90 3c 00"}));
+  EXPECT_EQ(l.events(), (Texts{"0 90 3c 40", "0 90 3e 40", "16 90 3c 00"}));
 }
 
 TEST(MidiSongLoad, EveryChannelKindIsStoredWithItsBytes) {
   Loaded l(oneTrack({0x00, 0xA3, 0x3C, 0x22, 0x00, 0xB4, 0x07, 0x64, 0x00, 0xC2, 0x14, 0x00, 0xD5, 0x33,
                      0x00, 0xE6, 0x01, 0x40, 0x00, 0x8F, 0x3C, 0x10}));
   EXPECT_EQ(l.errore, 0);
-  EXPECT_EQ(l.events(), (Texts{"0 d5 33 00", "0 c2 14 00", "0 b4 07 64", "0 a3 3c 22", "0 8f 3c 10", "0 e6 01 40"}));
+  EXPECT_EQ(l.events(), (Texts{"0 a3 3c 22", "0 b4 07 64", "0 c2 14 00", "0 d5 33 00", "0 8f 3c 10", "0 e6 01 40"}));
   EXPECT_EQ(l.bridge.calls, Texts{"program 2 20"});
 }
 
