@@ -12,7 +12,8 @@ int8_t Messaggio::add(int byte) {
 }
 
 int8_t Messaggio::biggermsg() {
-  int32_t size = Dimensione + 128;
+  // Doubling keeps the cost of a long payload linear in its length.
+  int32_t size = Dimensione == 0 ? 128 : Dimensione * 2;
   uint8_t* grown = new (std::nothrow) uint8_t[size];
   if (!grown) {
     ErroreMsg("Memoria Esaurita Messaggio", "Errore");

@@ -78,7 +78,9 @@ int8_t MidiSong::LeggiHeader() {
 }
 
 int8_t MidiSong::leggiPayload(int32_t length, Messaggio& messaggio, bool* tenuto, const char* erroreByte) {
-  bool keep = length <= kMaxPayload;
+  // A length with its top bit set reads as negative: skipped whole, like any
+  // other length the buffer does not take.
+  bool keep = length >= 0 && length <= kMaxPayload;
   if (tenuto) *tenuto = keep;
   for (uint32_t i = 0; i < static_cast<uint32_t>(length); ++i) {
     int c = LeggiC();

@@ -59,8 +59,8 @@ class MidiSong : public FileGenerico {
   const char* LeggiDurata();
   // Memory zones used by the event store.
   int LeggiAllocate() const;
-  // A performance's tempo step: moves indice on by one entry when the next
-  // entry has been reached at tick, and shows the new tempo.
+  // A performance's tempo step: moves indice on over every entry that starts
+  // at or before tick, showing each tempo it passes.
   void PassoTempo(int16_t& indice, int32_t tick);
 
   char Durata[24] = {};
@@ -85,6 +85,6 @@ class MidiSong : public FileGenerico {
   // recomputes their seconds; a table already in order is left as it is.
   void ordinaTempi();
   // Reads one payload of length bytes into messaggio; payloads of 32768
-  // bytes or more are read and dropped whole. -2 after erroreByte on failure.
+  // bytes or more (or of a length above 2^31) are read and dropped whole. -2 after erroreByte on failure.
   int8_t leggiPayload(int32_t length, Messaggio& messaggio, bool* tenuto, const char* erroreByte);
 };

@@ -13,6 +13,9 @@
 namespace {
 size_t failSize = 0;  // 0: nothing fails
 int failSkip = 0;     // allocations of that size let through before the failure
+// Array allocations other than store zones: how many, and the largest.
+int arrays = 0;
+size_t largestArray = 0;
 
 bool shouldFail(size_t n) {
   if (failSize == 0 || n != failSize) return false;
@@ -33,6 +36,10 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
 
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
   if (shouldFail(n)) return nullptr;
+  if (n != size_t(Memoria::DimensioneZona)) {
+    ++arrays;
+    if (n > largestArray) largestArray = n;
+  }
   try {
     return ::operator new[](n);
   } catch (...) {
@@ -124,4 +131,44 @@ TEST(OutOfMemory, SecondZoneRefusedKeepsWhatWasStored) {
   EXPECT_EQ(m.Allocate, 1);
   EXPECT_EQ(storeLines(m), Texts{"1 90 01 01"});
 }
+
+struct PayloadCase {
+  const char* name;
+  Bytes length;  // the meta event's length as written
+  size_t tail;   // bytes that follow it to the end of the file
+  int maxArrays;
+  size_t maxLargest;
+  Texts messages;
+};
+
+class PayloadBuffer : public ::testing::TestWithParam<PayloadCase> {};
+
+TEST_P(PayloadBuffer, GrowsGeometricallyAndNeverHoldsASkippedPayload) {
+  RecordingPresenter boxes;
+  const PayloadCase& c = GetParam();
+  Bytes body = cat({{0x00, 0xFF, 0x01}, c.length, Bytes(c.tail, 'a')});
+  std::string path = writeTempFile("payload.mid", smf(0, 96, {body}));
+  arrays = 0;
+  largestArray = 0;
+  int8_t errore = 0;
+  TestSong song(path.c_str(), errore, nullptr);
+  EXPECT_LE(arrays, c.maxArrays);
+  EXPECT_LE(largestArray, c.maxLargest);
+  EXPECT_EQ(boxes.texts(), c.messages);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, PayloadBuffer,
+    ::testing::Values(
+        // 128, 256, ... 32768: nine buffers for the longest payload kept.
+        PayloadCase{"longest_kept_text", vlq(32767), 32767, 9, 32768, {}},
+        // 0x88 0x80 0x80 0x80 0x00 is 0x80000000: skipped to the end of the file.
+        PayloadCase{"length_with_top_bit_set",
+                    {0x88, 0x80, 0x80, 0x80, 0x00},
+                    100000,
+                    0,
+                    0,
+                    {"Fine File Prematura", "Errore nella lettura di un carattere di un messaggio",
+                     "Errore nella lettura di una traccia"}}),
+    [](const auto& info) { return std::string(info.param.name); });
 }  // namespace
