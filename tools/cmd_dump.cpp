@@ -3,6 +3,7 @@
 #include <cinttypes>
 #include <string>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "platform/errore.h"
@@ -54,37 +55,40 @@ int cmdDump(int argc, char** argv) {
     std::vector<char> testo(Memoria::DimensioneZona);
     int32_t tick = 0;
     uint8_t tipo = 0, status = 0, primo = 0, secondo = 0;
-    // Channel messages are most of a song: formatted by hand, written in blocks.
+    // Channel messages are most of a song: formatted by hand into a block,
+    // written when nearly full.
     static const char kHex[] = "0123456789abcdef";
-    std::string out;
+    static char blocco[1 << 16];
+    char* fine = blocco;
+    auto scrivi = [&] {
+      std::fwrite(blocco, 1, size_t(fine - blocco), stdout);
+      fine = blocco;
+    };
     auto byte = [&](uint8_t b) {
-      out += ' ';
-      out += kHex[b >> 4];
-      out += kHex[b & 0x0F];
+      fine[0] = ' ';
+      fine[1] = kHex[b >> 4];
+      fine[2] = kHex[b & 0x0F];
+      fine += 3;
     };
     while (m.LeggiNext(tick, tipo, status, primo, secondo, testo.data(), testo.size())) {
       if (tipo != 0) {
-        std::fwrite(out.data(), 1, out.size(), stdout);
-        out.clear();
+        scrivi();
         if (tipo == 1)
           printText(tick, testo.data());
         else
           std::printf("%" PRId32 " cue %d\n", tick, status);
         continue;
       }
-      char number[16];
-      out.append(number, std::to_chars(number, number + sizeof number, tick).ptr);
-      out += " data";
+      fine = std::to_chars(fine, fine + 16, tick).ptr;
+      std::memcpy(fine, " data", 5);
+      fine += 5;
       byte(status);
       byte(primo);
       byte(secondo);
-      out += '\n';
-      if (out.size() > 65536) {
-        std::fwrite(out.data(), 1, out.size(), stdout);
-        out.clear();
-      }
+      *fine++ = '\n';
+      if (fine - blocco > int(sizeof blocco) - 64) scrivi();
     }
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    scrivi();
   }
   std::fflush(stdout);
   setMessagePresenter(nullptr);
