@@ -1,5 +1,7 @@
 #include "platform/errore.h"
 
+#include "platform/terminal_text.h"
+
 #include <cstdio>
 
 namespace {
@@ -28,13 +30,14 @@ MessagePresenter* setMessagePresenter(MessagePresenter* presenter) {
 }
 
 int ConsolePresenter::show(const std::string& text, const std::string& caption) {
-  std::fprintf(stderr, "%s: %s\n", caption.c_str(), text.c_str());
+  std::fprintf(stderr, "%s: %s\n", perTerminale(caption).c_str(), perTerminale(text).c_str());
   std::fflush(stderr);
   return 1;
 }
 
 bool ConsolePresenter::ask(const std::string& text, const std::string& caption) {
-  std::fprintf(stderr, "%s: %s %s\n", caption.c_str(), text.c_str(), answerYes_ ? "Si" : "No");
+  std::fprintf(stderr, "%s: %s %s\n", perTerminale(caption).c_str(), perTerminale(text).c_str(),
+               answerYes_ ? "Si" : "No");
   std::fflush(stderr);
   return answerYes_;
 }

@@ -5,8 +5,16 @@
 
 #include "platform/errore.h"
 
+#include <sys/stat.h>
+
 FileGenerico::FileGenerico(const char* path, int8_t& errore) {
   File = std::fopen(path, "rb");
+  // A directory opens for reading here but holds no bytes to read.
+  struct stat info;
+  if (File && fstat(fileno(File), &info) == 0 && S_ISDIR(info.st_mode)) {
+    std::fclose(File);
+    File = nullptr;
+  }
   if (!File) {
     ErroreMsg("Non esiste il file", "Errore");
     errore = -2;

@@ -275,4 +275,71 @@ TEST(CliPlay, UnknownOutputIsAUsageError) {
   run("play '" + demo() + "' --device 99", &status);
   EXPECT_EQ(status, 2);
 }
+
+// Standard output and standard error together.
+std::string runAll(const std::string& args, int* status) {
+  std::string out;
+  *status = runCommand(cli() + " " + args + " 2>&1", &out);
+  return out;
+}
+
+struct LoadFailureCase {
+  const char* name;
+  const char* command;  // with FILE for the song and OUT for an output file
+};
+
+class CliLoadFailure : public ::testing::TestWithParam<LoadFailureCase> {};
+
+std::string withPaths(std::string command, const std::string& file, const std::string& out) {
+  size_t at;
+  while ((at = command.find("FILE")) != std::string::npos) command.replace(at, 4, "'" + file + "'");
+  while ((at = command.find("OUT")) != std::string::npos) command.replace(at, 3, "'" + out + "'");
+  return command;
+}
+
+TEST_P(CliLoadFailure, AFileThatDoesNotOpenIsNotPlayedAndFails) {
+  std::string wav = writeTempFile("failure-out.wav", Bytes{});
+  std::string folder = wav.substr(0, wav.rfind('/'));
+  for (const std::string& file : {folder + "/no-such-file.mid", folder}) {
+    int status;
+    std::string out = runAll(withPaths(GetParam().command, file, wav), &status);
+    EXPECT_EQ(status, 1) << file;
+    EXPECT_NE(out.find("Errore: Non esiste il file"), std::string::npos) << file << "\n" << out;
+    EXPECT_EQ(out.find("Vuoi provare a suonare lo stesso?"), std::string::npos) << file << "\n" << out;
+    EXPECT_EQ(out.find("Playing"), std::string::npos) << file;
+  }
+}
+
+TEST_P(CliLoadFailure, ADamagedSongIsPlayedAsFarAsReadAndFails) {
+  Bytes t = timedTrack({{0, {0x90, 0x45, 0x64}}, {48, {0x80, 0x45, 0x00}}, {96, {0x90, 0x47, 0x64}}});
+  Bytes file = smf(0, 96, {t});
+  file.resize(file.size() - 6);  // the file ends inside the track
+  std::string song = writeTempFile("damaged.mid", file);
+  std::string wav = writeTempFile("damaged-out.wav", Bytes{});
+  int status;
+  std::string out = runAll(withPaths(GetParam().command, song, wav), &status);
+  EXPECT_EQ(status, 1) << out;
+  EXPECT_NE(out.find("Vuoi provare a suonare lo stesso? Si"), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CliLoadFailure,
+                         ::testing::Values(LoadFailureCase{"log_device", "log FILE"},
+                                           LoadFailureCase{"log_speaker", "log FILE --device 0"},
+                                           LoadFailureCase{"render", "render FILE OUT"},
+                                           LoadFailureCase{"play_speaker", "play FILE --device 0"}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(CliPlay, SongTextsAndTheFileNameReachTheTerminalEscaped) {
+  Bytes title = {0xFF, 0x03, 0x0B, 0x1B, ']', '0', ';', 'o', 'w', 'n', 'e', 'd', 0x07, '!'};
+  Bytes colour = {0xFF, 0x05, 0x07, 0x1B, '[', '3', '1', 'm', 'h', 'i'};
+  Bytes t = timedTrack({{0, title}, {0, colour}, {0, {0x90, 0x45, 0x64}}, {24, {0x80, 0x45, 0x00}}});
+  std::string song = writeTempFile("esc\x1b[2Jname.mid", smf(0, 96, {t}));
+  int status;
+  std::string out = runAll("play '" + song + "' --device 0", &status);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_EQ(out.find('\x1b'), std::string::npos) << "a raw escape reached the terminal";
+  EXPECT_EQ(out.find('\x07'), std::string::npos) << "a raw bell reached the terminal";
+  EXPECT_NE(out.find("text \\x1b[31mhi"), std::string::npos) << out;
+  EXPECT_NE(out.find("esc\\x1b[2Jname.mid"), std::string::npos) << out;
+}
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "platform/errore.h"
 #include "platform/real_platform.h"
+#include "platform/terminal_text.h"
 #include "tools/commands.h"
 #include "tools/console_interfaccia.h"
 #include "tools/options.h"
@@ -58,13 +59,18 @@ int cmdPlay(int argc, char** argv) {
 
   int8_t errore = 0;
   std::unique_ptr<MidiSongWave> song = caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, true);
+  if (!song) {
+    setPlatform(previous);
+    setMessagePresenter(nullptr);
+    return 1;
+  }
   schermo.secondi = [&song] { return static_cast<int>(song->LeggiSecondi()); };
   machine.pump().onInterrupt = [&song] {
     song->Smetti();
     song->StopSound();
   };
-  std::printf("Playing %s on %s (Ctrl-C stops)\n", o.posizionali[0].c_str(),
-              device == 0 ? "PC Speaker" : p.midi->name(static_cast<unsigned>(device - 1)).c_str());
+  std::printf("Playing %s on %s (Ctrl-C stops)\n", perTerminale(o.posizionali[0]).c_str(),
+              perTerminale(device == 0 ? "PC Speaker" : p.midi->name(static_cast<unsigned>(device - 1))).c_str());
   uint8_t r = suonaCanzone(*song, device, p.tone);
   schermo.secondi = nullptr;
   std::printf("\n");

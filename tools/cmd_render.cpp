@@ -28,6 +28,12 @@ int cmdRender(int argc, char** argv) {
   ConsoleInterfaccia schermo(stderr, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;
   std::unique_ptr<MidiSongWave> song = caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, true);
+  if (!song) {
+    (void)render.finish();
+    setPlatform(previous);
+    setMessagePresenter(nullptr);
+    return 1;
+  }
   programma(o.script, render.time(), *song);
   uint8_t r = suonaCanzone(*song, device, render.platform().tone);
   song.reset();

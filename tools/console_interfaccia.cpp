@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "platform/terminal_text.h"
+
 ConsoleInterfaccia::ConsoleInterfaccia(std::FILE* out, Mostra mostra)
     : out_(out), mostra_(mostra), terminale_(isatty(fileno(out)) != 0) {}
 
@@ -24,11 +26,11 @@ void ConsoleInterfaccia::SendTempoChange(int32_t tempo, int indice) {
 
 void ConsoleInterfaccia::SendTesto(const char* testo) {
   if (mostra_ != Mostra::kEsecuzione || testo[0] == '\0') return;
-  riga((std::string("text ") + testo).c_str());
+  riga(("text " + perTerminale(testo)).c_str());
 }
 
 void ConsoleInterfaccia::SendInfo(const char* testo) {
-  riga((std::string(mostra_ == Mostra::kInfo ? "info " : "") + testo).c_str());
+  riga((std::string(mostra_ == Mostra::kInfo ? "info " : "") + perTerminale(testo)).c_str());
 }
 
 void ConsoleInterfaccia::AggiornaSecondi() {

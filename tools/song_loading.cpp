@@ -6,8 +6,14 @@
 std::unique_ptr<MidiSongWave> caricaCanzone(const char* path, int device, int8_t& errore, Interfaccia* schermo,
                                             bool ask) {
   std::unique_ptr<MidiSongWave> song = creaPlayer(device, path, errore, schermo);
-  if (errore != 0 && ask && ChiediSiNo("Vuoi provare a suonare lo stesso?", "Incontrato errore")) errore = 0;
-  if (errore == 0) song->CaricaWave();
+  if (errore == 0) {
+    song->CaricaWave();
+    return song;
+  }
+  if (!ask) return song;
+  // A file that did not open has nothing to play; a damaged one is offered.
+  if (song->Aperto == 0 || !ChiediSiNo("Vuoi provare a suonare lo stesso?", "Incontrato errore")) return nullptr;
+  song->CaricaWave();
   return song;
 }
 
