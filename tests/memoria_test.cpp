@@ -369,26 +369,34 @@ std::string cursorOf(Memoria& m) {
   return std::to_string(m.tempo(m.Attuale)->Tick) + " " + std::to_string(m.tempo(m.Attuale)->Tipo);
 }
 
-TEST(StoreIndex, BuildsTheSameListAsAWalkFromTheCursor) {
-  // Songs of several tracks, each in rising tick order from tick 0, with
-  // texts on few ticks so that tracks meet on them, then a few sample cues.
+struct ModelCase {
+  const char* name;
+  int songs, maxTracks, maxEvents, maxStep;  // ticks advance by 0..maxStep-1 tens
+};
+
+class StoreIndex : public ::testing::TestWithParam<ModelCase> {};
+
+TEST_P(StoreIndex, BuildsTheSameListAsAWalkFromTheCursor) {
+  // Songs of several tracks, each in rising tick order from tick 0, texts
+  // among the messages so that tracks meet on them, then a few sample cues.
+  const ModelCase& mc = GetParam();
   uint32_t seed = 1;
   auto rnd = [&seed](uint32_t n) {
     seed = seed * 1103515245u + 12345u;
     return (seed >> 16) % n;
   };
   static const uint8_t kinds[] = {0x80, 0x90, 0x90, 0xB0, 0xC0, 0xE0, 0xA0, 0xD0};
-  for (int song = 0; song < 200; ++song) {
+  for (int song = 0; song < mc.songs; ++song) {
     RecordingPresenter boxes;
     int8_t errore;
     Memoria m(errore);
     ListModel model;
-    int tracks = 1 + int(rnd(6));
+    int tracks = 1 + int(rnd(uint32_t(mc.maxTracks)));
     for (int track = 0; track < tracks; ++track) {
       int32_t tick = 0;
-      int events = int(rnd(60));
+      int events = int(rnd(uint32_t(mc.maxEvents)));
       for (int i = 0; i < events; ++i) {
-        tick += int32_t(rnd(4)) * 10;
+        tick += int32_t(rnd(uint32_t(mc.maxStep))) * 10;
         uint32_t what = rnd(10);
         if (what < 8) {
           uint8_t s = uint8_t(kinds[rnd(8)] | rnd(3)), p = uint8_t(rnd(128)), q = uint8_t(rnd(3));
@@ -411,4 +419,11 @@ TEST(StoreIndex, BuildsTheSameListAsAWalkFromTheCursor) {
     EXPECT_TRUE(boxes.boxes.empty());
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, StoreIndex,
+                         ::testing::Values(ModelCase{"few_short_tracks", 200, 6, 60, 4},
+                                           // Long lists at one tick and long walks past other tracks.
+                                           ModelCase{"many_tracks_on_few_ticks", 20, 120, 200, 2},
+                                           ModelCase{"many_tracks_spread_out", 20, 120, 200, 12}),
+                         [](const auto& info) { return std::string(info.param.name); });
 }  // namespace
