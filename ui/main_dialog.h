@@ -71,6 +71,9 @@ class TMainDialog : public QDialog {
   // True from Play's start until the performance has returned and the stop
   // routine has run.
   bool inEsecuzione() const { return esecuzione_; }
+  // A stop was asked for and the controls are idle, but the performance has
+  // not returned yet: commands are ignored, without message boxes.
+  bool fermataInCorso() const { return esecuzione_ && fermata_; }
   bool suonando() const { return Caricato && Canzone && Canzone->Suonando; }
   // The dialog units of the layout: the font's, widened where its texts
   // would not fit.
@@ -132,5 +135,6 @@ class TMainDialog : public QDialog {
   UnitaDialogo unita_{};
   QTimer* timer1_ = nullptr;
   bool esecuzione_ = false;
+  bool fermata_ = false;
   bool chiudiDopo_ = false;
 };

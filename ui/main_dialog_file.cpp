@@ -14,6 +14,7 @@
 #include "ui/main_dialog.h"
 
 void TMainDialog::MenuOpen() {
+  if (fermataInCorso()) return;
   if (suonando()) {
     ErroreMsg("Non posso cambiare il file: sto suonando. Premi Stop");
     return;
@@ -38,7 +39,7 @@ bool TMainDialog::chiediFile() {
   if (!DatiFile->nome.isEmpty()) {
     const QFileInfo ultimo(DatiFile->nome);
     dialogo.setDirectory(ultimo.absolutePath());
-    dialogo.selectFile(ultimo.fileName());
+    dialogo.selectFile(ultimo.absoluteFilePath());
   }
   if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty() || !DatiFile) return false;
   DatiFile->nome = dialogo.selectedFiles().constFirst();
@@ -46,6 +47,7 @@ bool TMainDialog::chiediFile() {
 }
 
 void TMainDialog::EvDropFiles(const QList<QUrl>& urls) {
+  if (fermataInCorso()) return;
   if (suonando()) {
     ErroreMsg("Non posso fare il drag and drop: sto suonando. Premi Stop");
     return;
@@ -70,12 +72,12 @@ void TMainDialog::ApriArgomenti(const QList<QByteArray>& paths) {
 }
 
 void TMainDialog::FileOpen(const QByteArray& path) {
+  if (fermataInCorso()) return;
   if (Caricato) {
     if (suonando()) {
       ErroreMsg("Non posso caricare il file: sto suonando. Premi Stop");
       return;
     }
-    if (esecuzione_) return;
     Canzone.reset();
     Caricato = 0;
     BottonePlay->setEnabled(false);
@@ -130,7 +132,7 @@ void TMainDialog::Cambio() {
   Devicio = nuovo;
   if (!Caricato) return;
   if (suonando() || esecuzione_) {
-    if (suonando()) ErroreMsg("Non posso cambiare l'output: sto suonando. Premi Stop");
+    if (!fermataInCorso()) ErroreMsg("Non posso cambiare l'output: sto suonando. Premi Stop");
     Devicio = ricordato;
     ListaDevice->setCurrentIndex(ricordato);
     return;

@@ -14,7 +14,7 @@
 
 void TMainDialog::PremutoBottonePlayStop() {
   if (!Caricato) return;
-  if (esecuzione_ && !Canzone->Suonando) {
+  if (fermataInCorso()) {
     // Stopped, but the performance has not returned yet: only ask again.
     Canzone->Smetti();
     return;
@@ -36,6 +36,7 @@ void TMainDialog::PremutoBottonePlay() {
   }
   consegnaOutput(*Canzone, Devicio, ControlloSoundz);
   esecuzione_ = true;
+  fermata_ = false;
   BottonePlay->setText(QStringLiteral("Stop"));
   BottoneOpen->setEnabled(false);
   BottoneQuit->setEnabled(false);
@@ -58,6 +59,7 @@ void TMainDialog::PremutoBottonePlay() {
 }
 
 void TMainDialog::Smetti() {
+  fermata_ = true;
   if (Caricato) {
     Canzone->Smetti();
     Canzone->StopSound();
@@ -127,7 +129,7 @@ void TMainDialog::PremutoBottoneAllOff() {
 }
 
 void TMainDialog::PremutoTestWav() {
-  if (!Caricato || esecuzione_ || suonando()) return;
+  if (!Caricato || esecuzione_) return;
   for (int n = 1; n <= Canzone->NumeroWav; ++n) {
     ScriviInfo(QStringLiteral("Playing wav %1 (%2)").arg(n).arg(QFile::decodeName(Canzone->LeggiNomeWav(n))));
     Canzone->SuonaWave(n, 1);

@@ -1,0 +1,679 @@
+// The main dialog driven as a user drives it, by its items' object names, on
+// the simulated machine: the state table, loading, output changes, the
+// transport and channel commands during performances on both outputs, and
+// closing.
+#include <gtest/gtest.h>
+
+#include <QDropEvent>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QTimer>
+#include <csignal>
+#include <functional>
+
+#include "support/stuck_notes.h"
+#include "support/test_files.h"
+#include "support/ui_dialog.h"
+#include "support/wav_images.h"
+#include "ui/fine_sessione.h"
+#include "ui/interfaccia_qt.h"
+#include "ui/spia.h"
+
+namespace {
+using Texts = std::vector<std::string>;
+
+// 120 beats per minute at 96 ticks a beat: a tick is 1/192 s.
+constexpr uint32_t kTicksPerSecond = 192;
+
+// A song of the given length: notes on channels 1, 2, 3 and 10 every quarter
+// second, programs 5 on channel 1, 33 on channel 3 and 7 on channel 10, a
+// volume and a pan, and a text each second.
+Bytes songOf(int seconds) {
+  std::vector<Timed> ev = {
+      {0, {0xC0, 5}}, {0, {0xC2, 33}}, {0, {0xC9, 7}}, {0, {0xB1, 7, 90}}, {0, {0xB1, 10, 20}},
+  };
+  for (uint32_t t = 0; t < uint32_t(seconds) * kTicksPerSecond; t += kTicksPerSecond / 4) {
+    for (uint8_t ch : {0, 1, 2, 9}) {
+      ev.push_back({t, {uint8_t(0x90 | ch), uint8_t(60 + ch), 100}});
+      ev.push_back({t + kTicksPerSecond / 8, {uint8_t(0x80 | ch), uint8_t(60 + ch), 0}});
+    }
+    if (t % kTicksPerSecond == 0) {
+      std::string text = "riga " + std::to_string(t / kTicksPerSecond);
+      Bytes meta = {0xFF, 0x01, uint8_t(text.size())};
+      meta.insert(meta.end(), text.begin(), text.end());
+      ev.push_back({t, meta});
+    }
+  }
+  return smf(1, 96, {cat({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, timedTrack({})}), timedTrack(ev)});
+}
+
+std::string writeSong(const std::string& name, const Bytes& bytes) {
+  return writeTempFile(name, bytes);
+}
+
+// A song in its own directory with count samples listed in its .suo file.
+std::string writeSongWithSamples(const std::string& dir, int seconds, int count) {
+  EXPECT_EQ(runCommand("mkdir -p '" + tempDir() + "/" + dir + "'", nullptr), 0);
+  std::string list;
+  for (int n = 1; n <= count; ++n) {
+    std::string file = "s" + std::to_string(n) + ".wav";
+    Bytes wav = wavtest::constantPcm(11025, 16, {0.25}, 1102);
+    writeTempFile(dir + "/" + file, std::string(wav.begin(), wav.end()));
+    list += std::to_string(n * 96) + " " + file + "\n";
+  }
+  writeTempFile(dir + "/brano.suo", list);
+  return writeTempFile(dir + "/brano.mid", songOf(seconds));
+}
+
+std::vector<uint32_t> messages(const SimPlatform& sim) {
+  std::vector<uint32_t> m;
+  for (const auto& e : sim.midi.log) m.push_back(e.message);
+  return m;
+}
+
+// Runs action at simulated time ms, inside the running performance.
+void at(UiDialog& ui, uint32_t ms, std::function<void()> action) { ui.sim.time.at(ms, std::move(action)); }
+
+void dropUrls(UiDialog& ui, const QList<QUrl>& urls) {
+  QMimeData mime;
+  mime.setUrls(urls);
+  QPoint p = ui.dialog->rect().center();
+  QDragEnterEvent enter(p, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(ui.dialog, &enter);
+  QDropEvent drop(p, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(ui.dialog, &drop);
+}
+
+TEST(MainDialogStart, NoSongStateAndOutputList) {
+  UiDialog ui({"Synth A", "Synth B"});
+  EXPECT_EQ(ui.state(), statoNessunaCanzone());
+  auto* list = ui.item<QComboBox>(600);
+  ASSERT_EQ(list->count(), 3);
+  EXPECT_EQ(list->itemText(0), "PC Speaker");
+  EXPECT_EQ(list->itemText(1), "Synth A");
+  EXPECT_EQ(list->itemText(2), "Synth B");
+  EXPECT_EQ(list->currentIndex(), 0);
+  EXPECT_EQ(ui.frame->windowTitle(), "Fonivar for Windows");
+  EXPECT_EQ(ui.frame->size(), ui.dialog->size());
+  // The template texts until the first load.
+  EXPECT_EQ(ui.text(405), "File:");
+  EXPECT_EQ(ui.text(401), "Memoria occupata:");
+  EXPECT_EQ(ui.text(404), "Durata:");
+}
+
+TEST(MainDialogStart, NoMidiDeviceListsOnlyTheSpeakerAndAtMost127Devices) {
+  {
+    UiDialog ui(std::vector<std::string>{});
+    EXPECT_EQ(ui.item<QComboBox>(600)->count(), 1);
+  }
+  std::vector<std::string> many;
+  for (int i = 0; i < 130; ++i) many.push_back("Dev " + std::to_string(i));
+  UiDialog ui(many);
+  auto* list = ui.item<QComboBox>(600);
+  ASSERT_EQ(list->count(), 128);
+  EXPECT_EQ(list->itemText(127), "Dev 126");
+}
+
+TEST(MainDialogLoad, ShowsTheSongFactsAndEntersIdle) {
+  UiDialog ui;
+  std::string path = writeSong("facts.mid", songOf(4));
+  ui.dialog->FileOpen(path.c_str());
+  EXPECT_TRUE(ui.boxes.boxes.empty()) << ui.boxes.texts()[0];
+  EXPECT_EQ(ui.state(), statoCaricata(false));
+  EXPECT_EQ(ui.text(401), "Memoria occupata: 1 blocco");
+  EXPECT_EQ(ui.text(402), "Numero Files Wav: 0");
+  EXPECT_EQ(ui.text(403), "Formato: 1");
+  EXPECT_EQ(ui.text(404), "Durata: 00:03");  // the last note ends at 3.875 s
+  EXPECT_EQ(ui.text(405), QString::fromStdString("File: " + path));
+  EXPECT_EQ(ui.text(201), "5 Chorused Piano");
+  EXPECT_EQ(ui.text(202), "");
+  EXPECT_EQ(ui.text(203), "33 Electric Bass Fingered");
+  EXPECT_EQ(ui.text(210), "Drums");  // even though the file sets a program there
+  for (int c = 1; c <= 16; ++c) {
+    EXPECT_TRUE(ui.checked(c)) << c;
+    EXPECT_EQ(ui.text(900 + c), "0") << c;
+    EXPECT_EQ(ui.text(700 + c), "110") << c;
+  }
+  EXPECT_EQ(ui.text(400), "");
+}
+
+TEST(MainDialogLoad, TestWavFollowsTheSamplesOfTheSong) {
+  UiDialog ui;
+  ui.dialog->FileOpen(writeSongWithSamples("conwav", 2, 2).c_str());
+  EXPECT_EQ(ui.state(), statoCaricata(true));
+  EXPECT_EQ(ui.text(402), "Numero Files Wav: 2");
+  ui.dialog->FileOpen(writeSong("senzawav.mid", songOf(2)).c_str());
+  EXPECT_EQ(ui.state(), statoCaricata(false));
+}
+
+// A file whose second track ends early: the loader reports, then asks.
+Bytes damaged() {
+  Bytes b = songOf(2);
+  b.resize(b.size() - 40);
+  return b;
+}
+
+TEST(MainDialogLoadFailure, NoLeavesNoSongAndNothingOnScreen) {
+  UiDialog ui;
+  ui.dialog->FileOpen(writeSong("good.mid", songOf(2)).c_str());
+  ui.boxes.answers = {false};
+  ui.dialog->FileOpen(writeSong("bad.mid", damaged()).c_str());
+  ASSERT_GE(ui.boxes.boxes.size(), 2u);
+  const auto& question = ui.boxes.boxes.back();
+  EXPECT_EQ(question.text, "Vuoi provare a suonare lo stesso?");
+  EXPECT_EQ(question.caption, "Incontrato errore");
+  EXPECT_TRUE(question.question);
+  EXPECT_FALSE(ui.boxes.boxes.front().question);  // the loader's own message first
+  EXPECT_EQ(ui.state(), statoNessunaCanzone());
+  EXPECT_EQ(ui.dialog->Caricato, 0);
+  for (int c = 1; c <= 16; ++c) EXPECT_EQ(ui.text(200 + c), "") << c;
+  for (int id : {401, 402, 403, 404, 405, 400}) EXPECT_EQ(ui.text(id), "") << id;
+}
+
+TEST(MainDialogLoadFailure, YesLoadsTheSongAsRead) {
+  UiDialog ui;
+  ui.boxes.answers = {true};
+  ui.dialog->FileOpen(writeSong("bad2.mid", damaged()).c_str());
+  EXPECT_TRUE(ui.boxes.boxes.back().question);
+  EXPECT_EQ(ui.state(), statoCaricata(false));
+  EXPECT_EQ(ui.text(201), "5 Chorused Piano");
+}
+
+TEST(MainDialogLoadFailure, AFileThatCannotBeOpenedIsNotOfferedForPlaying) {
+  UiDialog ui;
+  ui.boxes.answers = {true};
+  ui.dialog->FileOpen(QByteArray(tempDir().c_str()) + "/missing.mid");
+  EXPECT_EQ(ui.boxes.texts(), Texts{"Non esiste il file"});
+  EXPECT_EQ(ui.state(), statoNessunaCanzone());
+  EXPECT_EQ(ui.text(210), "");
+
+  ui.boxes.clear();
+  dropUrls(ui, {QUrl("https://example.org/song.mid")});
+  QApplication::processEvents();
+  EXPECT_EQ(ui.boxes.texts(), Texts{"Non esiste il file"});
+  EXPECT_EQ(ui.state(), statoNessunaCanzone());
+}
+
+TEST(MainDialogDrop, OneLocalFileLoadsSeveralAreRefused) {
+  UiDialog ui;
+  std::string path = writeSong("dropped.mid", songOf(2));
+  dropUrls(ui, {QUrl::fromLocalFile(QString::fromStdString(path)), QUrl::fromLocalFile("/tmp/x.mid")});
+  QApplication::processEvents();
+  ASSERT_EQ(ui.boxes.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes.boxes[0].text, "Puoi fare il drag and drop di un solo file alla volta");
+  EXPECT_EQ(ui.boxes.boxes[0].caption, "Errore Drag/Drop");
+  EXPECT_EQ(ui.state(), statoNessunaCanzone());
+
+  ui.boxes.clear();
+  dropUrls(ui, {QUrl::fromLocalFile(QString::fromStdString(path))});
+  QApplication::processEvents();
+  EXPECT_TRUE(ui.boxes.boxes.empty());
+  EXPECT_EQ(ui.state(), statoCaricata(false));
+  EXPECT_EQ(ui.text(405), QString::fromStdString("File: " + path));
+}
+
+TEST(MainDialogPaths, AnyBytesAndAnyLengthReachTheSongWhole) {
+  UiDialog ui;
+  // Not UTF-8, and longer than the original's 80-byte name buffer.
+  std::string dir = "d" + std::string(90, 'x');
+  ASSERT_EQ(runCommand("mkdir -p '" + tempDir() + "/" + dir + "'", nullptr), 0);
+  std::string path = writeSong(dir + "/caf\xE9.mid", songOf(2));
+  ui.dialog->FileOpen(QByteArray(path.c_str()));
+  EXPECT_TRUE(ui.boxes.boxes.empty());
+  EXPECT_EQ(ui.state(), statoCaricata(false));
+  EXPECT_STREQ(ui.dialog->Canzone->NomeFile, path.c_str());
+  EXPECT_EQ(ui.text(405), "File: " + QFile::decodeName(QByteArray(path.c_str())));
+  // Too long for its label: elided on screen, whole in the tooltip.
+  EXPECT_EQ(ui.item(405)->toolTip(), ui.text(405));
+}
+
+TEST(MainDialogOutput, ChangesBetweenKindsUnloadWithTheirMessage) {
+  UiDialog ui({"Synth A", "Synth B"});
+  std::string path = writeSongWithSamples("cambio", 2, 1);
+  ui.dialog->FileOpen(path.c_str());
+  ASSERT_EQ(ui.state(), statoCaricata(true));
+
+  ui.chooseOutput(1);
+  ASSERT_EQ(ui.boxes.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes.boxes[0].text, "Passaggio da Speaker a Scheda: devi ricaricare");
+  EXPECT_EQ(ui.boxes.boxes[0].caption, "Attenzione");
+  EXPECT_EQ(ui.state(), statoNessunaCanzone());  // Test Wav disabled too
+  EXPECT_EQ(ui.text(405), "");
+
+  ui.boxes.clear();
+  ui.dialog->FileOpen(path.c_str());
+  ui.chooseOutput(2);  // another MIDI device: the song stays
+  EXPECT_TRUE(ui.boxes.boxes.empty());
+  EXPECT_EQ(ui.state(), statoCaricata(true));
+  EXPECT_EQ(ui.dialog->Devicio, 2);
+
+  ui.chooseOutput(0);
+  ASSERT_EQ(ui.boxes.boxes.size(), 1u);
+  EXPECT_EQ(ui.boxes.boxes[0].text, "Passaggio da Scheda a Speaker: devi ricaricare");
+  EXPECT_EQ(ui.state(), statoNessunaCanzone());
+  EXPECT_EQ(ui.text(201), "");
+}
+
+TEST(MainDialogOutput, TheDeviceChosenBetweenPerformancesPlaysTheNext) {
+  UiDialog ui({"Synth A", "Synth B"});
+  ui.chooseOutput(1);
+  ui.dialog->FileOpen(writeSong("two.mid", songOf(1)).c_str());
+  ui.click(302);
+  ASSERT_FALSE(ui.sim.midi.log.empty());
+  EXPECT_EQ(ui.sim.midi.log.back().device, 0u);
+  ui.chooseOutput(2);
+  ui.sim.midi.log.clear();
+  ui.click(302);
+  ASSERT_FALSE(ui.sim.midi.log.empty());
+  for (const auto& e : ui.sim.midi.log) ASSERT_EQ(e.device, 1u);
+  EXPECT_TRUE(ui.boxes.boxes.empty());
+}
+
+// One performance per output: 0 the speaker, 1 the recorded MIDI device.
+class MainDialogPerformance : public ::testing::TestWithParam<int> {};
+
+TEST_P(MainDialogPerformance, StateWhilePlayingAndIdleAfterTheSongEnds) {
+  UiDialog ui;
+  ui.chooseOutput(GetParam());
+  ui.dialog->FileOpen(writeSongWithSamples("perf" + std::to_string(GetParam()), 2, 1).c_str());
+  std::string during, tempo, tick;
+  at(ui, 700, [&] {
+    during = ui.state();
+    tempo = ui.text(400).toStdString();
+    ui.click(235);  // Show Tick
+    tick = ui.text(411).toStdString();
+  });
+  ui.click(302);
+  EXPECT_EQ(during, statoSuonando());
+  EXPECT_EQ(tempo, "1) 120");  // the file's tempo at tick 0 is the map's entry 1
+  EXPECT_GE(std::stoi(tick), 96);
+  EXPECT_LE(std::stoi(tick), 144);
+  EXPECT_EQ(ui.state(), statoCaricata(true));
+  EXPECT_EQ(ui.text(406), "0:00");
+  for (int id : {409, 410, 400}) EXPECT_EQ(ui.text(id), "") << id;
+  for (int c = 1; c <= 16; ++c) EXPECT_EQ(ui.dialog->Interf->spia(c)->colore(), InterfacciaQt::PennelloSpento);
+  EXPECT_TRUE(ui.boxes.boxes.empty());
+  EXPECT_TRUE(stuckNotes(messages(ui.sim)).empty());
+}
+
+TEST_P(MainDialogPerformance, StopSeekAndMuteClickedDuringThePerformance) {
+  UiDialog ui;
+  ui.chooseOutput(GetParam());
+  ui.dialog->FileOpen(writeSong("seek" + std::to_string(GetParam()) + ".mid", songOf(30)).c_str());
+  std::string afterSeek, textsBefore, upperAfter;
+  size_t tonesAtMute = 0;
+  at(ui, 1000, [&] {
+    ui.click(202);  // channel 2 off
+    tonesAtMute = ui.sim.tone.tones.size();
+  });
+  at(ui, 1990, [&] { textsBefore = ui.text(409).toStdString() + "|" + ui.text(410).toStdString(); });
+  at(ui, 2000, [&] { ui.click(237); });  // >> 10 sec.
+  at(ui, 2001, [&] { afterSeek = ui.text(406).toStdString(); });
+  at(ui, 2600, [&] {
+    upperAfter = ui.text(409).toStdString();
+    ui.click(302);  // Stop
+  });
+  ui.click(302);
+  EXPECT_EQ(afterSeek, "0:12");
+  EXPECT_EQ(textsBefore, "riga 0|riga 1");
+  EXPECT_EQ(upperAfter, "");  // the seek cleared both lines
+  EXPECT_FALSE(ui.checked(2));
+  EXPECT_EQ(ui.dialog->Canzone->Canali[1], 0);
+  EXPECT_EQ(ui.state(), statoCaricata(false));
+  EXPECT_LT(ui.sim.time.nowMs(), 2700u);
+  EXPECT_TRUE(ui.boxes.boxes.empty());
+  if (GetParam() == 1) {
+    for (const auto& e : ui.sim.midi.log) {
+      if (e.ms > 1000) {
+        EXPECT_NE(e.message & 0xFFFF, 0x3D91u) << "a note of muted channel 2 at " << e.ms;
+      }
+    }
+    EXPECT_TRUE(stuckNotes(messages(ui.sim)).empty());
+  } else {
+    // The speaker sounds channel 2's note 61 (277 Hz) no more once it is off.
+    for (size_t i = tonesAtMute + 2; i < ui.sim.tone.tones.size(); ++i)
+      EXPECT_NE(ui.sim.tone.tones[i].frequency, 277) << "at " << ui.sim.tone.tones[i].startMs;
+    ASSERT_FALSE(ui.sim.tone.tones.empty());
+    EXPECT_LE(ui.sim.tone.tones.back().startMs, 2600u);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, MainDialogPerformance, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 0 ? "Speaker" : "MidiDevice"; });
+
+TEST(MainDialogChannels, SoloOnChannel3SilencesEveryOtherChannelInOrder) {
+  UiDialog ui;
+  ui.chooseOutput(1);
+  ui.dialog->FileOpen(writeSong("solo.mid", songOf(3)).c_str());
+  size_t from = 0, to = 0;
+  at(ui, 1010, [&] {
+    from = ui.sim.midi.log.size();
+    ui.click(219);  // Solo, channel 3
+    to = ui.sim.midi.log.size();
+  });
+  ui.click(302);
+  Texts sent, expected;
+  for (size_t i = from; i < to; ++i) {
+    char line[16];
+    uint32_t m = ui.sim.midi.log[i].message;
+    std::snprintf(line, sizeof line, "%02x %02x %02x", m & 0xFF, (m >> 8) & 0xFF, (m >> 16) & 0xFF);
+    sent.push_back(line);
+  }
+  for (int c = 0; c < 16; ++c) {
+    if (c == 2) continue;
+    char a[16], b[16];
+    std::snprintf(a, sizeof a, "%02x 40 00", 0xB0 + c);
+    std::snprintf(b, sizeof b, "%02x 7b 00", 0xB0 + c);
+    expected.push_back(a);
+    expected.push_back(b);
+  }
+  EXPECT_EQ(sent, expected);
+  for (int c = 1; c <= 16; ++c) EXPECT_EQ(ui.checked(c), c == 3) << c;
+  for (int c = 0; c < 16; ++c) EXPECT_EQ(ui.dialog->Canzone->Canali[c], c == 2 ? 1 : 0) << c;
+  EXPECT_TRUE(stuckNotes(messages(ui.sim)).empty());
+}
+
+TEST(MainDialogChannels, WithoutASongSoloChangesNothingAndAllOffOnlyTheBoxes) {
+  UiDialog ui;
+  ui.click(219);
+  for (int c = 1; c <= 16; ++c) EXPECT_FALSE(ui.checked(c)) << c;  // unticked at start
+  ui.click(304);  // All ON
+  for (int c = 1; c <= 16; ++c) EXPECT_TRUE(ui.checked(c)) << c;
+  ui.click(219);
+  for (int c = 1; c <= 16; ++c) EXPECT_TRUE(ui.checked(c)) << c;
+  ui.click(305);  // All OFF
+  for (int c = 1; c <= 16; ++c) EXPECT_FALSE(ui.checked(c)) << c;
+  EXPECT_TRUE(ui.sim.midi.log.empty());
+  EXPECT_TRUE(ui.boxes.boxes.empty());
+  ui.dialog->FileOpen(writeSong("allon.mid", songOf(1)).c_str());
+  for (int c = 1; c <= 16; ++c) EXPECT_TRUE(ui.checked(c)) << c;
+}
+
+TEST(MainDialogChannels, CheckBoxClickMutesAndUnmutesOnce) {
+  UiDialog ui;
+  ui.dialog->FileOpen(writeSong("check.mid", songOf(1)).c_str());
+  ui.click(205);
+  EXPECT_EQ(ui.dialog->Canzone->Canali[4], 0);
+  ui.click(205);
+  EXPECT_EQ(ui.dialog->Canzone->Canali[4], 1);
+  // A change made by the program is no command.
+  ui.item<QCheckBox>(205)->setChecked(false);
+  EXPECT_EQ(ui.dialog->Canzone->Canali[4], 1);
+}
+
+// A sample player that notes the information line at each sample.
+struct NotingSamples : SamplePlayer {
+  UiDialog* ui = nullptr;
+  std::vector<std::pair<std::string, bool>> shown;
+  std::shared_ptr<const PreparedSample> prepare(const uint8_t*, uint32_t) override {
+    return std::make_shared<PreparedSample>();
+  }
+  bool play(const std::shared_ptr<const PreparedSample>&, bool wait) override {
+    shown.push_back({ui->text(405).toStdString(), wait});
+    return true;
+  }
+  void stop() override {}
+};
+
+TEST(MainDialogTestWav, PlaysEverySampleToItsEndThenShowsTheFileAgain) {
+  UiDialog ui;
+  NotingSamples samples;
+  samples.ui = &ui;
+  Platform p = piattaforma();
+  p.samples = &samples;
+  setPlatform(p);
+  std::string path = writeSongWithSamples("testwav", 1, 3);
+  ui.dialog->FileOpen(path.c_str());
+  samples.shown.clear();
+  ui.click(234);
+  std::string dir = tempDir() + "/testwav/";
+  ASSERT_EQ(samples.shown.size(), 3u);
+  for (int n = 1; n <= 3; ++n) {
+    EXPECT_EQ(samples.shown[n - 1].first, "Playing wav " + std::to_string(n) + " (" + dir + "s" +
+                                              std::to_string(n) + ".wav)");
+    EXPECT_TRUE(samples.shown[n - 1].second);
+  }
+  EXPECT_EQ(ui.text(405).toStdString(), "File: " + path);
+}
+
+// Stop, then within the same pump call one command that the running
+// performance must survive: no nested performance, no message box, the song
+// untouched, and the dialog idle once the performance has returned.
+struct AfterStop {
+  const char* name;
+  std::function<void(UiDialog&, const std::string& other)> command;
+};
+
+class MainDialogAfterStop : public ::testing::TestWithParam<std::tuple<int, int>> {};
+
+const AfterStop kAfterStop[] = {
+    {"Play", [](UiDialog& ui, const std::string&) { ui.click(302); }},
+    {"Open", [](UiDialog& ui, const std::string&) { ui.click(301); }},
+    {"Drop",
+     [](UiDialog& ui, const std::string& other) {
+       dropUrls(ui, {QUrl::fromLocalFile(QString::fromStdString(other))});
+     }},
+    {"Quit", [](UiDialog& ui, const std::string&) { ui.click(300); }},
+    {"TestWav", [](UiDialog& ui, const std::string&) { ui.click(234); }},
+    {"Output", [](UiDialog& ui, const std::string&) { ui.chooseOutput(ui.dialog->Devicio == 0 ? 1 : 0); }},
+    {"Escape", [](UiDialog& ui, const std::string&) { QTest::keyClick(ui.dialog, Qt::Key_Escape); }},
+};
+
+TEST_P(MainDialogAfterStop, ACommandRightAfterStopIsIgnoredUntilThePerformanceReturns) {
+  const int output = std::get<0>(GetParam());
+  const AfterStop& next = kAfterStop[std::get<1>(GetParam())];
+  UiDialog ui({"Synth A", "Synth B"});
+  ui.chooseOutput(output);
+  std::string name = std::string("after") + next.name + std::to_string(output);
+  ui.dialog->FileOpen(writeSongWithSamples(name, 20, 1).c_str());
+  std::string other = writeSong(name + "-other.mid", songOf(1));
+  MidiSongWave* song = ui.dialog->Canzone.get();
+  // Open must not show its file dialog: close any that opens.
+  bool fileDialog = false;
+  QTimer guard;
+  QObject::connect(&guard, &QTimer::timeout, [&] {
+    if (QWidget* m = QApplication::activeModalWidget()) {
+      fileDialog = true;
+      m->close();
+    }
+  });
+  guard.start(10);
+  uint32_t stopMs = 1505;
+  at(ui, stopMs, [&] {
+    ui.click(302);
+    next.command(ui, other);
+  });
+  ui.click(302);
+  QApplication::processEvents();  // what the follow-up left queued
+  EXPECT_FALSE(fileDialog);
+  EXPECT_TRUE(ui.boxes.boxes.empty()) << ui.boxes.texts()[0];
+  EXPECT_EQ(ui.dialog->Canzone.get(), song);
+  EXPECT_EQ(ui.dialog->Caricato, 1);
+  EXPECT_FALSE(ui.dialog->inEsecuzione());
+  EXPECT_EQ(ui.state(), statoCaricata(true));
+  EXPECT_TRUE(ui.frame->isVisible());
+  EXPECT_LT(ui.sim.time.nowMs(), stopMs + 600);
+  for (const auto& c : ui.sim.samples.calls) EXPECT_FALSE(c.wait) << "Test Wav ran inside the performance";
+  if (output == 0) {
+    ASSERT_FALSE(ui.sim.tone.tones.empty());
+    EXPECT_LE(ui.sim.tone.tones.back().startMs, stopMs + 20);
+  } else {
+    EXPECT_EQ(ui.sim.midi.opens, 2);  // Reset and one performance
+    EXPECT_EQ(ui.sim.midi.closes, 2);
+    EXPECT_TRUE(stuckNotes(messages(ui.sim)).empty());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, MainDialogAfterStop,
+                         ::testing::Combine(::testing::Values(0, 1), ::testing::Range(0, 7)),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param) == 0 ? "Speaker" : "MidiDevice") +
+                                  kAfterStop[std::get<1>(info.param)].name;
+                         });
+
+TEST(MainDialogRefusals, CommandsWhilePlayingShowTheirMessages) {
+  UiDialog ui({"Synth A", "Synth B"});
+  ui.dialog->FileOpen(writeSong("refuse.mid", songOf(3)).c_str());
+  std::string other = writeSong("refuse-other.mid", songOf(1));
+  at(ui, 500, [&] {
+    ui.dialog->MenuOpen();
+    ui.dialog->EvDropFiles({QUrl::fromLocalFile(QString::fromStdString(other))});
+    ui.dialog->FileOpen(other.c_str());
+    ui.dialog->ListaDevice->setCurrentIndex(1);
+    ui.dialog->Cambio();
+    ui.dialog->PremutoBottonePlay();
+  });
+  at(ui, 600, [&] { ui.click(302); });
+  ui.click(302);
+  EXPECT_EQ(ui.boxes.texts(), (Texts{"Non posso cambiare il file: sto suonando. Premi Stop",
+                                     "Non posso fare il drag and drop: sto suonando. Premi Stop",
+                                     "Non posso caricare il file: sto suonando. Premi Stop",
+                                     "Non posso cambiare l'output: sto suonando. Premi Stop", "Sto già suonando"}));
+  for (const auto& b : ui.boxes.boxes) EXPECT_EQ(b.caption, "Errore");
+  EXPECT_EQ(ui.item<QComboBox>(600)->currentIndex(), 0);
+  EXPECT_EQ(ui.dialog->Devicio, 0);
+  EXPECT_EQ(ui.state(), statoCaricata(false));
+}
+
+TEST(MainDialogTimer, ElapsedTimeIsWrittenOnlyWhilePlaying) {
+  UiDialog ui;
+  ui.dialog->FileOpen(writeSong("timer.mid", songOf(3)).c_str());
+  std::string during;
+  at(ui, 2100, [&] {
+    ui.dialog->EvTimer(1);
+    during = ui.text(406).toStdString();
+  });
+  ui.click(302);
+  EXPECT_EQ(during, "0:02");
+  ui.dialog->EvTimer(1);
+  EXPECT_EQ(ui.text(406), "0:00");
+}
+
+TEST(MainDialogClose, EscapeDuringAPerformanceIsRefusedAndClosesAfterwards) {
+  UiDialog ui;
+  ui.dialog->FileOpen(writeSong("escape.mid", songOf(2)).c_str());
+  bool visible = false;
+  at(ui, 500, [&] {
+    QTest::keyClick(ui.dialog, Qt::Key_Escape);
+    ui.frame->close();  // the frame's close button
+    visible = ui.frame->isVisible();
+  });
+  ui.click(302);
+  EXPECT_TRUE(visible);
+  EXPECT_GE(ui.sim.time.nowMs(), 1875u);  // the song played to its end
+  EXPECT_EQ(ui.dialog->Caricato, 1);
+  QTest::keyClick(ui.dialog, Qt::Key_Escape);
+  EXPECT_FALSE(ui.frame->isVisible());
+  EXPECT_EQ(ui.dialog->Caricato, 0);  // CanClose released the song
+  EXPECT_FALSE(ui.dialog->DatiFile.has_value());
+}
+
+TEST(MainDialogClose, EnterClosesWhenNoButtonHasTheFocusAndPressesOneThatHas) {
+  UiDialog ui;
+  ui.dialog->FileOpen(writeSong("enter.mid", songOf(1)).c_str());
+  ui.item(304)->setFocus();
+  ui.click(305);
+  ui.item(304)->setFocus();
+  QTest::keyClick(ui.dialog, Qt::Key_Return);  // All ON has the focus
+  EXPECT_TRUE(ui.checked(1));
+  EXPECT_TRUE(ui.frame->isVisible());
+  ui.item(600)->setFocus();
+  QTest::keyClick(ui.dialog, Qt::Key_Return);
+  EXPECT_FALSE(ui.frame->isVisible());
+}
+
+TEST(MainDialogClose, QuitClosesThroughCanClose) {
+  UiDialog ui;
+  ui.dialog->FileOpen(writeSong("quit.mid", songOf(1)).c_str());
+  ui.click(300);
+  EXPECT_FALSE(ui.frame->isVisible());
+  EXPECT_EQ(ui.dialog->Caricato, 0);
+}
+
+class MainDialogSessionEnd : public ::testing::TestWithParam<int> {};
+
+TEST_P(MainDialogSessionEnd, SigtermDuringAPerformanceStopsItThenCloses) {
+  UiDialog ui;
+  ui.chooseOutput(GetParam());
+  ui.dialog->FileOpen(writeSong("term" + std::to_string(GetParam()) + ".mid", songOf(20)).c_str());
+  SegnaliFineSessione segnali([&] { ui.dialog->FineSessione(); });
+  at(ui, 1200, [] { std::raise(SIGTERM); });
+  ui.click(302);
+  QApplication::processEvents();
+  EXPECT_LT(ui.sim.time.nowMs(), 1800u);
+  EXPECT_FALSE(ui.frame->isVisible());
+  EXPECT_EQ(ui.dialog->Caricato, 0);
+  EXPECT_TRUE(ui.boxes.boxes.empty());
+  EXPECT_TRUE(stuckNotes(messages(ui.sim)).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, MainDialogSessionEnd, ::testing::Values(0, 1),
+                         [](const auto& info) { return info.param == 0 ? "Speaker" : "MidiDevice"; });
+
+TEST(MainDialogSessionEnd, WhenIdleClosesAtOnce) {
+  UiDialog ui;
+  ui.dialog->FineSessione();
+  EXPECT_FALSE(ui.frame->isVisible());
+}
+
+TEST(MainDialogFileDialog, FiltersMidiFilesInAnyCaseAndRemembersTheLastName) {
+  UiDialog ui;
+  ASSERT_EQ(runCommand("mkdir -p '" + tempDir() + "/scelta'", nullptr), 0);
+  std::string upper = writeSong("scelta/LOUD.MID", songOf(1));
+  writeSong("scelta/notes.txt", Bytes{'x'});
+  QStringList filters, seen, startedAt;
+  // Drives the file dialog once it is up; never leaves it open.
+  // Steps the file dialog every 20 ms once it is up, until step says done;
+  // the directory is read in the background.
+  std::function<void(std::function<bool(QFileDialog*)>, int)> drive = [&](std::function<bool(QFileDialog*)> step,
+                                                                           int tries) {
+    QTimer::singleShot(20, [&, step, tries] {
+      auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      if (d && (step(d) || tries == 0)) {
+        if (d->isVisible()) d->close();
+        return;
+      }
+      drive(step, tries - 1);
+    });
+  };
+  auto choose = [&](bool accept, bool remembered, int tries) {
+    drive(
+        [&, accept, remembered](QFileDialog* d) {
+          if (remembered && d->selectedFiles().isEmpty()) return false;
+          filters = d->nameFilters();
+          startedAt = d->selectedFiles();
+          if (!accept) {
+            QMetaObject::invokeMethod(d, "reject");
+            return true;
+          }
+          // Typed into the name field, as a user does.
+          auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+          if (!name) return false;
+          if (name->text().isEmpty()) QTest::keyClicks(name, QString::fromStdString(upper));
+          if (d->selectedFiles() != QStringList{QString::fromStdString(upper)}) return false;
+          QMetaObject::invokeMethod(d, "accept");
+          return !d->isVisible();
+        },
+        tries);
+  };
+  choose(true, false, 250);
+  ui.click(301);
+  EXPECT_EQ(ui.state(), statoCaricata(false));
+  EXPECT_EQ(ui.text(405).toStdString(), "File: " + upper);
+  ASSERT_EQ(filters.size(), 2);
+  QRegularExpression midi(QRegularExpression::wildcardToRegularExpression(
+      filters[0].section('(', 1).section(')', 0, 0)));
+  for (const char* name : {"a.mid", "B.MID", "c.Mid"}) EXPECT_TRUE(midi.match(name).hasMatch()) << name;
+  EXPECT_FALSE(midi.match("notes.txt").hasMatch());
+  EXPECT_EQ(filters[1], "All Files (*)");
+
+  choose(false, true, 250);  // cancelled: nothing changes
+  ui.click(301);
+  ASSERT_EQ(startedAt.size(), 1);
+  EXPECT_EQ(startedAt[0].toStdString(), upper);
+  EXPECT_EQ(ui.state(), statoCaricata(false));
+  EXPECT_TRUE(ui.boxes.boxes.empty());
+}
+
+}  // namespace
