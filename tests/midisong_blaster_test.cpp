@@ -184,8 +184,8 @@ TEST(BlasterTempo, CatchUpAfterASeekStepsOverEveryChange) {
         p.song->Forward(c.secondi);
       else
         p.song->Backward(c.secondi);
-      inizio = p.song->Inizio;
       landed = double(p.sim.time.nowMs() - p.song->Inizio);
+      inizio = p.sim.time.nowMs() - landed;  // before the start after a forward jump
     });
     EXPECT_EQ(p.play(), 0);
     ASSERT_GT(landed, 1000.0) << c.name;

@@ -1,0 +1,35 @@
+#pragma once
+// A song whose tempo changes every 240 ticks while one short note sounds
+// every 480 (on at 480*j + 120, off 60 ticks later, keys 60 to 83 in turn),
+// so that two tempo changes fall between a note-off and the next note-on.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "support/test_files.h"
+
+struct DenseTempoSong {
+  static constexpr int kDivision = 480;
+  static constexpr uint32_t kTempoEvery = 240;
+
+  struct Nota {
+    uint32_t tick;
+    uint8_t key;
+    double ms;  // time on the tempo map
+  };
+
+  explicit DenseTempoSong(int notes);
+
+  // Milliseconds of tick on the tempo map, computed from the tempo list.
+  double mapMs(uint32_t tick) const;
+  // True when no note starts within margin ms of ms.
+  bool clearOfNotes(double ms, double margin) const;
+  // The first moment from `from` on, in steps of 10 ms, such that neither it
+  // nor the song time that a jump made then lands on (landing(moment)) lies
+  // within 30 ms of a note: a seek test at that moment has no close calls.
+  uint32_t quietMoment(uint32_t from, const std::function<double(uint32_t)>& landing) const;
+
+  Bytes file;                  // format 1: the tempo track, then the notes on channel 0
+  std::vector<int32_t> tempi;  // tempo k is in force from tick 240*k
+  std::vector<Nota> notes;
+};
