@@ -37,6 +37,7 @@ uint32_t Polifonia::trascorsi() const { return adesso() - Inizio; }
 
 uint8_t Polifonia::attendi(float secondi) {
   uint32_t dovuto = inMs(secondi);
+  attesa_ = dovuto;
   saltato_ = 0;
   while (trascorsi() < dovuto) {
     uint8_t r = Cicla();
@@ -55,8 +56,12 @@ uint8_t Polifonia::Add(float secondi, uint8_t nota, uint8_t canale) {
   if (r != 0) return r == 1 ? 1 : 0;
   // Added now, a note that a jump during the wait has left behind would
   // sound on: its note-off lies in the stretch the player skips.
-  if (saltato_ && trascorsi() > inMs(secondi)) return 2;
+  if (saltato_) return 2;
   if (Brano && Brano->Canali[canale & 0x0F] == 0) return 0;
+  // A note struck again while held keeps its one entry, so that its note-off
+  // releases it.
+  for (int i = 1; i <= NumeroNote; ++i)
+    if (NoteTenute[i] == nota && CanaliNote[i] == canale) return 0;
   ++NumeroNote;
   NoteTenute[NumeroNote] = nota;
   CanaliNote[NumeroNote] = canale;
@@ -81,11 +86,13 @@ uint8_t Polifonia::Cicla() {
   pompa();
   if (Fermati) return 1;
   if (Riposiziona) return 2;
-  // The handlers run by the pump may shrink the set: read the count each time.
+  // The handlers run by the pump may shrink the set: each slot is checked
+  // against the count after the pump that comes before its tone.
   for (int i = 1; i <= NumeroNote; ++i) {
     pompa();
     if (Fermati) return 1;
     if (Riposiziona) return 2;
+    if (i > NumeroNote) break;
     if (Controllo) {
       Controllo->setFrequency(FrequenzeNote[i]);
       Controllo->setAction(1);
@@ -98,8 +105,10 @@ uint8_t Polifonia::CheckForward(float secondi) { return trascorsi() > inMs(secon
 
 void Polifonia::Forward(int secondi) {
   NumeroNote = 0;
-  saltato_ = 1;
   Inizio = Inizio - static_cast<uint32_t>(secondi) * 1000u;
+  // Whether the jump passed the running wait's event is decided now: the
+  // wait may still end late, on a loaded machine, without the jump's help.
+  if (trascorsi() > attesa_) saltato_ = 1;
 }
 
 void Polifonia::TogliTutte(uint8_t canale) {

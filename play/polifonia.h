@@ -20,13 +20,13 @@ class Polifonia {
   Polifonia& operator=(const Polifonia&) = delete;
 
   // Waits until secondi on the clock, sounding the held notes, then holds
-  // nota of canale if the channel is enabled. 1 when a stop was requested
-  // while waiting; 2 when a Forward during the wait moved the clock past
-  // secondi (the note is dropped); 0 otherwise (also after a reposition,
-  // with nothing added).
+  // nota of canale if the channel is enabled and the note is not held there
+  // already. 1 when a stop was requested while waiting; 2 when a Forward
+  // during the wait moved the clock past secondi (the note is dropped); 0
+  // otherwise (also after a reposition, with nothing added).
   uint8_t Add(float secondi, uint8_t nota, uint8_t canale);
-  // As Add, then drops the first held entry of nota and canale. Returns at
-  // once when no note is held.
+  // As Add, then drops the held entry of nota and canale. Returns at once
+  // when no note is held.
   uint8_t Remove(float secondi, uint8_t nota, uint8_t canale);
   // One pass over the held notes, one tone each, handling pending events
   // before each tone. 0 pass done, 1 stop requested, 2 reposition requested.
@@ -66,5 +66,6 @@ class Polifonia {
   // Moves the last held note into position i.
   void togli(int i);
 
-  uint8_t saltato_ = 0;  // a Forward came during the current wait
+  uint32_t attesa_ = 0;  // due time in ms of the current wait
+  uint8_t saltato_ = 0;  // a Forward during it moved the clock past attesa_
 };

@@ -14,6 +14,7 @@
 #include "platform/sim_samples.h"
 #include "platform/sim_time.h"
 #include "platform/sim_tone.h"
+#include "support/dense_tempo_song.h"
 #include "support/test_files.h"
 
 namespace {
@@ -262,6 +263,19 @@ TEST(SpeakerPlay, ChordIsARepeatingArpeggioOf14msTones) {
   }
 }
 
+TEST(SpeakerPlay, NoteStruckAgainWhileHeldEndsAtItsNoteOff) {
+  // Note 60 struck twice, released once at 400 ms; a later note keeps the
+  // performance going.
+  Player p(msSong({{0, on(0, 60)}, {200, on(0, 60)}, {400, off(0, 60)}, {1000, on(0, 64)}, {1200, off(0, 64)}}));
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_EQ(p.count("noteon 0 60 100 1"), 2u);
+  EXPECT_EQ(p.frequencies(0, 400), std::vector<int>(p.frequencies(0, 400).size(), f(60)));
+  EXPECT_GE(p.frequencies(0, 400).size(), 28u);
+  EXPECT_TRUE(p.frequencies(414, 1000).empty());
+  EXPECT_EQ(p.firstTone(414), 1000u);
+  for (int fr : p.frequencies(1000)) EXPECT_EQ(fr, f(64));
+}
+
 TEST(SpeakerPlay, BridgeSeesControllersProgramsTextsAndNotesButNoBends) {
   Player p(msSong({{0, prog(0, 7)},
                    {1, ctrl(0, 7, 90)},
@@ -371,6 +385,33 @@ TEST(SpeakerChannels, MutingSilencesHeldNotesBeforeTheNextTone) {
   EXPECT_EQ(p.count("noteon 1 65 100 1"), 1u);
 }
 
+TEST(SpeakerChannels, MutedOrJumpedChordSoundsNoFurtherTone) {
+  // A C major chord on channel 0 (channel 1 on screen) held from 0 to 3 s.
+  // A pass of three tones takes 42 ms: the handler for 1500 runs at the pump
+  // that opens a pass, those for 1514 and 1528 at the pumps before its second
+  // and third tones.
+  struct Case {
+    const char* name;
+    uint32_t at;
+    bool jump;
+  };
+  const Case cases[] = {{"mute_1500", 1500, false}, {"mute_1514", 1514, false}, {"mute_1528", 1528, false},
+                        {"jump_1500", 1500, true},  {"jump_1514", 1514, true},  {"jump_1528", 1528, true}};
+  for (const Case& c : cases) {
+    Player p(msSong({{0, on(0, 60)}, {0, on(0, 64)}, {0, on(0, 67)}, {3000, off(0, 60)}, {3000, off(0, 64)},
+                     {3000, off(0, 67)}}));
+    p.time.at(c.at, [&] {
+      if (c.jump)
+        p.song->Forward(1);
+      else
+        p.song->ToggleChan(0, 0);
+    });
+    EXPECT_EQ(p.play(), 0) << c.name;
+    EXPECT_GE(p.frequencies(0, c.at).size(), size_t(c.at / 14)) << c.name;
+    EXPECT_EQ(p.frequencies(c.at), std::vector<int>{}) << c.name;
+  }
+}
+
 TEST(SpeakerChannels, NoteOnAMutedChannelWaitsAndIsReportedMuted) {
   Player p(msSong({{300, on(3, 70)}, {500, on(0, 60)}, {700, off(0, 60)}, {800, off(3, 70)}}));
   p.song->ToggleChan(3, 0);
@@ -459,12 +500,24 @@ TEST(SpeakerSeek, ForwardSkipsNotesTextsAndCuesButShowsControllersAndPrograms) {
 }
 
 TEST(SpeakerSeek, NoteWaitingBeyondTheMovedClockSoundsAtItsTime) {
-  Player p(msSong({{0, on(0, 60)}, {100, off(0, 60)}, {20000, on(0, 69)}, {20300, off(0, 69)}}));
-  p.time.at(1000, [&] { p.song->Forward(10); });
-  p.play();
-  EXPECT_EQ(p.firstTone(100), 10000u);
-  EXPECT_EQ(p.count("noteon 0 69 100 1"), 1u);
-  EXPECT_EQ(p.bridge.noteOnMs.back(), 10000u);
+  // ">> 10 sec." at 1 s: the note due at 20 s is then 9 s ahead. Its wait may
+  // end late, when the machine stalls just before its time, and it must
+  // sound all the same.
+  struct Case {
+    const char* name;
+    uint32_t stallAt, stallMs;
+    uint32_t soundsAt;
+  };
+  const Case cases[] = {{"on_time", 0, 0, 10000}, {"after_a_stall", 9990, 30, 10020}};
+  for (const Case& c : cases) {
+    Player p(msSong({{0, on(0, 60)}, {100, off(0, 60)}, {20000, on(0, 69)}, {20300, off(0, 69)}}));
+    p.time.at(1000, [&] { p.song->Forward(10); });
+    if (c.stallMs) p.time.at(c.stallAt, [&] { p.time.advanceMs(c.stallMs); });
+    p.play();
+    EXPECT_EQ(p.firstTone(100), c.soundsAt) << c.name;
+    EXPECT_EQ(p.count("noteon 0 69 100 1"), 1u) << c.name;
+    EXPECT_EQ(p.bridge.noteOnMs.back(), c.soundsAt) << c.name;
+  }
 }
 
 TEST(SpeakerSeek, ForwardPastTheEndEndsLikeTheSongsEndAndTheNextPerformanceStartsClean) {
@@ -532,6 +585,75 @@ TEST(SpeakerSeek, BackwardReplaysInCatchUpToTheTarget) {
   EXPECT_TRUE(p.frequencies(25200, 25700).empty());
   EXPECT_EQ(p.firstTone(25200), 25700u);
   for (int fr : p.frequencies(25700)) EXPECT_EQ(fr, f(63));
+}
+
+// The start and frequency of each note heard from tone `from` on: a run of
+// tones of one frequency, each starting as the one before ends, is one note.
+std::vector<std::pair<uint32_t, int>> notesHeard(const Player& p, size_t from = 0) {
+  std::vector<std::pair<uint32_t, int>> out;
+  const auto& tones = p.tone.tones;
+  for (size_t i = from; i < tones.size(); ++i)
+    if (i == from || tones[i].frequency != tones[i - 1].frequency || tones[i].startMs > tones[i - 1].startMs + 15)
+      out.push_back({tones[i].startMs, tones[i].frequency});
+  return out;
+}
+
+// The notes heard against the notes expected, due at inizio + their map time.
+void expectNotesAt(const std::vector<std::pair<uint32_t, int>>& heard,
+                   const std::vector<DenseTempoSong::Nota>& expected, double inizio) {
+  ASSERT_EQ(heard.size(), expected.size());
+  for (size_t i = 0; i < heard.size(); ++i) {
+    EXPECT_EQ(heard[i].second, f(expected[i].key)) << "note " << i;
+    EXPECT_NEAR(double(heard[i].first), inizio + expected[i].ms, 1.0) << "note " << i << " at tick " << expected[i].tick;
+  }
+}
+
+TEST(SpeakerTempo, TwoChangesBetweenEventsAreBothPassedAndShown) {
+  DenseTempoSong d(120);
+  Player p(d.file);
+  EXPECT_EQ(p.play(), 0);
+  expectNotesAt(notesHeard(p), d.notes, 0);
+  Lines shown, expected = {"tempo 500000 0"};
+  for (const std::string& c : p.bridge.calls)
+    if (c.rfind("tempo ", 0) == 0) shown.push_back(c);
+  for (size_t k = 0; k * DenseTempoSong::kTempoEvery <= d.notes.back().tick + 60; ++k)
+    expected.push_back("tempo " + std::to_string(d.tempi[k]) + " " + std::to_string(k + 1));
+  EXPECT_EQ(shown, expected);
+}
+
+TEST(SpeakerTempo, CatchUpAfterASeekStepsOverEveryChange) {
+  DenseTempoSong d(120);
+  struct Case {
+    const char* name;
+    bool forward;
+    int secondi;
+    uint32_t from;
+  };
+  const Case cases[] = {{"forward", true, 10, 5000}, {"backward", false, 10, 25000}};
+  for (const Case& c : cases) {
+    Player p(d.file);
+    uint32_t at = d.quietMoment(c.from, [&](uint32_t t) {
+      return c.forward ? t + c.secondi * 1000.0 : (t / 1000 - uint32_t(c.secondi)) * 1000.0;
+    });
+    size_t mark = 0;
+    double inizio = 0, landed = 0;
+    p.time.at(at, [&] {
+      mark = p.tone.tones.size();
+      if (c.forward)
+        p.song->Forward(c.secondi);
+      else
+        p.song->Backward(c.secondi);
+      landed = double(p.time.nowMs() - p.song->Voci->Inizio);
+      inizio = p.time.nowMs() - landed;
+    });
+    EXPECT_EQ(p.play(), 0);
+    ASSERT_GT(landed, 1000.0) << c.name;
+    std::vector<DenseTempoSong::Nota> rest;
+    for (const auto& n : d.notes)
+      if (n.ms > landed) rest.push_back(n);
+    SCOPED_TRACE(c.name);
+    expectNotesAt(notesHeard(p, mark), rest, inizio);
+  }
 }
 
 // Checks at every tone that each held note is one the score sounds at that

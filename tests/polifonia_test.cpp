@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -109,18 +110,21 @@ TEST(PolifoniaCycle, RemovedPositionIsFilledByTheLastNote) {
   }
 }
 
-TEST(PolifoniaNotes, SameNoteTwiceMakesTwoEntriesAndOneNoteOffRemovesOne) {
+TEST(PolifoniaNotes, NoteStruckAgainWhileHeldIsOneEntryThatItsNoteOffReleases) {
   Bench b;
   b.voci->Add(0.0f, 69, 1);
-  b.voci->Add(0.0f, 69, 1);
-  b.voci->Add(0.0f, 69, 2);
-  b.voci->Remove(0.1f, 69, 1);
-  EXPECT_EQ(b.voci->NumeroNote, 2);
-  EXPECT_EQ(b.voci->CanaliNote[1], 2);
-  EXPECT_EQ(b.voci->CanaliNote[2], 1);
+  b.voci->Add(0.0f, 64, 1);
+  EXPECT_EQ(b.voci->Add(0.1f, 69, 1), 0);
+  EXPECT_GE(b.time.nowMs(), 100u) << "the repeat still waits for its time";
+  b.voci->Add(0.1f, 69, 2);
+  EXPECT_EQ(b.held(), (std::vector<int>{69, 64, 69}));
+  EXPECT_EQ(b.voci->CanaliNote[3], 2) << "the same note on another channel is held apart";
+  // Its one note-off releases channel 1's note 69; a second one finds nothing.
   b.voci->Remove(0.2f, 69, 1);
-  EXPECT_EQ(b.voci->NumeroNote, 1);
+  EXPECT_EQ(b.held(), (std::vector<int>{69, 64}));
   EXPECT_EQ(b.voci->CanaliNote[1], 2);
+  b.voci->Remove(0.3f, 69, 1);
+  EXPECT_EQ(b.held(), (std::vector<int>{69, 64}));
 }
 
 TEST(PolifoniaNotes, FullSetDropsTheNewNoteWithoutWaiting) {
@@ -193,17 +197,22 @@ TEST(PolifoniaRequests, ForwardDuringTheWaitDropsTheNoteOnlyWhenItLeftItBehind) 
   struct Case {
     int jump;
     float due;
+    uint32_t stallAt, stallMs;  // the machine stalls once (0: never)
     uint8_t result;
     std::vector<int> held;
     uint32_t endMs;
   };
   // The jump comes at 100 ms: to 10.1 s, past an event due at 1 s, not past
-  // one due at 15 s (reached at 5 s on the moved clock).
-  const Case cases[] = {{10, 1.0f, 2, {}, 100}, {10, 15.0f, 0, {69}, 5000}};
+  // one due at 15 s (reached at 5 s on the moved clock) or at 10.5 s, even
+  // when a stall of 200 ms at 400 ms makes that wait end 100 ms late.
+  const Case cases[] = {{10, 1.0f, 0, 0, 2, {}, 100},
+                        {10, 15.0f, 0, 0, 0, {69}, 5000},
+                        {10, 10.5f, 400, 200, 0, {69}, 600}};
   for (const Case& c : cases) {
     Bench b;
     b.voci->Add(0.0f, 60, 0);
     b.time.at(100, [&] { b.voci->Forward(c.jump); });
+    if (c.stallMs) b.time.at(c.stallAt, [&] { b.time.advanceMs(c.stallMs); });
     EXPECT_EQ(b.voci->Add(c.due, 69, 0), c.result) << c.due;
     EXPECT_EQ(b.held(), c.held) << c.due;
     EXPECT_GE(b.time.nowMs(), c.endMs) << c.due;
@@ -217,6 +226,38 @@ TEST(PolifoniaRequests, ForwardDuringTheWaitDropsTheNoteOnlyWhenItLeftItBehind) 
   EXPECT_EQ(b.voci->LeggiSecondi(), 1);
   EXPECT_EQ(b.voci->Add(1.1f, 62, 0), 0);
   EXPECT_EQ(b.held(), std::vector<int>{62});
+}
+
+TEST(PolifoniaCycle, SlotEmptiedByTheHandlerBeforeItsToneIsNotSounded) {
+  // Three notes on channels 0, 1 and 2. A pass started at startUs pumps at
+  // +10 us (before the pass), +20 us (before the first tone), then before
+  // each later tone 14 ms on; the handler runs at the first pump at or after
+  // `at` ms.
+  struct Case {
+    const char* name;
+    uint64_t startUs;
+    uint32_t at;
+    std::function<void(Polifonia&)> handler;
+    std::vector<int> sounded;
+  };
+  auto togli = [](uint8_t c) { return [c](Polifonia& v) { v.TogliTutte(c); }; };
+  auto salta = [](Polifonia& v) { v.Forward(1); };
+  const Case cases[] = {
+      {"jump_empties_the_set_before_the_first_tone", 999985, 1000, salta, {}},
+      {"jump_empties_the_set_before_the_second_tone", 0, 5, salta, {f(60)}},
+      {"jump_empties_the_set_before_the_third_tone", 0, 20, salta, {f(60), f(62)}},
+      {"first_note_goes_before_the_first_tone", 999985, 1000, togli(0), {f(64), f(62)}},
+      {"last_note_goes_before_its_own_tone", 0, 20, togli(2), {f(60), f(62)}},
+      {"first_note_goes_before_the_third_tone", 0, 20, togli(0), {f(60), f(62)}},
+  };
+  for (const Case& c : cases) {
+    Bench b;
+    for (int n : {60, 62, 64}) b.voci->Add(0.0f, static_cast<uint8_t>(n), static_cast<uint8_t>(n - 60) / 2);
+    b.time.setNowUs(c.startUs);
+    b.time.at(c.at, [&] { c.handler(*b.voci); });
+    EXPECT_EQ(b.voci->Cicla(), 0) << c.name;
+    EXPECT_EQ(b.frequencies(), c.sounded) << c.name;
+  }
 }
 
 TEST(PolifoniaCycle, CiclaResultsAndSetShrinkingBetweenTones) {
