@@ -17,20 +17,20 @@ class FileGenerico {
 
   // Next byte 0..255, counted off AncoraDaLeggere; -2 (after "Fine File
   // Prematura") at end of file.
-  int LeggiC();
+  [[nodiscard]] int LeggiC();
   static int32_t to32bit(int a, int b, int c, int d);
   // Four bytes, most significant first; -2 as soon as one cannot be read.
-  int32_t Leggi32bit();
+  [[nodiscard]] int32_t Leggi32bit();
   static int to16bit(int a, int b);
   // Two bytes, most significant first, as a signed 16-bit value; -2 on failure.
-  int16_t Leggi16bit();
+  [[nodiscard]] int16_t Leggi16bit();
   // Reads strlen(tag) bytes straight from the stream (not counted, no message
   // at end of file) and compares them with tag. Returns the last byte when all
   // match; -2 on a mismatch (after "Si aspettavano i caratteri " + tag); -1
   // when the file ended at the first byte, -2 when it ended later.
-  int8_t LeggiCaratteri(const char* tag);
+  [[nodiscard]] int8_t LeggiCaratteri(const char* tag);
   // A variable-length quantity; only its low 32 bits are kept. -2 on failure.
-  int32_t LeggiVari();
+  [[nodiscard]] int32_t LeggiVari();
 
   std::FILE* File = nullptr;
   uint8_t Aperto = 0;

@@ -5,22 +5,22 @@
 
 #include "platform/errore.h"
 
-int8_t Messaggio::add(int byte) {
-  if (Lunghezza >= Dimensione && biggermsg() == -2) return -2;
+Esito Messaggio::add(int byte) {
+  if (Lunghezza >= Dimensione && biggermsg() == -2) return kFallito;
   Buffer[Lunghezza++] = static_cast<uint8_t>(byte);
-  return 0;
+  return kFatto;
 }
 
-int8_t Messaggio::biggermsg() {
+Esito Messaggio::biggermsg() {
   // Doubling keeps the cost of a long payload linear in its length.
   int32_t size = Dimensione == 0 ? 128 : Dimensione * 2;
   uint8_t* grown = new (std::nothrow) uint8_t[size];
   if (!grown) {
     ErroreMsg("Memoria Esaurita Messaggio", "Errore");
-    return -2;
+    return kFallito;
   }
   if (Dimensione > 0) std::memcpy(grown, Buffer.get(), static_cast<size_t>(Dimensione));
   Buffer.reset(grown);
   Dimensione = size;
-  return 0;
+  return kFatto;
 }

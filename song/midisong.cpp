@@ -41,43 +41,43 @@ MidiSong::~MidiSong() = default;
 
 void MidiSong::ToggleChan(uint8_t canale, uint8_t valore) { Canali[canale & 0x0F] = valore; }
 
-int8_t MidiSong::CaricaDalFile() {
+Esito MidiSong::CaricaDalFile() {
   if (LeggiHeader() == -2) {
     ErroreMsg("Errore nella lettura dell'Header", "Errore");
-    return -2;
+    return kFallito;
   }
   for (int i = 0; i < NumeroTracce; ++i) {
     int8_t r = LeggiTraccia();
     if (r == -1) break;
     if (r == -2) {
       ErroreMsg("Errore nella lettura di una traccia", "Errore");
-      return -2;
+      return kFallito;
     }
   }
-  return 0;
+  return kFatto;
 }
 
-int8_t MidiSong::LeggiHeader() {
-  if (LeggiCaratteri("MThd") < 0) return -2;
+Esito MidiSong::LeggiHeader() {
+  if (LeggiCaratteri("MThd") < 0) return kFallito;
   AncoraDaLeggere = Leggi32bit();
-  if (AncoraDaLeggere == -2) return -2;
+  if (AncoraDaLeggere == -2) return kFallito;
   Formato = Leggi16bit();
-  if (Formato == -2) return -2;
+  if (Formato == -2) return kFallito;
   if (Formato == 2) {
     ErroreMsg("Il formato 2 del Midi File non è supportato", "Errore");
-    return -2;
+    return kFallito;
   }
   NumeroTracce = Leggi16bit();
-  if (NumeroTracce == -2) return -2;
+  if (NumeroTracce == -2) return kFallito;
   Divisione = Leggi16bit();
-  if (Divisione == -2) return -2;
+  if (Divisione == -2) return kFallito;
   while (AncoraDaLeggere > 0) {
-    if (LeggiC() == -2) return -2;
+    if (LeggiC() == -2) return kFallito;
   }
-  return 0;
+  return kFatto;
 }
 
-int8_t MidiSong::leggiPayload(int32_t length, Messaggio& messaggio, bool* tenuto, const char* erroreByte) {
+Esito MidiSong::leggiPayload(int32_t length, Messaggio& messaggio, bool* tenuto, const char* erroreByte) {
   // A length with its top bit set reads as negative: skipped whole, like any
   // other length the buffer does not take.
   bool keep = length >= 0 && length <= kMaxPayload;
@@ -86,21 +86,21 @@ int8_t MidiSong::leggiPayload(int32_t length, Messaggio& messaggio, bool* tenuto
     int c = LeggiC();
     if (c == -2) {
       ErroreMsg(erroreByte, "Errore");
-      return -2;
+      return kFallito;
     }
-    if (keep && messaggio.add(c) == -2) return -3;
+    if (keep && messaggio.add(c) == -2) return kFallito;
   }
-  return 0;
+  return kFatto;
 }
 
-int8_t MidiSong::LeggiTraccia() {
+Esito MidiSong::LeggiTraccia() {
   int8_t tag = LeggiCaratteri("MTrk");
-  if (tag == -1) return -1;
-  if (tag == -2) return -2;
+  if (tag == -1) return kFineFile;
+  if (tag == -2) return kFallito;
   AncoraDaLeggere = Leggi32bit();
   if (AncoraDaLeggere == -2) {
     ErroreMsg("Errore nella lettura della variabile AncoraDaLeggere", "Errore");
-    return -2;
+    return kFallito;
   }
   TickCorrente = 0;
   int runningStatus = 0;
@@ -109,7 +109,7 @@ int8_t MidiSong::LeggiTraccia() {
     int32_t delta = LeggiVari();
     if (delta == -2) {
       ErroreMsg("Errore nella lettura del DeltaTime", "Errore");
-      return -2;
+      return kFallito;
     }
     TickCorrente = static_cast<int32_t>(static_cast<uint32_t>(TickCorrente) + static_cast<uint32_t>(delta));
     if (TickCorrente > TickMassimo) TickMassimo = TickCorrente;
@@ -117,13 +117,13 @@ int8_t MidiSong::LeggiTraccia() {
     int b = LeggiC();
     if (b == -2) {
       ErroreMsg("Errore nella lettura dello Status Byte", "Errore");
-      return -2;
+      return kFallito;
     }
     bool runningUsed = false;
     if (b < 0x80) {
       if (runningStatus == 0) {
         ErroreMsg("Running Status inaspettato", "Errore");
-        return -2;
+        return kFallito;
       }
       runningUsed = true;
     } else {
@@ -137,7 +137,7 @@ int8_t MidiSong::LeggiTraccia() {
         primo = LeggiC();
         if (primo == -2) {
           ErroreMsg("Errore nella lettura del primo argomento", "Errore");
-          return -2;
+          return kFallito;
         }
       }
       int secondo = 0;
@@ -145,12 +145,12 @@ int8_t MidiSong::LeggiTraccia() {
         secondo = LeggiC();
         if (secondo == -2) {
           ErroreMsg("Errore nella lettura del secondo argomento", "Errore");
-          return -2;
+          return kFallito;
         }
       }
       if (ChanMessage(runningStatus, primo, secondo) == -2) {
         ErroreMsg("Errore nel Channel Message", "Errore");
-        return -2;
+        return kFallito;
       }
       continue;
     }
@@ -160,16 +160,16 @@ int8_t MidiSong::LeggiTraccia() {
       int32_t length = LeggiVari();
       if (length == -2) {
         ErroreMsg("Errore nella lettura della lunghezza del system exclusive", "Errore");
-        return -2;
+        return kFallito;
       }
       messaggio.Lunghezza = 0;
-      if (messaggio.add(0xF0) == -2) return -2;
+      if (messaggio.add(0xF0) == -2) return kFallito;
       r = leggiPayload(length, messaggio, nullptr, "Errore nella lettura di un carattere Sysex");
     } else if (b == 0xF7) {
       int32_t length = LeggiVari();
       if (length == -2) {
         ErroreMsg("Errore nella lunghezza di Sysex Continuation", "Errore");
-        return -2;
+        return kFallito;
       }
       messaggio.Lunghezza = 0;
       r = leggiPayload(length, messaggio, nullptr, "Errore nella lettura di un carattere Sysex Continuation");
@@ -177,27 +177,27 @@ int8_t MidiSong::LeggiTraccia() {
       int tipo = LeggiC();
       if (tipo == -2) {
         ErroreMsg("Errore nella lettura del tipo Meta Event", "Errore");
-        return -2;
+        return kFallito;
       }
       int32_t length = LeggiVari();
       if (length == -2) {
         ErroreMsg("Errore nella lettura della lunghezza del Meta Event", "Errore");
-        return -2;
+        return kFallito;
       }
       messaggio.Lunghezza = 0;
       bool tenuto = true;
       r = leggiPayload(length, messaggio, &tenuto, "Errore nella lettura di un carattere di un messaggio");
       if (r == 0 && tenuto && MetaEvent(tipo, messaggio) == -2) {
         ErroreMsg("Errore nell'esecuzione del Meta Event", "Errore");
-        return -2;
+        return kFallito;
       }
     } else {
       BadByte(static_cast<uint8_t>(b));
-      return -2;
+      return kFallito;
     }
-    if (r != 0) return -2;
+    if (r != 0) return kFallito;
   }
-  return 0;
+  return kFatto;
 }
 
 void MidiSong::BadByte(uint8_t byte) {
@@ -206,8 +206,8 @@ void MidiSong::BadByte(uint8_t byte) {
   ErroreMsg(text, "Errore");
 }
 
-int MidiSong::MetaEvent(int tipo, const Messaggio& messaggio) {
-  if (!messaggio.Buffer) return 0;
+Esito MidiSong::MetaEvent(int tipo, const Messaggio& messaggio) {
+  if (!messaggio.Buffer) return kFatto;
   if (tipo >= 0x01 && tipo <= 0x0F) {
     std::string testo(reinterpret_cast<const char*>(messaggio.Buffer.get()),
                       static_cast<size_t>(messaggio.Lunghezza));
@@ -215,14 +215,14 @@ int MidiSong::MetaEvent(int tipo, const Messaggio& messaggio) {
   }
   if (tipo == 0x51) {
     // A tempo needs three bytes; a shorter event is ignored.
-    if (messaggio.Lunghezza < 3) return 0;
+    if (messaggio.Lunghezza < 3) return kFatto;
     const uint8_t* p = messaggio.Buffer.get();
     return SetTempo(to32bit(0, p[0], p[1], p[2]));
   }
-  return 0;
+  return kFatto;
 }
 
-int MidiSong::ChanMessage(int status, int primo, int secondo) {
+Esito MidiSong::ChanMessage(int status, int primo, int secondo) {
   int canale = status & 0x0F;
   switch (status & 0xF0) {
     case 0x80:
@@ -240,43 +240,41 @@ int MidiSong::ChanMessage(int status, int primo, int secondo) {
     case 0xE0:
       return Pitchbend(canale, primo, secondo);
     default:
-      return 0;
+      return kFatto;
   }
 }
 
 namespace {
-int8_t store(Memoria& m, int32_t tick, int kind, int canale, int primo, int secondo) {
+Esito store(Memoria& m, int32_t tick, int kind, int canale, int primo, int secondo) {
   return m.AllocaDato(tick, static_cast<uint8_t>(kind + canale), static_cast<uint8_t>(primo),
-                      static_cast<uint8_t>(secondo)) == -2
-             ? -2
-             : 0;
+                      static_cast<uint8_t>(secondo));
 }
 }  // namespace
 
-int8_t MidiSong::NoteOff(int c, int p, int s) { return store(*Eventi, TickCorrente, 0x80, c, p, s); }
-int8_t MidiSong::NoteOn(int c, int p, int s) { return store(*Eventi, TickCorrente, 0x90, c, p, s); }
-int8_t MidiSong::Pressure(int c, int p, int s) { return store(*Eventi, TickCorrente, 0xA0, c, p, s); }
-int8_t MidiSong::Parameter(int c, int p, int s) { return store(*Eventi, TickCorrente, 0xB0, c, p, s); }
-int8_t MidiSong::Pitchbend(int c, int p, int s) { return store(*Eventi, TickCorrente, 0xE0, c, p, s); }
-int8_t MidiSong::ChanPressure(int c, int p) { return store(*Eventi, TickCorrente, 0xD0, c, p, 0); }
+Esito MidiSong::NoteOff(int c, int p, int s) { return store(*Eventi, TickCorrente, 0x80, c, p, s); }
+Esito MidiSong::NoteOn(int c, int p, int s) { return store(*Eventi, TickCorrente, 0x90, c, p, s); }
+Esito MidiSong::Pressure(int c, int p, int s) { return store(*Eventi, TickCorrente, 0xA0, c, p, s); }
+Esito MidiSong::Parameter(int c, int p, int s) { return store(*Eventi, TickCorrente, 0xB0, c, p, s); }
+Esito MidiSong::Pitchbend(int c, int p, int s) { return store(*Eventi, TickCorrente, 0xE0, c, p, s); }
+Esito MidiSong::ChanPressure(int c, int p) { return store(*Eventi, TickCorrente, 0xD0, c, p, 0); }
 
-int8_t MidiSong::Program(int c, int p) {
+Esito MidiSong::Program(int c, int p) {
   if (Schermo) Schermo->SendProgramChange(static_cast<uint8_t>(c), static_cast<uint8_t>(p));
   return store(*Eventi, TickCorrente, 0xC0, c, p, 0);
 }
 
-int8_t MidiSong::TextEvent(int, int, const char* testo) {
-  return Eventi->AllocaTesto(TickCorrente, testo) == -2 ? -2 : 0;
+Esito MidiSong::TextEvent(int, int, const char* testo) {
+  return Eventi->AllocaTesto(TickCorrente, testo);
 }
 
-int8_t MidiSong::SetTempo(int32_t tempo) {
+Esito MidiSong::SetTempo(int32_t tempo) {
   if (NumTempi == MaxTempi - 1) {
     ErroreMsg("Superati MaxTempi", "Errore");
-    return -2;
+    return kFallito;
   }
   int n = ++NumTempi;
   Tempi[n] = tempo;
   TickTempi[n] = TickCorrente;
   SecondiTempi[n] = secondiDopo(n);
-  return 0;
+  return kFatto;
 }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/esito.h"
 #include "platform/interfaccia.h"
 #include "song/file_generico.h"
 #include "song/messaggio.h"
@@ -36,22 +37,22 @@ class MidiSong : public FileGenerico {
   virtual void Backward(int secondi) = 0;
 
   // Loading; 0, -1 (LeggiTraccia: the file ended where a track was due) or -2.
-  int8_t CaricaDalFile();
-  int8_t LeggiHeader();
-  int8_t LeggiTraccia();
+  Esito CaricaDalFile();
+  Esito LeggiHeader();
+  Esito LeggiTraccia();
   void BadByte(uint8_t byte);
-  int MetaEvent(int tipo, const Messaggio& messaggio);
-  int ChanMessage(int status, int primo, int secondo);
-  int8_t NoteOff(int canale, int primo, int secondo);
-  int8_t NoteOn(int canale, int primo, int secondo);
-  int8_t Pressure(int canale, int primo, int secondo);
-  int8_t Parameter(int canale, int primo, int secondo);
-  int8_t Pitchbend(int canale, int primo, int secondo);
-  int8_t Program(int canale, int primo);
-  int8_t ChanPressure(int canale, int primo);
-  int8_t TextEvent(int tipo, int lunghezza, const char* testo);
+  Esito MetaEvent(int tipo, const Messaggio& messaggio);
+  Esito ChanMessage(int status, int primo, int secondo);
+  Esito NoteOff(int canale, int primo, int secondo);
+  Esito NoteOn(int canale, int primo, int secondo);
+  Esito Pressure(int canale, int primo, int secondo);
+  Esito Parameter(int canale, int primo, int secondo);
+  Esito Pitchbend(int canale, int primo, int secondo);
+  Esito Program(int canale, int primo);
+  Esito ChanPressure(int canale, int primo);
+  Esito TextEvent(int tipo, int lunghezza, const char* testo);
   // Appends a tempo change at TickCorrente; -2 when the table is full.
-  int8_t SetTempo(int32_t tempo);
+  Esito SetTempo(int32_t tempo);
 
   // Seconds of tick through tempo entry indice (the entry in force at tick).
   float TickToTempi(int32_t tick, int indice) const;
@@ -86,5 +87,5 @@ class MidiSong : public FileGenerico {
   void ordinaTempi();
   // Reads one payload of length bytes into messaggio; payloads of 32768
   // bytes or more (or of a length above 2^31) are read and dropped whole. -2 after erroreByte on failure.
-  int8_t leggiPayload(int32_t length, Messaggio& messaggio, bool* tenuto, const char* erroreByte);
+  Esito leggiPayload(int32_t length, Messaggio& messaggio, bool* tenuto, const char* erroreByte);
 };

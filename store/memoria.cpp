@@ -8,7 +8,7 @@
 Memoria::Memoria(int8_t& errore) {
   Allocate = 0;
   Inizializzata = 0;
-  if (AllocaZonaMemoria() == -2) {
+  if (AllocaZonaMemoria() == kZonaNegata) {
     errore = 1;
     return;
   }
@@ -18,25 +18,25 @@ Memoria::Memoria(int8_t& errore) {
   errore = 0;
 }
 
-int Memoria::AllocaZonaMemoria() {
+EsitoZona Memoria::AllocaZonaMemoria() {
   if (Allocate == MaxZone - 1) {
     ErroreMsg("Superate MaxZone", "Errore");
-    return -2;
+    return kZonaNegata;
   }
   uint8_t* zona = new (std::nothrow) uint8_t[DimensioneZona];
   if (!zona) {
     ErroreMsg("Non c'è memoria per l'allocazione di una nuova ZonaMemoria", "Errore");
-    return -2;
+    return kZonaNegata;
   }
   ZonaMemoria[Allocate + 1].reset(zona);
   ++Allocate;
   Usati = 0;
-  return 1;
+  return kZonaPresa;
 }
 
 Rif Memoria::carve(int32_t size) {
   if (Allocate == 0) return kVuoto;
-  if ((Usati > SogliaZona || Usati + size > DimensioneZona) && AllocaZonaMemoria() == -2) return kVuoto;
+  if ((Usati > SogliaZona || Usati + size > DimensioneZona) && AllocaZonaMemoria() == kZonaNegata) return kVuoto;
   Rif r{static_cast<uint8_t>(Allocate), static_cast<uint16_t>(Usati)};
   Usati += size;
   return r;
@@ -107,7 +107,7 @@ uint8_t Memoria::Priorita(uint8_t status, uint8_t secondo) {
   }
 }
 
-int Memoria::cerca(int32_t t, const char* incoerente, Rif& q, Rif& predecessore, bool datoCanale) {
+Esito Memoria::cerca(int32_t t, const char* incoerente, Rif& q, Rif& predecessore, bool datoCanale) {
   Rif inizio = Testa();
   if (!Attuale.vuoto() && tempo(Attuale)->Tick <= t) {
     inizio = Attuale;
@@ -127,7 +127,7 @@ int Memoria::cerca(int32_t t, const char* incoerente, Rif& q, Rif& predecessore,
     if (successivo.vuoto()) break;
     if (tempo(corrente)->Tick > tempo(successivo)->Tick) {
       ErroreMsg(incoerente, "Errore");
-      return -2;
+      return kFallito;
     }
     if (passi >= kPassiBrevi) {
       passi = 0;
@@ -149,7 +149,7 @@ int Memoria::cerca(int32_t t, const char* incoerente, Rif& q, Rif& predecessore,
   q = corrente;
   predecessore = prec;
   Attuale = predecessore;
-  return 0;
+  return kFatto;
 }
 
 void Memoria::accoda(Rif e, Rif n) {
@@ -196,97 +196,97 @@ void Memoria::accoda(Rif e, Rif n) {
   c[p] = n;
 }
 
-int Memoria::AllocaDato(int32_t t, uint8_t status, uint8_t primo, uint8_t secondo) {
+Esito Memoria::AllocaDato(int32_t t, uint8_t status, uint8_t primo, uint8_t secondo) {
   if (!testaPresente_) {
     ErroreMsg("Memoria vuota", "Errore");
-    return -2;
+    return kFallito;
   }
   Rif q, pred;
-  if (cerca(t, "Struttura memoria incoerente (Alloca)", q, pred, true) == -2) return -2;
+  if (cerca(t, "Struttura memoria incoerente (Alloca)", q, pred, true) == -2) return kFallito;
   TimeEvent* entry = tempo(q);
   if (entry->Tick == t && entry->Tipo == 0) {
     Rif nuovo = AllocaDataEvent(kVuoto, status, primo, secondo);
     if (nuovo.vuoto()) {
       ErroreMsg("Errore AllocaDataEventDato (caso 1)", "Errore");
-      return -2;
+      return kFallito;
     }
     accoda(q, nuovo);
-    return 0;
+    return kFatto;
   }
   if (entry->Tick >= t) {
     Rif nuovo = AllocaDataEvent(kVuoto, status, primo, secondo);
     if (nuovo.vuoto()) {
       ErroreMsg("AllocaDataEventDato (caso 2)", "Errore");
-      return -2;
+      return kFallito;
     }
     if (pred.vuoto()) {
       ErroreMsg("Precedente==Null (Alloca)", "Errore");
-      return -2;
+      return kFallito;
     }
     Rif e = AllocaTimeEventDati(t, q, nuovo);
     if (e.vuoto()) {
       ErroreMsg("AllocaTimeEventDato (caso 2)", "Errore");
-      return -2;
+      return kFallito;
     }
     tempo(pred)->Successivo = e;
-    return 0;
+    return kFatto;
   }
   Rif nuovo = AllocaDataEvent(kVuoto, status, primo, secondo);
   if (nuovo.vuoto()) {
     ErroreMsg("AllocaDataEventDato (caso 3)", "Errore");
-    return -2;
+    return kFallito;
   }
   Rif e = AllocaTimeEventDati(t, kVuoto, nuovo);
   if (e.vuoto()) {
     ErroreMsg("AllocaTimeEventDato (caso 3)", "Errore");
-    return -2;
+    return kFallito;
   }
   tempo(q)->Successivo = e;
-  return 0;
+  return kFatto;
 }
 
-int Memoria::AllocaTesto(int32_t t, const char* testoNuovo) {
+Esito Memoria::AllocaTesto(int32_t t, const char* testoNuovo) {
   static const Messaggi m{"Struttura memoria incoerente (AllocaTesto)", "Precedente==Null (AllocaTesto)",
                           "AllocaTimeEventTesto (caso 1)", "AllocaTimeEventTesto", "AllocaTimeEventTesto"};
   if (!testaPresente_) {
     ErroreMsg("Memoria vuota", "Errore");
-    return -2;
+    return kFallito;
   }
   Rif copia = AllocaBufferTesto(testoNuovo);
   if (copia.vuoto()) {
     ErroreMsg("AllocaTestoTemporaneo", "Errore");
-    return -2;
+    return kFallito;
   }
   return inserisciVoce(t, 1, copia, 0, m);
 }
 
-int Memoria::AllocaSuono(int32_t t, uint8_t suono) {
+Esito Memoria::AllocaSuono(int32_t t, uint8_t suono) {
   static const Messaggi m{"Struttura memoria incoerente (AllocaSuono)", "Precedente==Null (AllocaSuono)",
                           "AllocaTimeEventSuono (caso 1)", "AllocaTimeEventSuono (caso 2)",
                           "AllocaTimeEventSuono (caso 3)"};
   if (!testaPresente_) {
     ErroreMsg("Memoria vuota", "Errore");
-    return -2;
+    return kFallito;
   }
   return inserisciVoce(t, 2, kVuoto, suono, m);
 }
 
-int Memoria::inserisciVoce(int32_t t, uint8_t tipo, Rif testoRif, uint8_t suono, const Messaggi& m) {
+Esito Memoria::inserisciVoce(int32_t t, uint8_t tipo, Rif testoRif, uint8_t suono, const Messaggi& m) {
   Rif q, pred;
-  if (cerca(t, m.incoerente, q, pred, false) == -2) return -2;
+  if (cerca(t, m.incoerente, q, pred, false) == -2) return kFallito;
   int32_t tickQ = tempo(q)->Tick;
   bool prima = tickQ > t;
   if (prima && pred.vuoto()) {
     ErroreMsg(m.senzaPrecedente, "Errore");
-    return -2;
+    return kFallito;
   }
   // Before q when q is past t; otherwise directly after q.
   Rif successivo = prima ? q : tempo(q)->Successivo;
   Rif e = tipo == 1 ? AllocaTimeEventTesto(t, successivo, testoRif) : AllocaTimeEventSuono(t, successivo, suono);
   if (e.vuoto()) {
     ErroreMsg(prima ? m.prima : (tickQ == t ? m.stessoTick : m.fine), "Errore");
-    return -2;
+    return kFallito;
   }
   tempo(prima ? pred : q)->Successivo = e;
-  return 0;
+  return kFatto;
 }

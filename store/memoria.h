@@ -9,6 +9,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/esito.h"
+
 #pragma pack(push, 1)
 // A reference to a record: zone 1..39 and the offset in it; zone 0 is empty.
 struct Rif {
@@ -53,8 +55,8 @@ class Memoria {
   Memoria(const Memoria&) = delete;
   Memoria& operator=(const Memoria&) = delete;
 
-  // 1 on success, -2 (after its message) when no zone can be had.
-  int AllocaZonaMemoria();
+  // kZonaPresa, or kZonaNegata (after its message) when no zone can be had.
+  EsitoZona AllocaZonaMemoria();
 
   // Carving; each returns an empty reference when no zone can be had.
   Rif AllocaTimeEventDati(int32_t tick, Rif successivo, Rif dati);
@@ -63,10 +65,10 @@ class Memoria {
   Rif AllocaDataEvent(Rif successivo, uint8_t status, uint8_t primo, uint8_t secondo);
   Rif AllocaBufferTesto(const char* testo);
 
-  // Insertions at an absolute tick; 0, or -2 after their messages.
-  int AllocaDato(int32_t tick, uint8_t status, uint8_t primo, uint8_t secondo);
-  int AllocaTesto(int32_t tick, const char* testo);
-  int AllocaSuono(int32_t tick, uint8_t suono);
+  // Insertions at an absolute tick; kFatto, or kFallito after their messages.
+  Esito AllocaDato(int32_t tick, uint8_t status, uint8_t primo, uint8_t secondo);
+  Esito AllocaTesto(int32_t tick, const char* testo);
+  Esito AllocaSuono(int32_t tick, uint8_t suono);
 
   // Order of a channel message within its tick: 0 controllers, programs and
   // pressures; 1 note-offs and note-ons of velocity 0; 2 note-ons; 3 bends.
@@ -104,7 +106,7 @@ class Memoria {
   Rif carve(int32_t size);
   // The shared search for tick t: q is the first entry not below t (or the
   // last entry); Attuale becomes its predecessor. -2 on a broken list.
-  int cerca(int32_t t, const char* incoerente, Rif& q, Rif& predecessore, bool datoCanale);
+  Esito cerca(int32_t t, const char* incoerente, Rif& q, Rif& predecessore, bool datoCanale);
   Rif nuovoTempo(int32_t tick, uint8_t tipo, Rif successivo);
   // Messages of one kind of single-entry insertion (text or sound cue).
   struct Messaggi {
@@ -114,7 +116,7 @@ class Memoria {
     const char* stessoTick;  // after q at the same tick
     const char* fine;        // after q as the new last entry
   };
-  int inserisciVoce(int32_t t, uint8_t tipo, Rif testo, uint8_t suono, const Messaggi& m);
+  Esito inserisciVoce(int32_t t, uint8_t tipo, Rif testo, uint8_t suono, const Messaggi& m);
 
   // Links message n into data entry e, after the last message whose
   // priority is not above its own.
