@@ -23,6 +23,19 @@ class MessagePresenter {
 // console presenter). Returns the previous one.
 MessagePresenter* setMessagePresenter(MessagePresenter* presenter);
 
+// Installs a presenter for the guard's lifetime, then restores the one that
+// was in use before.
+class PresenterInUso {
+ public:
+  explicit PresenterInUso(MessagePresenter& presenter) : previous_(setMessagePresenter(&presenter)) {}
+  ~PresenterInUso() { setMessagePresenter(previous_); }
+  PresenterInUso(const PresenterInUso&) = delete;
+  PresenterInUso& operator=(const PresenterInUso&) = delete;
+
+ private:
+  MessagePresenter* previous_;
+};
+
 // One line per box on standard error: "Caption: text". Questions are
 // answered No unless the presenter was built to say Yes.
 class ConsolePresenter : public MessagePresenter {

@@ -54,6 +54,19 @@ TEST(MessagePresenter, RecordingPresenterRestoresThePreviousOneWhenDestroyed) {
   EXPECT_EQ(outer.texts(), std::vector<std::string>{"to outer"});
 }
 
+TEST(MessagePresenter, AGuardRestoresThePresenterInUseBeforeIt) {
+  RecordingPresenter outer;
+  {
+    ConsolePresenter console(true);
+    PresenterInUso guard(console);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(ChiediSiNo("Suono?", "Domanda"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "Domanda: Suono? Si\n");
+  }
+  ErroreMsg("to outer");
+  EXPECT_EQ(outer.texts(), std::vector<std::string>{"to outer"});
+}
+
 TEST(ConsolePresenter, AnswersAsBuiltAndPrintsCaptionAndText) {
   ConsolePresenter yes(true), no;
   testing::internal::CaptureStderr();

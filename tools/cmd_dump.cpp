@@ -30,7 +30,7 @@ int cmdDump(int argc, char** argv) {
     return 2;
   }
   ConsolePresenter presenter;
-  setMessagePresenter(&presenter);
+  PresenterInUso inUso(presenter);
   ConsoleInterfaccia schermo(stdout, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;
   std::unique_ptr<MidiSongWave> song = caricaCanzone(argv[0], 1, errore, &schermo, false);
@@ -91,6 +91,5 @@ int cmdDump(int argc, char** argv) {
     scrivi();
   }
   std::fflush(stdout);
-  setMessagePresenter(nullptr);
   return errore == 0 ? 0 : 1;
 }
