@@ -9,10 +9,13 @@ const char16_t kCp1252Alti[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-// Length of the valid UTF-8 prefix, or -1 when an invalid sequence occurs
-// before the end. A sequence cut off by the end of the bytes ends the prefix.
+// Length of the valid UTF-8 prefix, or -1 when the bytes are not UTF-8. A
+// sequence cut off by the end of the bytes (a text cut to its buffer) ends
+// the prefix, but only after a complete multi-byte sequence: a lone accented
+// letter at the end is Windows-1252.
 int prefissoUtf8(const QByteArray& b) {
   const int n = b.size();
+  bool multiByte = false;
   int i = 0;
   while (i < n) {
     const unsigned char c = static_cast<unsigned char>(b[i]);
@@ -40,8 +43,9 @@ int prefissoUtf8(const QByteArray& b) {
       if ((t & 0xC0) != 0x80) return -1;
       cp = (cp << 6) | (t & 0x3F);
     }
-    if (k < len) return i;  // cut off at the end
+    if (k < len) return multiByte ? i : -1;  // cut off at the end
     if (cp < minimo || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return -1;
+    multiByte = true;
     i += len;
   }
   return n;

@@ -3,8 +3,9 @@
 #include <QByteArray>
 #include <QString>
 
-// UTF-8 when the bytes are valid UTF-8 (an incomplete sequence at the very
-// end, left by a cut, is dropped), otherwise Windows-1252.
+// UTF-8 when the bytes are valid UTF-8, otherwise Windows-1252. A UTF-8 text
+// cut inside its last character (by a fixed-size buffer) loses that
+// character.
 QString decodificaTesto(const QByteArray& bytes);
 
 // A song text for one display line: decoded, with CR, LF and TAB as blanks.
