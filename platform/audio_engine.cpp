@@ -60,25 +60,21 @@ void AudioEngine::tone(int64_t start, int32_t frames, int32_t hz) {
   queue({start, Kind::kTone, frames, hz, nullptr});
 }
 
-int64_t AudioEngine::startSample(std::unique_ptr<DecodedSample> sample) {
-  collectReleased();
+int64_t AudioEngine::startSample(std::shared_ptr<const DecodedSample> sample) {
   int64_t start = writeFrame();
-  DecodedSample* s = sample.get();
+  const DecodedSample* s = sample.get();
   lastSampleEnd_ = s ? start + s->frameCount() : std::min(lastSampleEnd_, start);
-  if (sample) samples_.push_back(std::move(sample));
-  queue({start, Kind::kSample, 0, 0, s});
+  int32_t ticket = -1;
+  // Every loan out means starts still queued: the renderer takes them and
+  // gives all but the last back.
+  if (s)
+    while ((ticket = loans_.lend(sample)) < 0) ringFull();
+  queue({start, Kind::kSample, ticket, 0, s});
   return start;
 }
 
-void AudioEngine::collectReleased() {
-  samples_.erase(std::remove_if(samples_.begin(), samples_.end(),
-                                [](const std::unique_ptr<DecodedSample>& s) {
-                                  return s->released.load(std::memory_order_acquire);
-                                }),
-                 samples_.end());
-}
-
 void AudioEngine::queue(const Command& c) {
+  loans_.collect();
   beforeQueue(c);
   if (c.kind == Kind::kTone) {
     while (!toneRing_.push(c)) ringFull();
@@ -87,7 +83,10 @@ void AudioEngine::queue(const Command& c) {
   }
 }
 
-void AudioEngine::releaseAll() { sample_.releaseAll(); }
+void AudioEngine::releaseAll() {
+  sample_.releaseAll();
+  loans_.collect();
+}
 
 void AudioEngine::apply(const Command& c) {
   switch (c.kind) {
@@ -101,7 +100,7 @@ void AudioEngine::apply(const Command& c) {
       tone_.schedule(c.frame, c.a, c.b);
       break;
     case Kind::kSample:
-      sample_.start(c.sample, c.frame);
+      sample_.start(c.sample, c.a, c.frame);
       break;
   }
 }

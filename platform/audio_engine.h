@@ -60,9 +60,10 @@ class AudioEngine {
   // Schedules a square-wave tone on the stream's own frame grid.
   void tone(int64_t start, int32_t frames, int32_t hz);
 
-  // Starts sample (which the engine keeps until it is no longer played),
-  // cutting off the one sounding; returns its start frame. nullptr silences.
-  int64_t startSample(std::unique_ptr<DecodedSample> sample);
+  // Starts sample, cutting off the one sounding; returns its start frame.
+  // The engine holds a reference while the sample may be read and drops it
+  // on this side, at a later call. nullptr silences.
+  int64_t startSample(std::shared_ptr<const DecodedSample> sample);
 
  protected:
   AudioEngine();
@@ -70,9 +71,9 @@ class AudioEngine {
   struct Command {
     int64_t frame;
     Kind kind;
-    int32_t a;  // synth message, tone length in frames
+    int32_t a;  // synth message, tone length in frames, sample's loan ticket
     int32_t b;  // tone frequency
-    DecodedSample* sample;
+    const DecodedSample* sample;
   };
 
   // Renders the next frames of the mix as interleaved stereo float. Driver
@@ -98,13 +99,11 @@ class AudioEngine {
   void queue(const Command& c);
   void renderStep();
   void apply(const Command& c);
-  void collectReleased();
 
   // Control side.
   std::vector<std::string> soundFonts_;
   bool effects_ = true;
   std::unique_ptr<FluidSynthSource> synthOwner_;
-  std::deque<std::unique_ptr<DecodedSample>> samples_;
   int64_t lastToneEnd_ = INT64_MIN;
   int64_t lastSampleEnd_ = INT64_MIN;
 
@@ -113,11 +112,12 @@ class AudioEngine {
   std::atomic<int64_t> stepShared_{0};
   SpscRing<Command, 8192> ring_;   // synthesizer and samples, in stamp order
   SpscRing<Command, 256> toneRing_;  // tones, applied as soon as seen
+  SampleLoans loans_;                // samples the renderer may be reading
 
   // Render side.
   FluidSynthSource* synth_ = nullptr;
   ToneSource tone_{kRate};
-  SampleSource sample_;
+  SampleSource sample_{loans_};
   int64_t stepPos_ = 0;
   float left_[kStep];
   float right_[kStep];

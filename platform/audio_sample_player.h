@@ -1,13 +1,9 @@
 #pragma once
-// The sample player on an audio engine (real time or file sink). The image is
-// decoded when play() is called, so it need not outlive the call; decoded
-// images are kept by content, so starting the same sample again is a copy,
-// not a decode.
-#include <cstddef>
+// The sample player on an audio engine (real time or file sink). An image is
+// decoded once, by prepare(); starting it hands the engine a reference to
+// those frames, so a start costs the same whatever the sample's length.
 #include <cstdint>
-#include <map>
-#include <utility>
-#include <vector>
+#include <memory>
 
 #include "platform/audio_engine.h"
 #include "platform/sample_player.h"
@@ -15,23 +11,13 @@
 class AudioSamplePlayer : public SamplePlayer {
  public:
   explicit AudioSamplePlayer(AudioEngine& engine) : engine_(engine) {}
-  // A damaged or unsupported image plays nothing (and still cuts off the
-  // sounding sample) and gives false. With wait, returns when the sample has ended in
-  // audio time.
-  bool play(const uint8_t* image, uint32_t size, bool wait) override;
+  using SamplePlayer::play;
+  // nullptr when the image is damaged or of a format that cannot be decoded.
+  std::shared_ptr<const PreparedSample> prepare(const uint8_t* image, uint32_t size) override;
+  // With wait, returns when the sample has ended in audio time.
+  bool play(const std::shared_ptr<const PreparedSample>& sample, bool wait) override;
   void stop() override;
-  void prepare(const uint8_t* image, uint32_t size) override { decoded(image, size); }
 
  private:
-  // Decoded frames of an image, found by its size and content hash; null
-  // when the image cannot be decoded.
-  const std::vector<float>* decoded(const uint8_t* image, uint32_t size);
-
   AudioEngine& engine_;
-  struct Entry {
-    bool ok;
-    std::vector<float> frames;
-  };
-  std::map<std::pair<uint32_t, size_t>, Entry> cache_;
-  size_t cachedValues_ = 0;
 };

@@ -1,19 +1,28 @@
 #pragma once
 #include <cstdint>
+#include <memory>
+
+// A sample made ready by a player's prepare(); only that kind of player can
+// start it. Immutable, so it can be shared by the song and a sounding voice.
+class PreparedSample {
+ public:
+  virtual ~PreparedSample() = default;
+};
 
 // Plays WAV file images held in memory; one sample at a time.
 class SamplePlayer {
  public:
   virtual ~SamplePlayer() = default;
-  // Starts the image (cutting off the one sounding). With wait, returns when
-  // the sample has finished. False when the image cannot be played.
-  virtual bool play(const uint8_t* image, uint32_t size, bool wait) = 0;
+  // Readies an image for playing (decoding it), so that starting it later
+  // costs the same whatever its length. The image need not outlive the call.
+  // nullptr when the image cannot be played.
+  virtual std::shared_ptr<const PreparedSample> prepare(const uint8_t* image, uint32_t size) = 0;
+  // Starts a prepared sample, cutting off the one sounding. With wait,
+  // returns when it has finished. False when sample is nullptr or was not
+  // prepared by this kind of player; the sounding one is cut off all the same.
+  virtual bool play(const std::shared_ptr<const PreparedSample>& sample, bool wait) = 0;
+  // Prepares and starts an image at once, for a sample played only once.
+  bool play(const uint8_t* image, uint32_t size, bool wait) { return play(prepare(image, size), wait); }
   // Silences whatever sample is sounding.
   virtual void stop() = 0;
-  // Readies an image that will be played later (decoding it ahead), so that
-  // starting it costs as little as possible. The image need not outlive it.
-  virtual void prepare(const uint8_t* image, uint32_t size) {
-    (void)image;
-    (void)size;
-  }
 };

@@ -15,16 +15,15 @@ bool esiste(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// The entry of dir whose name equals name but for case; empty when none.
+// The entry of dir whose name equals name but for case (the first in byte
+// order when several do); empty when none.
 std::string trovaSenzaMaiuscole(const std::string& dir, const std::string& name) {
   DIR* d = opendir(dir.empty() ? "." : dir.c_str());
   if (!d) return {};
   std::string found;
   while (dirent* e = readdir(d)) {
-    if (strcasecmp(e->d_name, name.c_str()) == 0) {
+    if (strcasecmp(e->d_name, name.c_str()) == 0 && (found.empty() || found.compare(e->d_name) > 0))
       found = e->d_name;
-      break;
-    }
   }
   closedir(d);
   return found;
@@ -33,6 +32,16 @@ std::string trovaSenzaMaiuscole(const std::string& dir, const std::string& name)
 
 std::string percorsoLista(const std::string& song) {
   return song.substr(0, song.size() >= 3 ? song.size() - 3 : 0) + "suo";
+}
+
+std::string trovaLista(const std::string& song) {
+  std::string path = percorsoLista(song);
+  if (esiste(path)) return path;
+  // Songs and lists from DOS or Windows differ in case as often as not.
+  size_t slash = path.rfind('/');
+  std::string dir = slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+  std::string match = trovaSenzaMaiuscole(dir, path.substr(dir.size()));
+  return match.empty() ? path : dir + match;
 }
 
 std::string percorsoCampione(const std::string& song, const std::string& nome) {
@@ -116,7 +125,7 @@ int MidiSongWave::leggiLista(std::FILE* lista) {
 }
 
 uint8_t MidiSongWave::CaricaWave() {
-  std::FILE* lista = std::fopen(percorsoLista(NomeFile).c_str(), "r");
+  std::FILE* lista = std::fopen(trovaLista(NomeFile).c_str(), "r");
   if (!lista) return 0;
   if (Schermo) Schermo->SendInfo("Opening Wav list file associated");
   int voci = leggiLista(lista);
@@ -144,21 +153,22 @@ uint8_t MidiSongWave::CaricaWave() {
       return 1;
     }
   }
-  // Decoded now, so that a cue never waits for it during the performance.
+  // Prepared once, now, so that a cue only hands the player a reference.
   if (SamplePlayer* p = piattaforma().samples)
-    for (int k = 1; k <= voci; ++k) p->prepare(DatiWav[k].data(), static_cast<uint32_t>(DatiWav[k].size()));
+    for (int k = 1; k <= voci; ++k)
+      CampioniWav[k] = p->prepare(DatiWav[k].data(), static_cast<uint32_t>(DatiWav[k].size()));
   NumeroWav = static_cast<int8_t>(voci);
   return 0;
 }
 
 void MidiSongWave::rilascia() {
   for (std::vector<uint8_t>& d : DatiWav) std::vector<uint8_t>().swap(d);
+  for (std::shared_ptr<const PreparedSample>& c : CampioniWav) c.reset();
 }
 
 uint8_t MidiSongWave::SuonaWave(int n, int attendi) {
   if (n > NumeroWav || n < 1) return 1;
-  if (SamplePlayer* p = piattaforma().samples)
-    p->play(DatiWav[n].data(), static_cast<uint32_t>(DatiWav[n].size()), attendi != 0);
+  if (SamplePlayer* p = piattaforma().samples) p->play(CampioniWav[n], attendi != 0);
   return 0;
 }
 

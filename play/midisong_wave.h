@@ -2,9 +2,11 @@
 // The level between the song and the players: WAV samples listed in a .suo
 // file beside the song, cued at ticks of the song and held in memory.
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/sample_player.h"
 #include "song/midisong.h"
 
 class MidiSongWave : public MidiSong {
@@ -14,11 +16,11 @@ class MidiSongWave : public MidiSong {
   using MidiSong::MidiSong;
   ~MidiSongWave() override;
 
-  // Reads the list beside the song, places one cue per entry in the store
-  // and loads every sample. 0 when there is no list or every sample loaded;
-  // 1 when an error was reported.
+  // Reads the list beside the song, places one cue per entry in the store,
+  // loads every sample and has the sample player prepare it. 0 when there is
+  // no list or every sample loaded; 1 when an error was reported.
   uint8_t CaricaWave();
-  // Plays sample n (from 1) from memory; with wait, returns when it has
+  // Starts sample n (from 1) as prepared; with wait, returns when it has
   // finished. 1 when n is not a loaded sample.
   uint8_t SuonaWave(int n, int attendi);
   void StopSound();
@@ -27,6 +29,9 @@ class MidiSongWave : public MidiSong {
 
   int8_t NumeroWav = 0;
   std::vector<uint8_t> DatiWav[MaxWav + 1];  // slot 0 unused
+  // Each sample as the sample player prepared it when the list loaded
+  // (nullptr when it cannot be played); shared with a sounding voice.
+  std::shared_ptr<const PreparedSample> CampioniWav[MaxWav + 1];
   std::string NomeWav[MaxWav + 1];
   std::string NomeLetto;
 
@@ -40,6 +45,10 @@ class MidiSongWave : public MidiSong {
 // The list's path: the song's path with its last three characters replaced
 // by "suo".
 std::string percorsoLista(const std::string& song);
+// The list to open: percorsoLista when that exists, else a file of its
+// directory whose name equals it but for case (the first in byte order
+// when several do), else percorsoLista.
+std::string trovaLista(const std::string& song);
 // A sample's full path: the song's directory (up to its last '/') followed by
 // the name as written, with '\' read as '/'; when that does not exist, a
 // case-insensitive match of each part in its directory.

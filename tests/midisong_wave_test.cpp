@@ -1,6 +1,9 @@
 #include "play/midisong_wave.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <memory>
 
 #include "platform/recording_interfaccia.h"
 #include "platform/recording_presenter.h"
@@ -14,7 +17,13 @@ using Lines = std::vector<std::string>;
 
 const Bytes kSong = smf(0, 96, {{0x00, 0x90, 0x3C, 0x40, 0x87, 0x00, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}});
 
-// A song in its own directory with a .suo list and the named files.
+// A file's name and its text.
+struct Named {
+  std::string name;
+  std::string text;
+};
+
+// A song in its own directory with .suo lists and the named files.
 struct Fixture {
   RecordingPresenter boxes;
   RecordingInterfaccia bridge;
@@ -22,13 +31,16 @@ struct Fixture {
   std::unique_ptr<WaveSong> song;
   uint8_t result = 9;
 
-  Fixture(const std::string& list, const std::vector<std::string>& files, const char* songName = "brano.mid") {
+  // The list under the name the song's own gives.
+  Fixture(const std::string& list, const std::vector<std::string>& files, const std::string& songName = "brano.mid")
+      : Fixture({{songName.substr(0, songName.size() - 3) + "suo", list}}, files, songName) {}
+
+  Fixture(const std::vector<Named>& lists, const std::vector<std::string>& files, const std::string& songName) {
     static int n = 0;
     dir = "w" + std::to_string(n++);
     EXPECT_EQ(runCommand("mkdir -p '" + tempDir() + "/" + dir + "'", nullptr), 0);
     std::string path = writeTempFile(dir + "/" + songName, kSong);
-    std::string base(songName);
-    writeTempFile(dir + "/" + base.substr(0, base.size() - 3) + "suo", list);
+    for (const Named& l : lists) writeTempFile(dir + "/" + l.name, l.text);
     for (const std::string& f : files) {
       size_t slash = f.rfind('/');
       if (slash != std::string::npos) {
@@ -65,11 +77,14 @@ class SuoLists : public ::testing::TestWithParam<ListCase> {};
 
 TEST_P(SuoLists, PlaceCuesAndLoadSamples) {
   const ListCase& c = GetParam();
+  SimPlatform sim;
   Fixture f(c.list, c.files);
   EXPECT_EQ(f.result, c.result);
   EXPECT_EQ(f.song->NumeroWav, c.loaded);
   EXPECT_EQ(f.cues(), c.cues);
   EXPECT_EQ(f.boxes.texts(), c.messages);
+  // Each loaded sample is prepared once; none when loading failed.
+  EXPECT_EQ(sim.samples.prepared.size(), size_t(c.loaded));
 }
 
 const char* kDigit = "Errore nel file .suo, ci si aspettava una cifra";
@@ -132,6 +147,85 @@ TEST(SuoLists, ProgressIsShownOnTheInformationLineWithFullPaths) {
 TEST(SuoLists, ExtensionOfAnyKindIsReplaced) {
   Fixture f("0 a.wav", {"a.wav"}, "brano.MID");
   EXPECT_EQ(f.song->NumeroWav, 1);
+}
+
+// Each list names a sample after itself, so the sample's path tells which
+// list was read.
+struct ListNameCase {
+  const char* name;
+  std::string song;
+  std::vector<std::string> lists;
+  const char* read;  // the list read; nullptr for none
+};
+
+void PrintTo(const ListNameCase& c, std::ostream* os) { *os << c.name; }
+
+class SuoListNames : public ::testing::TestWithParam<ListNameCase> {};
+
+TEST_P(SuoListNames, TheListIsFoundInAnyCaseAndTheExactNameFirst) {
+  const ListNameCase& c = GetParam();
+  std::vector<Named> lists;
+  std::vector<std::string> files;
+  for (const std::string& l : c.lists) {
+    lists.push_back({l, "0 " + l + ".wav"});
+    files.push_back(l + ".wav");
+  }
+  Fixture f(lists, files, c.song);
+  EXPECT_EQ(f.result, 0);
+  EXPECT_TRUE(f.boxes.texts().empty());
+  if (!c.read) {
+    EXPECT_EQ(f.song->NumeroWav, 0);
+    EXPECT_TRUE(f.bridge.calls.empty());
+    return;
+  }
+  ASSERT_EQ(f.song->NumeroWav, 1);
+  EXPECT_EQ(f.song->LeggiNomeWav(1), f.full(std::string(c.read) + ".wav"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SuoListNames,
+    ::testing::Values(ListNameCase{"upper_beside_upper", "BRANO.MID", {"BRANO.SUO"}, "BRANO.SUO"},
+                      ListNameCase{"upper_beside_lower", "BRANO.MID", {"brano.suo"}, "brano.suo"},
+                      ListNameCase{"mixed_cases", "Brano.Mid", {"bRANO.sUO"}, "bRANO.sUO"},
+                      ListNameCase{"exact_first_among_three", "BRANO.MID", {"BRANO.SUO", "BRANO.suo", "brano.suo"},
+                                   "BRANO.suo"},
+                      ListNameCase{"exact_lower_first", "brano.mid", {"BRANO.SUO", "brano.suo"}, "brano.suo"},
+                      ListNameCase{"first_in_byte_order_without_exact", "brano.mid", {"Brano.Suo", "BRANO.SUO"},
+                                   "BRANO.SUO"},
+                      ListNameCase{"only_the_same_name_counts", "brano.mid",
+                                   {"brano.suo.bak", "brano.su", "xbrano.suo", "BRANO.SU0"}, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SuoListNames, ASongWithoutDirectoryLooksInTheWorkingDirectory) {
+  std::string dir = tempDir() + "/relativa";
+  ASSERT_EQ(runCommand("mkdir -p '" + dir + "'", nullptr), 0);
+  writeTempFile("relativa/Canto.suo", "0 a.wav");
+  char previous[4096];
+  ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+  ASSERT_EQ(chdir(dir.c_str()), 0);
+  std::string found = trovaLista("CANTO.MID");
+  std::string absent = trovaLista("altro.mid");
+  ASSERT_EQ(chdir(previous), 0);
+  EXPECT_EQ(found, "Canto.suo");
+  EXPECT_EQ(absent, "altro.suo");
+}
+
+TEST(WavePlayback, EachSampleIsPreparedOnceWhenTheListLoadsAndEveryCueStartsIt) {
+  SimPlatform sim;
+  Fixture f("0 a.wav\n5 b.wav", {"a.wav", "b.wav"});
+  ASSERT_EQ(f.song->NumeroWav, 2);
+  EXPECT_EQ(sim.samples.prepared, (std::vector<const uint8_t*>{f.song->DatiWav[1].data(), f.song->DatiWav[2].data()}));
+  const int cues[] = {1, 2, 1, 1, 2};
+  for (int n : cues) EXPECT_EQ(f.song->SuonaWave(n, 0), 0);
+  EXPECT_EQ(f.song->SuonaWave(2, 1), 0);
+  EXPECT_EQ(sim.samples.prepared.size(), 2u) << "a cue prepares its sample again";
+  ASSERT_EQ(sim.samples.calls.size(), 6u);
+  for (size_t i = 0; i < 5; ++i) {
+    ASSERT_NE(f.song->CampioniWav[cues[i]], nullptr);
+    EXPECT_EQ(sim.samples.calls[i].sample, f.song->CampioniWav[cues[i]].get()) << i;
+  }
+  EXPECT_EQ(sim.samples.calls[5].sample, f.song->CampioniWav[2].get());
+  EXPECT_TRUE(sim.samples.calls[5].wait);
 }
 
 TEST(WavePlayback, SamplesPlayFromMemoryAndStop) {

@@ -107,24 +107,59 @@ TEST(SampleRender, ANewSampleCutsOffTheSoundingOneAndStopSilences) {
   EXPECT_EQ(level(m.left, 504, 600), 0.0);
 }
 
-TEST(SampleRender, PreparedAndRepeatedImagesPlayTheirOwnContent) {
-  // Same size, different content: each plays its own level, also when the
-  // block that held one is reused for the other.
+TEST(SampleRender, APreparedSampleKeepsItsContentWhenItsImageIsOverwritten) {
+  // Same size, different content, in the same block: the prepared sample
+  // plays what the block held when it was prepared.
   Bytes a = wavtest::constantPcm(44100, 16, {0.5}, 4410);
   Bytes b = wavtest::constantPcm(44100, 16, {-0.25}, 4410);
   Bytes block = a;
-  Mix m = render("prepared", [&](RenderPlatform& r, SamplePlayer& player) {
-    player.prepare(block.data(), uint32_t(block.size()));
-    player.play(block.data(), uint32_t(block.size()), true);
+  Mix m = render("prepared", [&](RenderPlatform&, SamplePlayer& player) {
+    std::shared_ptr<const PreparedSample> first = player.prepare(block.data(), uint32_t(block.size()));
     block = b;
-    player.play(block.data(), uint32_t(block.size()), true);
-    block = a;
-    player.play(block.data(), uint32_t(block.size()), true);
-    (void)r;
+    EXPECT_TRUE(player.play(first, true));
+    EXPECT_TRUE(player.play(block.data(), uint32_t(block.size()), true));
+    EXPECT_TRUE(player.play(first, true));
   });
   EXPECT_NEAR(level(m.left, 2, 99), 0.5, 0.01);
   EXPECT_NEAR(level(m.left, 102, 199), -0.25, 0.01);
   EXPECT_NEAR(level(m.left, 202, 299), 0.5, 0.01);
+}
+
+TEST(SampleRender, AStartSharesThePreparedFramesAndOnlyTheControlSideDropsThem) {
+  Bytes image = wavtest::constantPcm(44100, 16, {0.5}, 4410);  // 100 ms
+  Mix m = render("shared", [&](RenderPlatform& r, SamplePlayer& player) {
+    std::shared_ptr<const PreparedSample> s = player.prepare(image.data(), uint32_t(image.size()));
+    std::weak_ptr<const PreparedSample> w = s;
+    ASSERT_TRUE(player.play(s, false));
+    EXPECT_EQ(w.use_count(), 2) << "the engine holds the prepared frames themselves, not a copy";
+    s.reset();  // the song goes while its sample sounds
+    r.time().advanceMs(200);
+    r.audio().waitForFrame(r.audio().writeFrame());  // renders past the sample's end
+    EXPECT_FALSE(w.expired()) << "the renderer dropped the last reference";
+    player.stop();  // the next call from the control side
+    EXPECT_TRUE(w.expired()) << "the player or the engine keeps a sample that no one plays";
+  });
+  EXPECT_NEAR(level(m.left, 0, 99), 0.5, 0.01);
+  EXPECT_EQ(level(m.left, 101, 300), 0.0);
+}
+
+TEST(SampleRender, StartsBeyondTheLoansAtOneInstantPlayTheLastAndKeepNone) {
+  Bytes a = wavtest::constantPcm(44100, 16, {0.5}, 4410);
+  Bytes b = wavtest::constantPcm(44100, 16, {-0.25}, 4410);
+  Mix m = render("many", [&](RenderPlatform& r, SamplePlayer& player) {
+    std::shared_ptr<const PreparedSample> pa = player.prepare(a.data(), uint32_t(a.size()));
+    std::shared_ptr<const PreparedSample> pb = player.prepare(b.data(), uint32_t(b.size()));
+    for (int i = 0; i < 3 * SampleLoans::kLoans; ++i) ASSERT_TRUE(player.play(i % 2 ? pa : pb, false));
+    ASSERT_TRUE(player.play(pb, false));
+    r.time().advanceMs(150);
+    r.audio().waitForFrame(r.audio().writeFrame());
+    player.stop();
+    EXPECT_EQ(pa.use_count(), 1) << "a start that was cut off before it sounded kept its loan";
+    EXPECT_EQ(pb.use_count(), 1);
+  });
+  // The renderer took the starts that did not fit a block or two early.
+  EXPECT_NEAR(level(m.left, 5, 99), -0.25, 0.01);
+  EXPECT_EQ(level(m.left, 106, 200), 0.0);
 }
 
 TEST(SampleRender, DamagedImagesPlayNothingAndReadNothingBeyondTheirBlock) {
@@ -174,21 +209,27 @@ TEST(SampleRender, DamagedImagesPlayNothingAndReadNothingBeyondTheirBlock) {
 
 TEST(SampleRender, ALoudMixBendsBelowFullScaleAndStaysLinearBelowTheKnee) {
   Bytes loud = wavtest::constantPcm(44100, 16, {0.95}, 8820);
-  int high = 0, low = 32767;
-  Mix m = render("loud", [&](RenderPlatform& r, SamplePlayer& player) {
-    player.play(loud.data(), uint32_t(loud.size()), false);
+  auto square = [](RenderPlatform& r) {
     ToneGenerator& tone = *r.platform().tone;
     tone.setLength(100);
     tone.setFrequency(1000);
-    tone.setAction(1);  // a square wave of +-0.2 over the sample
+    tone.setAction(1);  // a square wave of about +-0.2
+  };
+  Mix alone = render("square", [&](RenderPlatform& r, SamplePlayer&) { square(r); });
+  Mix m = render("loud", [&](RenderPlatform& r, SamplePlayer& player) {
+    player.play(loud.data(), uint32_t(loud.size()), false);
+    square(r);  // over the sample
   });
+  int high = 0, low = 32767, trough = 0;
   for (size_t i = 441; i < 4410; ++i) {
     high = std::max(high, int(m.left[i]));
     low = std::min(low, int(m.left[i]));
+    trough = std::min(trough, int(alone.left[i]));
   }
   EXPECT_LT(high, 32767);
   EXPECT_GT(high, int(0.97 * 32767));
-  EXPECT_NEAR(low, 0.75 * 32767, 2.0);
+  EXPECT_LT(trough, int(-0.15 * 32767));
+  EXPECT_NEAR(low, 0.95 * 32767 + trough, 2.0);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // generator and sample player.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -122,20 +123,29 @@ TEST(SimToneGenerator, RecordsEachToneAndAdvancesTheClockByItsLength) {
   EXPECT_EQ(t.nowMs(), start);
 }
 
-TEST(SimSamplePlayer, RecordsPlaysAndStopsWithTheirTimes) {
+TEST(SimSamplePlayer, RecordsPreparesPlaysAndStopsWithTheirTimes) {
   SimTime t;
   SimSamplePlayer player(t);
   const uint8_t image[4] = {1, 2, 3, 4};
-  EXPECT_TRUE(player.play(image, 4, false));
+  std::shared_ptr<const PreparedSample> a = player.prepare(image, 4);
+  ASSERT_NE(a, nullptr);
+  EXPECT_EQ(player.prepare(nullptr, 0), nullptr);
+  EXPECT_TRUE(player.play(a, false));
   t.advanceMs(30);
   player.stop();
-  EXPECT_FALSE(player.play(nullptr, 0, true));
-  ASSERT_EQ(player.calls.size(), 3u);
+  EXPECT_FALSE(player.play(nullptr, true));
+  // A sample prepared by another kind of player is not started.
+  EXPECT_FALSE(player.play(std::make_shared<PreparedSample>(), false));
+  EXPECT_EQ(player.prepared, (std::vector<const uint8_t*>{image, nullptr}));
+  ASSERT_EQ(player.calls.size(), 4u);
+  EXPECT_EQ(player.calls[0].sample, a.get());
   EXPECT_EQ(player.calls[0].image, image);
+  EXPECT_EQ(player.calls[0].size, 4u);
   EXPECT_FALSE(player.calls[0].wait);
   EXPECT_TRUE(player.calls[1].stop);
   EXPECT_EQ(player.calls[1].ms, 30u);
   EXPECT_TRUE(player.calls[2].wait);
+  EXPECT_EQ(player.calls[3].image, nullptr);
 }
 
 }  // namespace

@@ -39,10 +39,13 @@ class LogTone : public SimToneGenerator {
 class LogSamples : public SamplePlayer {
  public:
   explicit LogSamples(Clock& clock) : clock_(clock) {}
-  bool play(const uint8_t* image, uint32_t, bool) override {
+  std::shared_ptr<const PreparedSample> prepare(const uint8_t*, uint32_t) override {
+    return std::make_shared<PreparedSample>();
+  }
+  bool play(const std::shared_ptr<const PreparedSample>& sample, bool) override {
     int n = 0;
-    for (int k = 1; song && k <= song->NumeroWav; ++k)
-      if (song->DatiWav[k].data() == image) n = k;
+    for (int k = 1; song && sample && k <= song->NumeroWav; ++k)
+      if (song->CampioniWav[k] == sample) n = k;
     std::printf("%u wav %d\n", clock_.nowMs(), n);
     return true;
   }
