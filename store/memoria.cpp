@@ -140,7 +140,8 @@ Esito Memoria::cerca(int32_t t, const char* incoerente, Rif& q, Rif& predecessor
         corrente = segno;
         successivo = tempo(corrente)->Successivo;
       } else {
-        segni_[tempo(corrente)->Tick] = corrente;
+        int32_t tick = tempo(corrente)->Tick;  // a packed field: copied, not referred to
+        segni_[tick] = corrente;
       }
     }
     prec = corrente;
