@@ -49,9 +49,9 @@ void AudioEngine::synthMessage(uint32_t message) {
   queue({writeFrame(), Kind::kSynth, static_cast<int32_t>(message), 0, nullptr});
 }
 
-void AudioEngine::synthSilence() {
+void AudioEngine::synthRelease() {
   if (!synthOwner_) return;
-  queue({writeFrame(), Kind::kSilence, 0, 0, nullptr});
+  queue({writeFrame(), Kind::kRelease, 0, 0, nullptr});
 }
 
 void AudioEngine::tone(int64_t start, int32_t frames, int32_t hz) {
@@ -75,6 +75,7 @@ int64_t AudioEngine::startSample(std::shared_ptr<const DecodedSample> sample) {
 
 void AudioEngine::queue(const Command& c) {
   loans_.collect();
+  lastStamp_ = std::max(lastStamp_, c.frame);
   beforeQueue(c);
   if (c.kind == Kind::kTone) {
     while (!toneRing_.push(c)) ringFull();
@@ -93,8 +94,8 @@ void AudioEngine::apply(const Command& c) {
     case Kind::kSynth:
       if (synth_) synth_->apply(static_cast<uint32_t>(c.a));
       break;
-    case Kind::kSilence:
-      if (synth_) synth_->silence();
+    case Kind::kRelease:
+      if (synth_) synth_->release();
       break;
     case Kind::kTone:
       tone_.schedule(c.frame, c.a, c.b);
@@ -122,11 +123,17 @@ void AudioEngine::renderStep() {
   if (synth_) synth_->render(left_, right_, kStep);
   tone_.render(left_, right_, kStep, stepPos_);
   sample_.render(left_, right_, kStep, stepPos_);
+  float peak = 0;
   for (int i = 0; i < kStep; ++i) {
+    peak = std::max(peak, std::max(std::fabs(left_[i]), std::fabs(right_[i])));
     stage_[2 * i] = limit(left_[i]);
     stage_[2 * i + 1] = limit(right_[i]);
   }
   stepPos_ += kStep;
+  if (peak >= kQuietLevel || (synth_ && synth_->sounding())) {
+    audibleEnd_ = stepPos_;
+    audibleShared_.store(audibleEnd_, std::memory_order_release);
+  }
   stepShared_.store(stepPos_, std::memory_order_release);
 }
 

@@ -10,6 +10,10 @@
 // message or sample start stamped at frame f applies at the first step that
 // begins at or after f, whatever the block size. Tones start on their exact
 // frame. The mix is linear up to 0.9 of full scale and bends softly above.
+//
+// After the last command the sound may go on: the synthesizer's releases and
+// effects ring out. The drivers play or write on until the mix has been
+// quiet for kQuietFrames, for at most kMaxTailMs.
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -31,6 +35,12 @@ class AudioEngine {
   // A tone requested at most this late after the previous one ended (and
   // before that end is rendered) continues it without a gap: 10 ms.
   static constexpr int64_t kChainSlackFrames = 441;
+  // The mix is quiet below half of a 16-bit step with no synthesizer voice
+  // playing; quiet this long (longer than a reverb's echo), it has ended.
+  static constexpr float kQuietLevel = 0.5f / 32768;
+  static constexpr int64_t kQuietFrames = 2048;
+  // How long the sound may ring on after the last command.
+  static constexpr uint32_t kMaxTailMs = 3000;
 
   virtual ~AudioEngine();
 
@@ -54,8 +64,9 @@ class AudioEngine {
   void setSynthOptions(std::vector<std::string> soundFonts, bool effects);
   // A short message for the synthesizer, stamped now.
   void synthMessage(uint32_t message);
-  // Silences every voice of the synthesizer, stamped now.
-  void synthSilence();
+  // Lifts the synthesizer's pedals and releases all its voices, stamped
+  // now; they ring out as their instruments let them.
+  void synthRelease();
 
   // Schedules a square-wave tone on the stream's own frame grid.
   void tone(int64_t start, int32_t frames, int32_t hz);
@@ -67,7 +78,7 @@ class AudioEngine {
 
  protected:
   AudioEngine();
-  enum class Kind : uint8_t { kSynth, kSilence, kTone, kSample };
+  enum class Kind : uint8_t { kSynth, kRelease, kTone, kSample };
   struct Command {
     int64_t frame;
     Kind kind;
@@ -92,6 +103,12 @@ class AudioEngine {
   int64_t lastToneEnd() const { return lastToneEnd_; }
   // End of everything scheduled so far (tones and samples).
   int64_t soundEnd() const { return std::max(lastToneEnd_, lastSampleEnd_); }
+  // The same, and the stamp of every command sent.
+  int64_t sentEnd() const { return std::max(lastStamp_, soundEnd()); }
+  // End of the last 64-frame step in which the mix was not quiet: as seen by
+  // the driver, and as last published to the control side.
+  int64_t audibleEnd() const { return audibleEnd_; }
+  int64_t audibleShared() const { return audibleShared_.load(std::memory_order_acquire); }
   // Driver stopped for good: every sample can go.
   void releaseAll();
 
@@ -106,10 +123,12 @@ class AudioEngine {
   std::unique_ptr<FluidSynthSource> synthOwner_;
   int64_t lastToneEnd_ = INT64_MIN;
   int64_t lastSampleEnd_ = INT64_MIN;
+  int64_t lastStamp_ = 0;
 
   // Shared.
   std::atomic<FluidSynthSource*> synthLive_{nullptr};
   std::atomic<int64_t> stepShared_{0};
+  std::atomic<int64_t> audibleShared_{0};
   SpscRing<Command, 8192> ring_;   // synthesizer and samples, in stamp order
   SpscRing<Command, 256> toneRing_;  // tones, applied as soon as seen
   SampleLoans loans_;                // samples the renderer may be reading
@@ -119,6 +138,7 @@ class AudioEngine {
   ToneSource tone_{kRate};
   SampleSource sample_{loans_};
   int64_t stepPos_ = 0;
+  int64_t audibleEnd_ = 0;
   float left_[kStep];
   float right_[kStep];
   float stage_[2 * kStep];

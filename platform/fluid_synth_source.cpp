@@ -92,7 +92,15 @@ void FluidSynthSource::apply(uint32_t message) {
   }
 }
 
-void FluidSynthSource::silence() { fluid_synth_all_sounds_off(impl_->synth, -1); }
+void FluidSynthSource::release() {
+  for (int channel = 0; channel < 16; ++channel) {
+    fluid_synth_cc(impl_->synth, channel, 64, 0);  // sustain
+    fluid_synth_cc(impl_->synth, channel, 66, 0);  // sostenuto
+  }
+  fluid_synth_all_notes_off(impl_->synth, -1);
+}
+
+bool FluidSynthSource::sounding() const { return fluid_synth_get_active_voice_count(impl_->synth) > 0; }
 
 void FluidSynthSource::render(float* left, float* right, int frames) {
   while (frames > 0) {

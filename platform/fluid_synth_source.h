@@ -22,10 +22,13 @@ class FluidSynthSource {
   // One packed short message (status in bits 0-7); system messages and data
   // without a status byte are ignored.
   void apply(uint32_t message);
-  // Cuts every sounding voice at once.
-  void silence();
+  // Lifts the pedals and releases every voice, which then ends as its
+  // instrument lets it.
+  void release();
   // Renders frames (a multiple of 64) and adds them to left and right.
   void render(float* left, float* right, int frames);
+  // True while any voice plays, in its release too.
+  bool sounding() const;
 
   const std::string& soundFont() const { return soundFont_; }
 

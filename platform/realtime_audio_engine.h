@@ -43,6 +43,11 @@ class RealtimeAudioEngine : public AudioEngine {
   int64_t safeFrame() override;
   void waitForFrame(int64_t frame) override;
 
+  // Returns once everything sent so far has been rendered and the sound has
+  // rung out: the mix has then been quiet for kQuietFrames and one device
+  // buffer more, so what the device still holds is silence. Waits for at
+  // most maxTailMs past the end of what was sent.
+  void drain(uint32_t maxTailMs = kMaxTailMs);
   // The captured mix (interleaved stereo) so far; read after stop().
   const std::vector<float>& capture() const { return capture_; }
   int64_t capturedFrames() const { return captured_.load(std::memory_order_acquire); }

@@ -51,11 +51,12 @@ void RenderAudioEngine::pullBlock() {
   emitted_ += blockFrames_;
 }
 
-bool RenderAudioEngine::finish(uint32_t tailMs) {
+bool RenderAudioEngine::finish(uint32_t maxTailMs) {
   if (finished_) return result_;
-  int64_t end = std::max(writeFrame(), soundEnd());
-  if (tailMs > 0) end += framesOfMs(int32_t(tailMs));
+  int64_t end = std::max(writeFrame(), sentEnd());
   while (emitted_ < end) pullBlock();
+  int64_t last = maxTailMs > 0 ? end + framesOfMs(int32_t(std::min<uint32_t>(maxTailMs, 86400000))) : end;
+  while (emitted_ < last && emitted_ - audibleEnd() < kQuietFrames) pullBlock();
   finished_ = true;
   result_ = writer_.close();
   return result_;

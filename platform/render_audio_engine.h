@@ -22,10 +22,12 @@ class RenderAudioEngine : public AudioEngine {
 
   // False when the WAV file could not be created.
   bool ok() const { return writer_.ok(); }
-  // Renders up to the current simulated time or the end of the last tone or
-  // sample, whichever is later, plus tailMs; completes the WAV file and
-  // closes it; false on a write error. Later calls do nothing.
-  bool finish(uint32_t tailMs = 1000);
+  // Renders up to the current simulated time or the end of the last command,
+  // tone or sample, whichever is later, then on while the sound rings out
+  // (until the mix has been quiet for kQuietFrames), for at most maxTailMs;
+  // completes the WAV file and closes it; false on a write error. Later
+  // calls do nothing.
+  bool finish(uint32_t maxTailMs = kMaxTailMs);
   int64_t framesWritten() const { return writer_.frames(); }
 
   int64_t writeFrame() override;

@@ -7,7 +7,7 @@
 //   if (!render.ok()) ...;
 //   setPlatform(render.platform());
 //   ... play the song ...
-//   render.finish();   // renders the tail and completes the WAV file
+//   render.finish();   // renders the ring-out and completes the WAV file
 #include <string>
 
 #include "platform/audio_sample_player.h"
@@ -31,10 +31,11 @@ class RenderPlatform {
   Platform platform();
   SimTime& time() { return time_; }
   RenderAudioEngine& audio() { return audio_; }
-  // Renders tailMs beyond the current simulated time (or the end of a
-  // sounding sample or tone) and completes the file; false on a write error.
-  // The destructor finishes without a tail.
-  bool finish(uint32_t tailMs = 1000) { return audio_.finish(tailMs); }
+  // Renders to the current simulated time (or the end of a sounding sample
+  // or tone), then on while the sound rings out, for at most maxTailMs, and
+  // completes the file; false on a write error. The destructor finishes
+  // without a tail.
+  bool finish(uint32_t maxTailMs = AudioEngine::kMaxTailMs) { return audio_.finish(maxTailMs); }
 
  private:
   SimTime time_;

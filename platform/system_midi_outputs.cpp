@@ -128,7 +128,7 @@ void SystemMidiOutputs::shortMsg(Handle handle, uint32_t message) {
 
 void SystemMidiOutputs::close(Handle handle) {
   if (handle == 0) {
-    if (synthOpen_) engine_->synthSilence();
+    if (synthOpen_) engine_->synthRelease();
     synthOpen_ = false;
     return;
   }

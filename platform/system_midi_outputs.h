@@ -28,7 +28,7 @@ class SystemMidiOutputs : public MidiOutputs {
   // kNoMemory when the synthesizer or its SoundFont cannot be set up.
   unsigned open(Handle& handle, unsigned id) override;
   void shortMsg(Handle handle, uint32_t message) override;
-  // Closing the synthesizer silences it.
+  // Closing the synthesizer releases its voices, which ring out.
   void close(Handle handle) override;
 
  private:

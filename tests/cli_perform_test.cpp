@@ -229,6 +229,37 @@ TEST(CliRender, SynthesizerRenderIsAudibleAndTimed) {
   EXPECT_NEAR(double(start) / w.rate, 1.000, 0.010);
 }
 
+double rms(const Wav& w, double fromS, double toS) {
+  size_t a = size_t(fromS * w.rate), b = std::min(w.samples.size(), size_t(toS * w.rate));
+  double sum = 0;
+  for (size_t i = a; i < b; ++i) sum += double(w.samples[i]) * w.samples[i];
+  return b > a ? std::sqrt(sum / double(b - a)) : 0.0;
+}
+
+// The stop at 1 s releases the note; the file carries its release and
+// reverb until they have rung out, and at most 3 s past the stop.
+TEST(CliRender, TheReleaseAfterTheStopIsWrittenUntilItHasRungOut) {
+  Bytes t = timedTrack({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
+                        {0, {0xC0, 0x00}},
+                        {96, {0x90, 0x45, 0x64}},
+                        {192, {0x80, 0x45, 0x00}}});
+  std::string song = writeTempFile("release.mid", smf(0, 96, {t}));
+  std::string out = tempDir() + "/release.wav";
+  int status;
+  run("render '" + song + "' '" + out + "' --device 1", &status);
+  ASSERT_EQ(status, 0);
+  Wav w = readWav(out);
+  ASSERT_EQ(w.rate, 44100);
+  double held = rms(w, 0.9, 1.0), after = rms(w, 1.005, 1.1), later = rms(w, 1.1, 1.2);
+  EXPECT_GT(after, 0.25 * held) << "the release is cut at the stop";
+  EXPECT_LT(later, after);
+  EXPECT_LE(w.samples.size(), size_t(4.0 * w.rate) + 64);
+  size_t sound = w.samples.size();
+  while (sound > 0 && w.samples[sound - 1] == 0) --sound;
+  EXPECT_GT(sound, size_t(1.2 * w.rate));
+  EXPECT_GE(w.samples.size() - sound, size_t(2048)) << "the file ends while it sounds";
+}
+
 TEST(CliRender, DemoOnBothDevicesIsAudible) {
   for (const char* device : {"0", "1"}) {
     std::string out = tempDir() + "/demo-" + device + ".wav";

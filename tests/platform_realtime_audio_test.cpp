@@ -1,6 +1,6 @@
 // The real-time audio engine on its silent sink (no audio device is needed):
 // real-time pace, note stamping at any buffer size, gapless tones, waiting
-// samples and a full command ring.
+// samples, a full command ring, and the ring-out before the stream closes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -171,6 +171,55 @@ TEST(RealtimeAudio, AFullCommandRingWaitsForTheRendererAndLosesNothing) {
   sleepMs(200);
   engine.stop();
   EXPECT_GT(wavtest::onset(channel(engine, 0), 0.01), 0);
+}
+
+// Last frame of x at or above the quiet level; -1 if none.
+int64_t lastAudible(const std::vector<float>& x) {
+  for (int64_t i = int64_t(x.size()) - 1; i >= 0; --i)
+    if (std::fabs(x[size_t(i)]) >= AudioEngine::kQuietLevel) return i;
+  return -1;
+}
+
+// After the release is sent, drain() keeps the stream running until the
+// voices have rung out and one device buffer of silence more has been
+// rendered, so closing the stream then loses nothing that sounds.
+TEST(RealtimeAudio, DrainReturnsOnceTheReleaseHasRungOut) {
+  RealtimeAudioEngine engine(silent(512, 6));
+  engine.setSynthOptions(FluidSynthSource::defaultSoundFonts(), false);
+  ASSERT_TRUE(engine.ensureSynth());
+  engine.synthMessage(0x7F3C90);  // a piano note
+  sleepMs(200);
+  int64_t released = engine.writeFrame();
+  engine.synthRelease();
+  engine.drain();
+  int64_t atReturn = engine.capturedFrames();
+  engine.stop();
+  int64_t last = lastAudible(channel(engine, 0));
+  EXPECT_GT(last, released + AudioEngine::framesOfMs(300)) << "the release is cut";
+  // drain() waits for kQuietFrames and a buffer of quiet; the capture is
+  // stored after each block, so it may lag that buffer behind.
+  EXPECT_GE(atReturn, last + AudioEngine::kQuietFrames) << "returned while it sounded";
+}
+
+// A sound that does not end is given the longest tail asked for, and drain()
+// then returns.
+TEST(RealtimeAudio, DrainGivesASoundThatDoesNotEndItsLongestTail) {
+  EXPECT_EQ(bestOfThree([]() -> std::string {
+              RealtimeAudioEngine engine(silent(512, 4));
+              engine.setSynthOptions(FluidSynthSource::defaultSoundFonts(), false);
+              if (!engine.ensureSynth()) return "no synthesizer";
+              engine.synthMessage(0x0013C0);  // an organ, held
+              engine.synthMessage(0x7F3C90);
+              int64_t sent = engine.writeFrame();
+              engine.drain(300);
+              int64_t atReturn = engine.capturedFrames();
+              engine.stop();
+              int64_t tail = atReturn - sent;
+              if (tail + 512 < AudioEngine::framesOfMs(300)) return "returned after " + std::to_string(tail) + " frames";
+              if (tail > AudioEngine::framesOfMs(300 + 500)) return "waited " + std::to_string(tail) + " frames";
+              return "";
+            }),
+            "");
 }
 
 // SDL's "dummy" driver stands in for an audio device: the mix goes through

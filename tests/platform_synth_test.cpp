@@ -16,10 +16,11 @@ namespace {
 using wavtest::Mix;
 
 // Renders script (given the open synthesizer), closes the synthesizer at
-// 400 ms of simulated time, and reads the WAV file back.
+// 400 ms of simulated time, lets it ring out for at most maxTailMs, and reads
+// the WAV file back.
 Mix render(const std::string& name, int blockFrames,
            const std::function<void(RenderPlatform&, MidiOutputs&, MidiOutputs::Handle)>& script,
-           bool effects = true, uint32_t tailMs = 300) {
+           bool effects = true, uint32_t maxTailMs = 300) {
   std::string path = tempDir() + "/" + name + ".wav";
   RenderPlatform r(path, blockFrames);
   EXPECT_TRUE(r.ok());
@@ -30,7 +31,7 @@ Mix render(const std::string& name, int blockFrames,
   script(r, *p.midi, h);
   r.time().setNowUs(std::max<uint64_t>(r.time().nowUs(), 400000));  // scripts end by 400 ms
   p.midi->close(h);
-  EXPECT_TRUE(r.finish(tailMs));
+  EXPECT_TRUE(r.finish(maxTailMs));
   return wavtest::readMix(path);
 }
 
@@ -48,7 +49,7 @@ TEST(SynthRender, ANoteIsAudibleFromItsTimeAndSilentBefore) {
     midi.shortMsg(h, 0x003C80);
   });
   ASSERT_EQ(m.rate, 44100);
-  // 400 ms of song and the 300 ms tail.
+  // 400 ms of song and 300 ms of the release, which goes on longer.
   EXPECT_GE(m.frames(), size_t(0.7 * 44100));
   EXPECT_EQ(peak(m.left, 0, 4410), 0);
   EXPECT_EQ(peak(m.right, 0, 4410), 0);
@@ -76,9 +77,10 @@ TEST_P(NoteSpacing, NotesTenMillisecondsApartStart441FramesApart) {
     r.time().advanceMs(10);
     midi.shortMsg(h, 0x7F4591);  // channel 2, the same note
   });
-  ASSERT_EQ(one.frames(), two.frames());
-  std::vector<int32_t> second(two.frames());
-  for (size_t i = 0; i < two.frames(); ++i) second[i] = int32_t(two.left[i]) - one.left[i];
+  size_t frames = std::min(one.frames(), two.frames());
+  ASSERT_GT(frames, size_t(17640));
+  std::vector<int32_t> second(frames);
+  for (size_t i = 0; i < frames; ++i) second[i] = int32_t(two.left[i]) - one.left[i];
   int64_t onset1 = wavtest::onset(one.left, 4);
   int64_t onset2 = wavtest::onset(second, 4);
   ASSERT_GE(onset1, 0);
@@ -91,16 +93,65 @@ TEST_P(NoteSpacing, NotesTenMillisecondsApartStart441FramesApart) {
 INSTANTIATE_TEST_SUITE_P(BlockSizes, NoteSpacing, testing::Values(64, 441, 1024, 4096),
                          [](const testing::TestParamInfo<int>& i) { return "block" + std::to_string(i.param); });
 
-TEST(SynthRender, ClosingTheSynthesizerSilencesItsVoices) {
-  Mix m = render("close", 64, [](RenderPlatform& r, MidiOutputs& midi, MidiOutputs::Handle h) {
-    midi.shortMsg(h, 0x0013C0);  // organ: sustains while held
-    midi.shortMsg(h, 0x7F3C90);
-    r.time().advanceMs(200);
-    midi.shortMsg(h, 0x7F4090);
-  }, /*effects=*/false);
-  // Held from 0 until the close at 400 ms.
-  EXPECT_GT(peak(m.left, 4410, 17640), 1000);
-  EXPECT_LT(peak(m.left, 17640 + 5 * 64, m.frames()), 4);
+// Frames from the start to the last one that is not silent, in either channel.
+size_t soundLength(const Mix& m) {
+  size_t n = m.frames();
+  while (n > 0 && m.left[n - 1] == 0 && m.right[n - 1] == 0) --n;
+  return n;
+}
+
+// Closing lets the voices ring out as their instruments do (the release, and
+// the reverb with effects on), also under a held pedal, and the file goes on
+// while they sound. Once the synthesizer is silent the file ends, before the
+// longest tail if it can.
+TEST(SynthRender, AfterTheCloseTheVoicesRingOutAndThenTheFileEnds) {
+  struct Row {
+    const char* name;
+    uint32_t program;
+    bool effects;
+    bool pedal;   // sustain held down
+    int ringsMs;  // sound goes on at least this long after the close
+    int endsMs;   // and the file ends by this long after it
+  } rows[] = {{"piano", 0x0000C0, false, false, 300, 1500},
+              {"piano-reverb", 0x0000C0, true, false, 300, 1500},
+              {"piano-pedal", 0x0000C0, false, true, 300, 1500},
+              {"organ", 0x0013C0, false, false, 1500, int(AudioEngine::kMaxTailMs)}};
+  const size_t close = 17640;  // 400 ms
+  for (const Row& row : rows) {
+    Mix m = render(row.name, 64, [&](RenderPlatform&, MidiOutputs& midi, MidiOutputs::Handle h) {
+      midi.shortMsg(h, row.program);
+      if (row.pedal) midi.shortMsg(h, 0x7F40B0);
+      midi.shortMsg(h, 0x7F3C90);  // held until the close
+    }, row.effects, AudioEngine::kMaxTailMs);
+    EXPECT_GT(peak(m.left, close + 5 * 64, close + 1000), 300) << row.name << ": cut at the close";
+    size_t sound = soundLength(m);
+    EXPECT_GT(sound, close + size_t(AudioEngine::framesOfMs(row.ringsMs))) << row.name;
+    EXPECT_GE(m.frames(), sound + AudioEngine::kQuietFrames) << row.name << ": ended while it sounded";
+    EXPECT_LE(m.frames(), close + size_t(AudioEngine::framesOfMs(row.endsMs) + 64)) << row.name;
+  }
+}
+
+// A voice that does not end (an organ held, the synthesizer never closed)
+// is written for the longest tail after the end of the song, and no longer.
+TEST(SynthRender, ASoundThatDoesNotEndIsWrittenForTheLongestTail) {
+  for (uint32_t maxTailMs : {250u, AudioEngine::kMaxTailMs}) {
+    std::string path = tempDir() + "/held.wav";
+    {
+      RenderPlatform r(path);
+      r.audio().setSynthOptions(FluidSynthSource::defaultSoundFonts(), false);
+      Platform p = r.platform();
+      MidiOutputs::Handle h = -1;
+      ASSERT_EQ(p.midi->open(h, 0), unsigned(MidiOutputs::kOk));
+      p.midi->shortMsg(h, 0x0013C0);
+      p.midi->shortMsg(h, 0x7F3C90);
+      r.time().setNowUs(400000);
+      EXPECT_TRUE(r.finish(maxTailMs));
+    }
+    Mix m = wavtest::readMix(path);
+    double expected = 17640 + AudioEngine::framesOfMs(int32_t(maxTailMs));
+    EXPECT_NEAR(double(m.frames()), expected, 64.0) << maxTailMs << " ms";
+    EXPECT_GT(peak(m.left, m.frames() - 441, m.frames()), 1000) << maxTailMs << " ms";
+  }
 }
 
 }  // namespace

@@ -72,6 +72,7 @@ int cmdPlay(int argc, char** argv) {
   std::printf("Playing %s on %s (Ctrl-C stops)\n", perTerminale(o.posizionali[0]).c_str(),
               perTerminale(device == 0 ? "PC Speaker" : p.midi->name(static_cast<unsigned>(device - 1))).c_str());
   uint8_t r = suonaCanzone(*song, device, p.tone);
+  machine.audio().drain();  // what was sent is heard, and the release rings out
   schermo.secondi = nullptr;
   std::printf("\n");
   machine.pump().onInterrupt = nullptr;
