@@ -417,8 +417,8 @@ struct NotingSamples : SamplePlayer {
 };
 
 TEST(MainDialogTestWav, PlaysEverySampleToItsEndThenShowsTheFileAgain) {
+  NotingSamples samples;  // outlives the dialog, whose song stops it
   UiDialog ui;
-  NotingSamples samples;
   samples.ui = &ui;
   Platform p = piattaforma();
   p.samples = &samples;
@@ -550,17 +550,46 @@ TEST(MainDialogTimer, ElapsedTimeIsWrittenOnlyWhilePlaying) {
   EXPECT_EQ(ui.text(406), "0:00");
 }
 
+// A presenter that lets timer 1 fire while each box is up, as a real modal
+// box's loop does.
+struct TimerUnderBoxes : RecordingPresenter {
+  TMainDialog* dialog = nullptr;
+  std::vector<std::string> elapsed;
+  int show(const std::string& text, const std::string& caption) override {
+    dialog->EvTimer(1);
+    elapsed.push_back(dialog->Etichetta[6]->text().toStdString());
+    return RecordingPresenter::show(text, caption);
+  }
+};
+
+TEST(MainDialogTimer, AnOutputThatFailsToOpenShowsNoTimeUnderItsMessages) {
+  UiDialog ui;
+  TimerUnderBoxes boxes;
+  boxes.dialog = ui.dialog;
+  ui.chooseOutput(1);
+  ui.dialog->FileOpen(writeSong("noopen.mid", songOf(2)).c_str());
+  ui.sim.midi.failOpen(0, MidiOutputs::kAllocated);
+  ui.sim.time.advanceMs(100000);  // a clock far from any start time
+  ui.click(302);
+  ASSERT_FALSE(boxes.elapsed.empty());
+  EXPECT_EQ(boxes.boxes.back().text, "Errore mentre stavo suonando");
+  for (const std::string& e : boxes.elapsed) EXPECT_EQ(e, "0:00");
+  EXPECT_EQ(ui.state(), statoCaricata(false));
+}
+
 TEST(MainDialogClose, EscapeDuringAPerformanceIsRefusedAndClosesAfterwards) {
   UiDialog ui;
   ui.dialog->FileOpen(writeSong("escape.mid", songOf(2)).c_str());
-  bool visible = false;
+  bool visible = false, dialogVisible = false;
   at(ui, 500, [&] {
     QTest::keyClick(ui.dialog, Qt::Key_Escape);
     ui.frame->close();  // the frame's close button
     visible = ui.frame->isVisible();
+    dialogVisible = ui.dialog->isVisible();
   });
   ui.click(302);
   EXPECT_TRUE(visible);
+  EXPECT_TRUE(dialogVisible);
   EXPECT_GE(ui.sim.time.nowMs(), 1875u);  // the song played to its end
   EXPECT_EQ(ui.dialog->Caricato, 1);
   QTest::keyClick(ui.dialog, Qt::Key_Escape);
@@ -647,10 +676,10 @@ TEST(MainDialogFileDialog, FiltersMidiFilesInAnyCaseAndRemembersTheLastName) {
             QMetaObject::invokeMethod(d, "reject");
             return true;
           }
-          // Typed into the name field, as a user does.
+          // The name field, as typing leaves it (without the completer's popup).
           auto* name = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
           if (!name) return false;
-          if (name->text().isEmpty()) QTest::keyClicks(name, QString::fromStdString(upper));
+          name->setText(QString::fromStdString(upper));
           if (d->selectedFiles() != QStringList{QString::fromStdString(upper)}) return false;
           QMetaObject::invokeMethod(d, "accept");
           return !d->isVisible();
