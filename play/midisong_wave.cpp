@@ -78,9 +78,11 @@ int MidiSongWave::leggiLista(std::FILE* lista) {
   bool leggendoInizio = true;
   std::string nome;
   bool dopoACapo = false;
+  // False when the cue could not be placed (the store showed why): the list
+  // then fails, as a cue that would never sound must not pass for loaded.
   auto chiudiVoce = [&]() {
     NomeWav[k] = nome;
-    if (Eventi) Eventi->AllocaSuono(static_cast<int32_t>(inizio), static_cast<uint8_t>(k));
+    return !Eventi || Eventi->AllocaSuono(static_cast<int32_t>(inizio), static_cast<uint8_t>(k)) == kFatto;
   };
   for (int c = std::getc(lista); c != EOF; c = std::getc(lista)) {
     if (c == '\r') {
@@ -93,7 +95,7 @@ int MidiSongWave::leggiLista(std::FILE* lista) {
     }
     dopoACapo = c == '\n';
     if (c == '\n') {
-      chiudiVoce();
+      if (!chiudiVoce()) return -1;
       if (k == MaxWav) {
         // Nothing but an empty end may follow the last entry the song can hold.
         int next = std::getc(lista);
@@ -120,8 +122,7 @@ int MidiSongWave::leggiLista(std::FILE* lista) {
   }
   // The empty text after a final line feed is not an entry.
   if (dopoACapo) return k - 1;
-  chiudiVoce();
-  return k;
+  return chiudiVoce() ? k : -1;
 }
 
 uint8_t MidiSongWave::CaricaWave() {

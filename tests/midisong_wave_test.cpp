@@ -110,6 +110,8 @@ INSTANTIATE_TEST_SUITE_P(
         ListCase{"tab_in_start_time", "5\ta.wav", {"a.wav"}, 1, 0, {}, {kDigit}},
         ListCase{"missing_file_keeps_cues", "1 a.wav\n2 missing.wav\n3 a.wav", {"a.wav"}, 1, 0,
                  {"1 cue 1", "2 cue 2", "3 cue 3"}, {kWav}},
+        ListCase{"cue_that_cannot_be_placed_fails_the_list", "5 a.wav\n3000000000 a.wav\n7 a.wav", {"a.wav"}, 1,
+                 0, {"5 cue 1"}, {"Precedente==Null (AllocaSuono)"}},
         ListCase{"same_tick_twice", "7 a.wav\n7 b.wav", {"a.wav", "b.wav"}, 0, 2, {"7 cue 1", "7 cue 2"}, {}},
         ListCase{"dos_separators_and_case", "1 SUB\\Bell.WAV", {"sub/bell.wav"}, 0, 1, {"1 cue 1"}, {}},
         ListCase{"twenty_entries_refused",
