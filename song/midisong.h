@@ -24,13 +24,13 @@ class MidiSong : public FileGenerico {
   // The player's operations, in this order.
   virtual void ToggleChan(uint8_t canale, uint8_t valore);
   // Performs the song from its start; 0 when it ran, 1 when it did not start.
-  virtual uint8_t Suona() = 0;
+  [[nodiscard]] virtual uint8_t Suona() = 0;
   // Asks a running performance to end; harmless when nothing plays.
   virtual void Smetti() = 0;
   // Whole seconds of song time elapsed.
   virtual int16_t LeggiSecondi() = 0;
   // Brings the output to a known state; 1 on failure.
-  virtual uint8_t Reset() = 0;
+  [[nodiscard]] virtual uint8_t Reset() = 0;
   // Tick of the event in hand.
   virtual int32_t LeggiTick() = 0;
   virtual void Forward(int secondi) = 0;

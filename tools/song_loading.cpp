@@ -19,8 +19,8 @@ std::unique_ptr<MidiSongWave> caricaCanzone(const char* path, int device, int8_t
 
 uint8_t suonaCanzone(MidiSongWave& song, int device, ToneGenerator* tono) {
   consegnaOutput(song, device, tono);
-  song.Reset();
-  uint8_t r = song.Suona();
+  // A device that does not open has shown why; there is nothing to perform.
+  uint8_t r = song.Reset() == 0 ? song.Suona() : 1;
   if (r == 1) ErroreMsg("Errore mentre stavo suonando");
   song.Smetti();
   song.StopSound();

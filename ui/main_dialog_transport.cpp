@@ -47,7 +47,7 @@ void TMainDialog::PremutoBottonePlay() {
   ListaDevice->setEnabled(false);
   Etichetta[6]->setText(QStringLiteral("0:00"));
   abilitaRicerca(true);
-  Canzone->Reset();
+  static_cast<void>(Canzone->Reset());  // a failure is left for Suona to report
   timer1_->start(1000);
   if (Canzone->Suona() != 0) ErroreMsg("Errore mentre stavo suonando");
   Smetti();
