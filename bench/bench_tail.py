@@ -6,8 +6,8 @@ For each MIDI file, renders it with `fonivar-cli render FILE OUT.wav
 time of the performance's stop from `fonivar-cli log FILE` (its last line),
 and measures with sox the RMS level of both renders over the 300 ms after
 that stop. Prints one line per file and the median, least and greatest
-difference fonivar - FluidSynth in dB. Levels below -120 dBFS (digital
-silence) count as -120.
+difference fonivar - FluidSynth in dB. FluidSynth dithers its file render, so
+its silence reads -90 to -94 dBFS: levels below -90 dBFS count as -90.
 
 Usage: bench/bench_tail.py FONIVAR_CLI [--soundfont SF2] [--window S] MIDI...
 """
@@ -20,7 +20,7 @@ import subprocess
 import sys
 import tempfile
 
-FLOOR_DB = -120.0
+FLOOR_DB = -90.0
 
 
 def stop_seconds(cli, song):

@@ -130,6 +130,8 @@ void AudioEngine::renderStep() {
     stage_[2 * i + 1] = limit(right_[i]);
   }
   stepPos_ += kStep;
+  // The audible end goes out before the step, so a reader that takes the
+  // step first never sees a newer step with an older audible end.
   if (peak >= kQuietLevel || (synth_ && synth_->sounding())) {
     audibleEnd_ = stepPos_;
     audibleShared_.store(audibleEnd_, std::memory_order_release);

@@ -142,14 +142,14 @@ void RealtimeAudioEngine::waitForFrame(int64_t frame) {
 void RealtimeAudioEngine::drain(uint32_t maxTailMs) {
   if (stopped_) return;
   const int64_t end = sentEnd();
-  const int64_t last = end + framesOfMs(int32_t(std::min<uint32_t>(maxTailMs, 86400000)));
+  const int64_t last = end + int64_t(maxTailMs) * kRate / 1000;
   const int64_t quiet = kQuietFrames + bufferFrames_;
   // Against a device that stops calling back: the time the stream needs to
   // reach the last frame, and a second more.
   const auto giveUp = std::chrono::steady_clock::now() +
                       std::chrono::microseconds((last - renderedShared()) * 1000000 / kRate + 1000000);
   for (;;) {
-    int64_t rendered = renderedShared();  // before the audible end: see renderStep()
+    int64_t rendered = renderedShared();  // first: the renderer publishes it last
     if (rendered >= last || (rendered >= end && rendered - audibleShared() >= quiet)) return;
     if (std::chrono::steady_clock::now() > giveUp) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));

@@ -55,7 +55,7 @@ bool RenderAudioEngine::finish(uint32_t maxTailMs) {
   if (finished_) return result_;
   int64_t end = std::max(writeFrame(), sentEnd());
   while (emitted_ < end) pullBlock();
-  int64_t last = maxTailMs > 0 ? end + framesOfMs(int32_t(std::min<uint32_t>(maxTailMs, 86400000))) : end;
+  int64_t last = end + int64_t(maxTailMs) * kRate / 1000;
   while (emitted_ < last && emitted_ - audibleEnd() < kQuietFrames) pullBlock();
   finished_ = true;
   result_ = writer_.close();
