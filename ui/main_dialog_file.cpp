@@ -35,6 +35,7 @@ bool TMainDialog::chiediFile() {
   dialogo.setFileMode(QFileDialog::ExistingFile);
   dialogo.setAcceptMode(QFileDialog::AcceptOpen);
   dialogo.setNameFilters(DatiFile->filtri);
+  dialogo.setOption(QFileDialog::HideNameFilterDetails);  // "Midi Files", not its case patterns
   dialogo.setDefaultSuffix(QStringLiteral("mid"));
   if (!DatiFile->nome.isEmpty()) {
     const QFileInfo ultimo(DatiFile->nome);
