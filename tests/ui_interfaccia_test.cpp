@@ -178,6 +178,7 @@ TEST(BridgeAccessibility, ButtonsWithoutCaptionIndicatorsAndLabelsAreNamed) {
   EXPECT_EQ(solo->role(), QAccessible::Button);
   EXPECT_EQ(name(ui.item(219)), "Solo 3");
   EXPECT_EQ(name(ui.dialog->Interf->spia(3)), "Channel 3 activity");
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(ui.dialog->Interf->spia(3))->role(), QAccessible::Indicator);
   ui.dialog->Interf->SendVolChange(2, 99);
   EXPECT_EQ(name(ui.item(703)), "99");
   EXPECT_EQ(description(ui.item(703)), "Volume, channel 3");

@@ -1,8 +1,19 @@
 #include "ui/spia.h"
 
+#include <QAccessibleWidget>
 #include <QPainter>
 
+namespace {
+// Assistive technologies see the square as an indicator, not a blank pane.
+QAccessibleInterface* accessibileSpia(const QString&, QObject* oggetto) {
+  if (auto* spia = dynamic_cast<Spia*>(oggetto)) return new QAccessibleWidget(spia, QAccessible::Indicator);
+  return nullptr;
+}
+}  // namespace
+
 Spia::Spia(int canale, QWidget* parent) : QWidget(parent), colore_(192, 192, 192) {
+  static const bool installata = (QAccessible::installFactory(&accessibileSpia), true);
+  (void)installata;
   setAccessibleName(QStringLiteral("Channel %1 activity").arg(canale));
   setAccessibleDescription(QStringLiteral("silent"));
   setAttribute(Qt::WA_OpaquePaintEvent);
