@@ -75,6 +75,11 @@ int cmdLog(int argc, char** argv) {
   ConsoleInterfaccia schermo(stderr, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;
   std::unique_ptr<MidiSongWave> song = caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, true);
+  if (!song) {
+    setPlatform(previous);
+    setMessagePresenter(nullptr);
+    return 1;
+  }
   samples.song = song.get();
   programma(o.script, time, *song);
   uint8_t r = suonaCanzone(*song, device, &tone);
