@@ -106,6 +106,7 @@ def parse_midicsv(data):
     """Returns the expected view of the file from midicsv's CSV."""
     header = None
     channel = collections.Counter()
+    order = collections.defaultdict(list)  # (tick, channel) -> messages in file order
     texts = collections.Counter()
     tempos = []  # (tick, microseconds) in file order
     maxtick = 0
@@ -126,24 +127,31 @@ def parse_midicsv(data):
         elif kind == "Note_on_c":
             ch, note, vel = ints(args)
             channel[(tick, 0x90 | ch, note, vel)] += 1
+            order[(tick, ch)].append((tick, 0x90 | ch, note, vel)[1:])
         elif kind == "Note_off_c":
             ch, note, vel = ints(args)
             channel[(tick, 0x80 | ch, note, vel)] += 1
+            order[(tick, ch)].append((tick, 0x80 | ch, note, vel)[1:])
         elif kind == "Poly_aftertouch_c":
             ch, note, val = ints(args)
             channel[(tick, 0xA0 | ch, note, val)] += 1
+            order[(tick, ch)].append((tick, 0xA0 | ch, note, val)[1:])
         elif kind == "Control_c":
             ch, num, val = ints(args)
             channel[(tick, 0xB0 | ch, num, val)] += 1
+            order[(tick, ch)].append((tick, 0xB0 | ch, num, val)[1:])
         elif kind == "Program_c":
             ch, prog = ints(args)
             channel[(tick, 0xC0 | ch, prog, 0)] += 1
+            order[(tick, ch)].append((tick, 0xC0 | ch, prog, 0)[1:])
         elif kind == "Channel_aftertouch_c":
             ch, val = ints(args)
             channel[(tick, 0xD0 | ch, val, 0)] += 1
+            order[(tick, ch)].append((tick, 0xD0 | ch, val, 0)[1:])
         elif kind == "Pitch_bend_c":
             ch, val = ints(args)
             channel[(tick, 0xE0 | ch, val & 0x7F, (val >> 7) & 0x7F)] += 1
+            order[(tick, ch)].append((tick, 0xE0 | ch, val & 0x7F, (val >> 7) & 0x7F)[1:])
         elif kind in MIDICSV_TEXT_TYPES or (
                 kind == "Unknown_meta_event" and 0x08 <= int(args[0]) <= 0x0F):
             if kind == "Unknown_meta_event":
@@ -170,13 +178,14 @@ def parse_midicsv(data):
     if header is None:
         raise Mismatch("midicsv: no Header record")
     tempos.sort(key=lambda tt: tt[0])  # stable: file order within a tick
-    return {"header": header, "channel": channel, "texts": texts,
+    return {"header": header, "channel": channel, "order": order, "texts": texts,
             "tempos": [(0, DEFAULT_TEMPO)] + tempos, "maxtick": maxtick}
 
 
 def parse_dump(data):
     info = {}
     channel = collections.Counter()
+    order = collections.defaultdict(list)  # (tick, channel) -> messages in delivery order
     texts = collections.Counter()
     tempos = []  # (index, tick, microseconds, seconds)
     for line in data.decode("latin-1").splitlines():
@@ -196,7 +205,9 @@ def parse_dump(data):
             b = words[2].split()
             if len(b) != 3 or not all(re.fullmatch(r"[0-9a-f]{2}", x) for x in b):
                 raise Mismatch("dump: bad data line %r" % line)
-            channel[(int(words[0]),) + tuple(int(x, 16) for x in b)] += 1
+            message = tuple(int(x, 16) for x in b)
+            channel[(int(words[0]),) + message] += 1
+            order[(int(words[0]), message[0] & 0x0F)].append(message)
         elif len(words) == 3 and words[0].isdigit() and words[1] == "text":
             texts[(int(words[0]), text_key(decode_dump_string(words[2])))] += 1
         elif len(words) == 3 and words[0].isdigit() and words[1] == "cue":
@@ -207,9 +218,26 @@ def parse_dump(data):
         if key not in info:
             raise Mismatch("dump: no '%s' line" % key)
     info["channel"] = channel
+    info["order"] = order
     info["texts"] = texts
     info["tempos"] = tempos
     return info
+
+
+def priority(message):
+    kind = message[0] & 0xF0
+    if kind == 0x80 or (kind == 0x90 and message[2] == 0):
+        return 1
+    return {0x90: 2, 0xE0: 3}.get(kind, 0)
+
+
+def check_order(expected, got):
+    """Within a tick and channel: by priority, then in file order."""
+    for key, messages in sorted(expected.items()):
+        want = sorted(messages, key=priority)  # stable: file order among equals
+        if got.get(key) != want:
+            raise Mismatch("tick %d channel %d: delivered %s, file order gives %s"
+                           % (key[0], key[1] + 1, got.get(key), want))
 
 
 def fmt_channel(key):
@@ -285,6 +313,7 @@ def check_file(cli, path):
         if got[key] != value:
             raise Mismatch("%s %d, midicsv gives %d" % (key, got[key], value))
     multiset_diff("channel messages", expected["channel"], got["channel"], fmt_channel)
+    check_order(expected["order"], got["order"])
     multiset_diff("texts", expected["texts"], got["texts"], fmt_text)
     check_tempos(expected, got["tempos"], division)
     if got["maxtick"] != expected["maxtick"]:
