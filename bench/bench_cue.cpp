@@ -92,9 +92,8 @@ int main(int argc, char** argv) {
   std::vector<double> timed[2];
   {
     RenderPlatform render(dir + "/out.wav");
-    Platform previous = setPlatform(render.platform());
     int8_t errore = 0;
-    CueSong s((dir + "/cue.mid").c_str(), errore, nullptr);
+    CueSong s((dir + "/cue.mid").c_str(), errore, nullptr, render.platform());
     if (errore != 0 || s.CaricaWave() != 0 || s.NumeroWav != 2) {
       std::fprintf(stderr, "bench_cue: the song or its samples did not load\n");
       return 1;
@@ -108,7 +107,6 @@ int main(int argc, char** argv) {
       timed[n - 1].push_back(std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - start).count());
     }
     s.StopSound();
-    setPlatform(previous);
   }
   std::string clean = "rm -rf '" + dir + "'";
   if (std::system(clean.c_str()) != 0) std::fprintf(stderr, "bench_cue: %s left in place\n", dir.c_str());

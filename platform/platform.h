@@ -1,6 +1,9 @@
 #pragma once
-// The services of the machine that the core uses, set once by the program
-// (or by a test). Pointers are not owned.
+// The services of the machine that a song and its player use, handed to the
+// song when it is built. Pointers are not owned: the services outlive every
+// song built on them.
+#include <cstdint>
+
 #include "platform/clock.h"
 #include "platform/midi_outputs.h"
 #include "platform/pump.h"
@@ -8,14 +11,15 @@
 #include "platform/tone_generator.h"
 
 struct Platform {
+  // The services as flags, to name those a player cannot do without.
+  enum Servizio : uint8_t { kClock = 1, kPump = 2, kMidi = 4, kTone = 8, kSamples = 16 };
+
   Clock* clock = nullptr;
   Pump* pump = nullptr;
   MidiOutputs* midi = nullptr;
   ToneGenerator* tone = nullptr;
   SamplePlayer* samples = nullptr;
-};
 
-// The services in use. Every pointer is set by the program before a song plays.
-Platform& piattaforma();
-// Installs services; returns the previous set.
-Platform setPlatform(const Platform& p);
+  // True when every service named in servizi is there.
+  bool fornisce(uint8_t servizi) const;
+};

@@ -4,8 +4,8 @@
 // built-in synthesizer, the tone generator and the sample player.
 //
 //   RealPlatform machine;
-//   machine.pump().onInterrupt = [&] { song.Smetti(); };
-//   setPlatform(machine.platform());
+//   auto song = creaPlayer(entry, path, errore, schermo, machine.platform());
+//   machine.pump().onInterrupt = [&] { song->Smetti(); };
 //
 // A window replaces the pump: p = machine.platform(); p.pump = &windowPump.
 #include <memory>

@@ -5,7 +5,7 @@
 //
 //   RenderPlatform render("out.wav");
 //   if (!render.ok()) ...;
-//   setPlatform(render.platform());
+//   auto song = creaPlayer(entry, path, errore, schermo, render.platform());
 //   ... play the song ...
 //   render.finish();   // renders the ring-out and completes the WAV file
 #include <string>

@@ -3,20 +3,8 @@
 #include <cstdio>
 
 #include "platform/errore.h"
-#include "platform/platform.h"
 
 namespace {
-uint32_t adesso() { return piattaforma().clock->nowMs(); }
-void pompa() { piattaforma().pump->pumpOne(); }
-
-// Due seconds as whole milliseconds, truncated; never negative.
-uint32_t limiteMs(float dovuto) {
-  double ms = static_cast<double>(dovuto * 1000.0f);
-  if (!(ms > 0)) return 0;
-  if (ms >= 4294967295.0) return 4294967295u;
-  return static_cast<uint32_t>(static_cast<int64_t>(ms));
-}
-
 constexpr uint8_t kAllNotesOff = 123;
 constexpr uint8_t kSustain = 64;
 }  // namespace
@@ -41,8 +29,8 @@ std::string testoErroreApertura(unsigned codice, int devicio) {
   }
 }
 
-MidiSongBlaster::MidiSongBlaster(const char* path, int8_t& errore, Interfaccia* schermo)
-    : MidiSongWave(path, errore, schermo), testo_(Memoria::DimensioneZona) {
+MidiSongBlaster::MidiSongBlaster(const char* path, int8_t& errore, Interfaccia* schermo, const Platform& macchina)
+    : MidiSongWave(path, errore, schermo, macchina, kServizi), testo_(Memoria::DimensioneZona) {
   NumeroWav = 0;
   Suonando = 0;
   Fermati = 0;
@@ -54,7 +42,7 @@ MidiSongBlaster::MidiSongBlaster(const char* path, int8_t& errore, Interfaccia* 
 }
 
 void MidiSongBlaster::invia(MidiOutputs::Handle handle, uint8_t status, uint8_t primo, uint8_t secondo) {
-  piattaforma().midi->shortMsg(handle, uint32_t(status) | (uint32_t(primo) << 8) | (uint32_t(secondo) << 16));
+  Macchina.midi->shortMsg(handle, uint32_t(status) | (uint32_t(primo) << 8) | (uint32_t(secondo) << 16));
 }
 
 void MidiSongBlaster::silenzia(uint8_t c) {
@@ -65,7 +53,7 @@ void MidiSongBlaster::silenzia(uint8_t c) {
 
 bool MidiSongBlaster::apri(MidiOutputs::Handle& handle) {
   IdDevicio = static_cast<uint16_t>(DevicioScelto - 1);
-  unsigned codice = piattaforma().midi ? piattaforma().midi->open(handle, IdDevicio) : MidiOutputs::kBadDeviceId;
+  unsigned codice = Macchina.midi->open(handle, IdDevicio);
   if (codice == MidiOutputs::kOk) return true;
   ErroreMsg(testoErroreApertura(codice, DevicioScelto).c_str());
   handle = -1;
@@ -78,31 +66,25 @@ uint8_t MidiSongBlaster::Suona() {
     ErroreMsg("Errore, device non selezionata");
     return 1;
   }
-  if (!apri(MidiOut)) return 1;
+  if (!MacchinaPronta() || !apri(MidiOut)) return 1;
   MidiAperto = 1;
   Fermati = 0;
-  TickTempi[0] = -1;
-  IndiceTempo = 0;
   Saltando = 0;
   Riposiziona = 0;
+  Partenza(IndiceTempo);
 
   uint8_t tipo = 0, status = 0, primo = 0, secondo = 0;
-  bool inMano = false;
-  if (Eventi) {
-    Eventi->Rewind();
-    inMano = Eventi->LeggiNext(TickAttuale, tipo, status, primo, secondo, testo_.data(), testo_.size()) != 0;
-  }
+  bool inMano = Prossimo(TickAttuale, tipo, status, primo, secondo, testo_.data(), testo_.size());
   if (Schermo) Schermo->SendTempoChange(Tempi[0], 0);
   Inizio = adesso();
   Suonando = 1;
 
   while (inMano) {
-    PassoTempo(IndiceTempo, TickAttuale);
-    float dovuto = TickToTempi(TickAttuale, IndiceTempo);
-    if (Saltando && adesso() - Inizio <= limiteMs(dovuto)) Saltando = 0;
+    float dovuto = Dovuto(IndiceTempo, TickAttuale);
+    if (Saltando && adesso() - Inizio <= InMs(dovuto)) Saltando = 0;
     if (Attendi(dovuto)) break;
     dispatch(tipo, status, primo, secondo);
-    inMano = Eventi->LeggiNext(TickAttuale, tipo, status, primo, secondo, testo_.data(), testo_.size()) != 0;
+    inMano = Prossimo(TickAttuale, tipo, status, primo, secondo, testo_.data(), testo_.size());
   }
   Stop();
   return 0;
@@ -153,7 +135,7 @@ void MidiSongBlaster::dispatch(uint8_t tipo, uint8_t status, uint8_t primo, uint
 }
 
 uint8_t MidiSongBlaster::Attendi(float dovuto) {
-  uint32_t limite = limiteMs(dovuto);
+  uint32_t limite = InMs(dovuto);
   pompa();
   for (;;) {
     if (Riposiziona) {
@@ -170,7 +152,7 @@ uint8_t MidiSongBlaster::Attendi(float dovuto) {
 void MidiSongBlaster::Stop() {
   if (MidiAperto) {
     for (uint8_t c = 0; c < 16; ++c) silenzia(c);
-    piattaforma().midi->close(MidiOut);
+    Macchina.midi->close(MidiOut);
     MidiOut = -1;
     MidiAperto = 0;
   }

@@ -9,8 +9,10 @@
 class MidiSongBlaster : public MidiSongWave {
  public:
   static constexpr int8_t kNessunDevice = -5;
+  // What a performance and a reset cannot do without.
+  static constexpr uint8_t kServizi = Platform::kClock | Platform::kPump | Platform::kMidi;
 
-  MidiSongBlaster(const char* path, int8_t& errore, Interfaccia* schermo);
+  MidiSongBlaster(const char* path, int8_t& errore, Interfaccia* schermo, const Platform& macchina);
 
   void ToggleChan(uint8_t canale, uint8_t valore) override;
   uint8_t Suona() override;
@@ -47,6 +49,8 @@ class MidiSongBlaster : public MidiSongWave {
   void dispatch(uint8_t tipo, uint8_t status, uint8_t primo, uint8_t secondo);
   // Opens the chosen device into handle; false after the error box.
   bool apri(MidiOutputs::Handle& handle);
+  uint32_t adesso() const { return Macchina.clock->nowMs(); }
+  void pompa() { Macchina.pump->pumpOne(); }
 
   std::vector<char> testo_;
 };

@@ -1,5 +1,4 @@
 // Seeking, muting and resetting the MIDI device.
-#include "platform/platform.h"
 #include "play/midisong_blaster.h"
 
 void MidiSongBlaster::Forward(int secondi) {
@@ -24,12 +23,9 @@ void MidiSongBlaster::Forward(int secondi) {
 void MidiSongBlaster::Backward(int secondi) {
   if (!Suonando) return;
   int16_t trascorsi = LeggiSecondi();
-  if (Eventi) Eventi->Rewind();
-  Inizio = piattaforma().clock->nowMs();
-  IndiceTempo = 0;
-  int16_t obiettivo = static_cast<int16_t>(trascorsi - secondi);
-  if (obiettivo < 0) obiettivo = 0;
-  Forward(obiettivo);
+  Riavvolgi(IndiceTempo);
+  Inizio = adesso();
+  Forward(ObiettivoIndietro(trascorsi, secondi));
   Riposiziona = 1;
 }
 
@@ -42,12 +38,12 @@ void MidiSongBlaster::ToggleChan(uint8_t canale, uint8_t valore) {
 
 uint8_t MidiSongBlaster::Reset() {
   MidiOutputs::Handle handle = -1;
-  if (!apri(handle)) return 1;
+  if (!MacchinaPronta() || !apri(handle)) return 1;
   static const uint8_t passi[6][3] = {
       {0xB0, 123, 0}, {0xB0, 7, 110}, {0xB0, 1, 0}, {0xB0, 11, 127}, {0xB0, 10, 65}, {0xE0, 0, 64},
   };
   for (const auto& p : passi)
     for (uint8_t c = 0; c < 16; ++c) invia(handle, uint8_t(p[0] + c), p[1], p[2]);
-  piattaforma().midi->close(handle);
+  Macchina.midi->close(handle);
   return 0;
 }

@@ -1,9 +1,7 @@
 #include "play/midisong_speaker.h"
 
-#include "platform/platform.h"
-
-MidiSongSpeaker::MidiSongSpeaker(const char* path, int8_t& errore, Interfaccia* schermo)
-    : MidiSongWave(path, errore, schermo) {
+MidiSongSpeaker::MidiSongSpeaker(const char* path, int8_t& errore, Interfaccia* schermo, const Platform& macchina)
+    : MidiSongWave(path, errore, schermo, macchina, kServizi) {
   NumeroWav = 0;
   Suonando = 0;
   VociAttive = 0;
@@ -12,33 +10,28 @@ MidiSongSpeaker::MidiSongSpeaker(const char* path, int8_t& errore, Interfaccia* 
 }
 
 uint8_t MidiSongSpeaker::Suona() {
-  ToneGenerator* controllo = ControlloSoundz ? ControlloSoundz : piattaforma().tone;
-  Voci = std::make_unique<Polifonia>(controllo, this);
+  if (!MacchinaPronta()) return 1;
+  ToneGenerator* controllo = ControlloSoundz ? ControlloSoundz : Macchina.tone;
+  Voci = std::make_unique<Polifonia>(*Macchina.clock, *Macchina.pump, controllo, this);
   VociAttive = 1;
-  TickTempi[0] = -1;
-  IndiceTempo = 0;
   // A performance that ended while catching up must not skip the next one's start.
   Saltando = 0;
+  Partenza(IndiceTempo);
 
   uint8_t tipo = 0, status = 0, primo = 0, secondo = 0;
-  bool inMano = false;
-  if (Eventi) {
-    Eventi->Rewind();
-    inMano = Eventi->LeggiNext(TickAttuale, tipo, status, primo, secondo, testo_, sizeof testo_) != 0;
-  }
+  bool inMano = Prossimo(TickAttuale, tipo, status, primo, secondo, testo_, sizeof testo_);
   if (Schermo) Schermo->SendTempoChange(Tempi[0], 0);
   Suonando = 1;
 
   bool fermato = false;
   while (inMano) {
-    PassoTempo(IndiceTempo, TickAttuale);
-    float secondi = TickToTempi(TickAttuale, IndiceTempo);
+    float secondi = Dovuto(IndiceTempo, TickAttuale);
     if (Saltando) Saltando = Voci->CheckForward(secondi);
     if (dispatch(secondi, tipo, status, primo, secondo)) {
       fermato = true;
       break;
     }
-    inMano = Eventi->LeggiNext(TickAttuale, tipo, status, primo, secondo, testo_, sizeof testo_) != 0;
+    inMano = Prossimo(TickAttuale, tipo, status, primo, secondo, testo_, sizeof testo_);
   }
   if (!fermato) Voci->Stop();
   Voci.reset();
@@ -121,11 +114,8 @@ void MidiSongSpeaker::Forward(int secondi) {
 void MidiSongSpeaker::Backward(int secondi) {
   if (!Suonando || !VociAttive) return;
   int16_t trascorsi = Voci->LeggiSecondi();
-  if (Eventi) Eventi->Rewind();
+  Riavvolgi(IndiceTempo);
   Voci->ResetSeconds();
-  IndiceTempo = 0;
-  int16_t obiettivo = static_cast<int16_t>(trascorsi - secondi);
-  if (obiettivo < 0) obiettivo = 0;
-  Forward(obiettivo);
+  Forward(ObiettivoIndietro(trascorsi, secondi));
   Voci->Riposiziona = 1;
 }

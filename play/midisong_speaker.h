@@ -12,11 +12,13 @@
 class MidiSongSpeaker : public MidiSongWave {
  public:
   static constexpr size_t CapacitaTesto = 80;
+  // What a performance cannot do without.
+  static constexpr uint8_t kServizi = Platform::kClock | Platform::kPump | Platform::kTone;
 
-  MidiSongSpeaker(const char* path, int8_t& errore, Interfaccia* schermo);
+  MidiSongSpeaker(const char* path, int8_t& errore, Interfaccia* schermo, const Platform& macchina);
 
   void ToggleChan(uint8_t canale, uint8_t valore) override;
-  // Always 0.
+  // 0; 1 only when the platform lacks a service the speaker requires.
   uint8_t Suona() override;
   void Smetti() override;
   // Whole seconds on the performance clock; 0 when no performance runs.

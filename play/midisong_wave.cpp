@@ -7,7 +7,6 @@
 #include <cstdio>
 
 #include "platform/errore.h"
-#include "platform/platform.h"
 
 namespace {
 bool esiste(const std::string& path) {
@@ -66,6 +65,16 @@ std::string percorsoCampione(const std::string& song, const std::string& nome) {
     start = end + 1;
   }
   return resolved;
+}
+
+MidiSongWave::MidiSongWave(const char* path, int8_t& errore, Interfaccia* schermo, const Platform& macchina,
+                           uint8_t richiesti)
+    : MidiSong(path, errore, schermo), Macchina(macchina), Richiesti(richiesti) {}
+
+bool MidiSongWave::MacchinaPronta() const {
+  if (Macchina.fornisce(Richiesti)) return true;
+  ErroreMsg("Errore, piattaforma incompleta");
+  return false;
 }
 
 MidiSongWave::~MidiSongWave() {
@@ -155,7 +164,7 @@ uint8_t MidiSongWave::CaricaWave() {
     }
   }
   // Prepared once, now, so that a cue only hands the player a reference.
-  if (SamplePlayer* p = piattaforma().samples)
+  if (SamplePlayer* p = Macchina.samples)
     for (int k = 1; k <= voci; ++k)
       CampioniWav[k] = p->prepare(DatiWav[k].data(), static_cast<uint32_t>(DatiWav[k].size()));
   NumeroWav = static_cast<int8_t>(voci);
@@ -169,12 +178,12 @@ void MidiSongWave::rilascia() {
 
 uint8_t MidiSongWave::SuonaWave(int n, int attendi) {
   if (n > NumeroWav || n < 1) return 1;
-  if (SamplePlayer* p = piattaforma().samples) p->play(CampioniWav[n], attendi != 0);
+  if (SamplePlayer* p = Macchina.samples) p->play(CampioniWav[n], attendi != 0);
   return 0;
 }
 
 void MidiSongWave::StopSound() {
-  if (SamplePlayer* p = piattaforma().samples) p->stop();
+  if (SamplePlayer* p = Macchina.samples) p->stop();
 }
 
 const char* MidiSongWave::LeggiNomeWav(int n) {

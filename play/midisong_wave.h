@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/platform.h"
 #include "platform/sample_player.h"
 #include "song/midisong.h"
 
@@ -13,8 +14,17 @@ class MidiSongWave : public MidiSong {
  public:
   static constexpr int MaxWav = 19;
 
-  using MidiSong::MidiSong;
+  // Loads path as MidiSong does, for a player on the services of macchina;
+  // richiesti names (as Platform::Servizio flags) those it cannot do without.
+  // The sample player is never required.
+  MidiSongWave(const char* path, int8_t& errore, Interfaccia* schermo, const Platform& macchina,
+               uint8_t richiesti = 0);
   ~MidiSongWave() override;
+
+  // True when the platform has every service the player requires; else
+  // shows "Errore, piattaforma incompleta" and false. A performance or a
+  // reset starts only after it: the player reaches its services from there.
+  bool MacchinaPronta() const;
 
   // Reads the list beside the song, places one cue per entry in the store,
   // loads every sample and has the sample player prepare it. 0 when there is
@@ -34,6 +44,8 @@ class MidiSongWave : public MidiSong {
   std::shared_ptr<const PreparedSample> CampioniWav[MaxWav + 1];
   std::string NomeWav[MaxWav + 1];
   std::string NomeLetto;
+  Platform Macchina;  // the services the song and its player use
+  const uint8_t Richiesti;
 
  private:
   // Reads the list's entries into NomeWav and the store; the number of

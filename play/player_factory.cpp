@@ -3,9 +3,10 @@
 #include "play/midisong_blaster.h"
 #include "play/midisong_speaker.h"
 
-std::unique_ptr<MidiSongWave> creaPlayer(int devicio, const char* path, int8_t& errore, Interfaccia* schermo) {
-  if (devicio == 0) return std::make_unique<MidiSongSpeaker>(path, errore, schermo);
-  return std::make_unique<MidiSongBlaster>(path, errore, schermo);
+std::unique_ptr<MidiSongWave> creaPlayer(int devicio, const char* path, int8_t& errore, Interfaccia* schermo,
+                                         const Platform& macchina) {
+  if (devicio == 0) return std::make_unique<MidiSongSpeaker>(path, errore, schermo, macchina);
+  return std::make_unique<MidiSongBlaster>(path, errore, schermo, macchina);
 }
 
 void consegnaOutput(MidiSongWave& song, int devicio, ToneGenerator* tono) {

@@ -8,9 +8,11 @@
 
 class ToneGenerator;
 
-// Builds the player that output entry devicio needs and loads path into it;
-// errore as the song's constructor leaves it.
-std::unique_ptr<MidiSongWave> creaPlayer(int devicio, const char* path, int8_t& errore, Interfaccia* schermo);
+// Builds the player that output entry devicio needs, on the services of
+// macchina, and loads path into it; errore as the song's constructor leaves
+// it.
+std::unique_ptr<MidiSongWave> creaPlayer(int devicio, const char* path, int8_t& errore, Interfaccia* schermo,
+                                         const Platform& macchina);
 
 // Hands the output to the player before a performance: the tone generator to
 // a speaker player, the entry number to a MIDI device player.

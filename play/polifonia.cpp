@@ -1,26 +1,14 @@
 #include "play/polifonia.h"
 
-#include "platform/platform.h"
 #include "play/midisong_speaker.h"
 
 namespace {
 const float TabellaSemitoni[13] = {1.0f,    1.0594f, 1.1225f, 1.1890f, 1.2597f, 1.3346f, 1.4141f,
                                    1.4982f, 1.5872f, 1.6816f, 1.7818f, 1.8876f, 2.0f};
-
-uint32_t adesso() { return piattaforma().clock->nowMs(); }
-void pompa() { piattaforma().pump->pumpOne(); }
-
-// Seconds as whole milliseconds, truncated; never negative.
-uint32_t inMs(float secondi) {
-  float ms = secondi * 1000.0f;
-  if (!(ms > 0.0f)) return 0;
-  if (ms >= 4294967295.0f) return 4294967295u;
-  return static_cast<uint32_t>(ms);
-}
 }  // namespace
 
-Polifonia::Polifonia(ToneGenerator* controllo, MidiSongSpeaker* brano)
-    : Inizio(adesso()), Controllo(controllo), Brano(brano) {
+Polifonia::Polifonia(Clock& orologio, Pump& pompa, ToneGenerator* controllo, MidiSongSpeaker* brano)
+    : Inizio(orologio.nowMs()), Controllo(controllo), Brano(brano), orologio_(orologio), pompa_(pompa) {
   if (Controllo) Controllo->setLength(LunghezzaTono);
 }
 
@@ -33,10 +21,10 @@ int32_t Polifonia::PitchToFreq(uint8_t nota) {
   return static_cast<int32_t>(f);
 }
 
-uint32_t Polifonia::trascorsi() const { return adesso() - Inizio; }
+uint32_t Polifonia::trascorsi() const { return orologio_.nowMs() - Inizio; }
 
 uint8_t Polifonia::attendi(float secondi) {
-  uint32_t dovuto = inMs(secondi);
+  uint32_t dovuto = MidiSong::InMs(secondi);
   attesa_ = dovuto;
   saltato_ = 0;
   while (trascorsi() < dovuto) {
@@ -83,13 +71,13 @@ uint8_t Polifonia::Remove(float secondi, uint8_t nota, uint8_t canale) {
 }
 
 uint8_t Polifonia::Cicla() {
-  pompa();
+  pompa_.pumpOne();
   if (Fermati) return 1;
   if (Riposiziona) return 2;
   // The handlers run by the pump may shrink the set: each slot is checked
   // against the count after the pump that comes before its tone.
   for (int i = 1; i <= NumeroNote; ++i) {
-    pompa();
+    pompa_.pumpOne();
     if (Fermati) return 1;
     if (Riposiziona) return 2;
     if (i > NumeroNote) break;
@@ -101,7 +89,7 @@ uint8_t Polifonia::Cicla() {
   return 0;
 }
 
-uint8_t Polifonia::CheckForward(float secondi) { return trascorsi() > inMs(secondi) ? 1 : 0; }
+uint8_t Polifonia::CheckForward(float secondi) { return trascorsi() > MidiSong::InMs(secondi) ? 1 : 0; }
 
 void Polifonia::Forward(int secondi) {
   NumeroNote = 0;
@@ -128,7 +116,7 @@ void Polifonia::togli(int i) {
   --NumeroNote;
 }
 
-void Polifonia::ResetSeconds() { Inizio = adesso(); }
+void Polifonia::ResetSeconds() { Inizio = orologio_.nowMs(); }
 
 int16_t Polifonia::LeggiSecondi() { return static_cast<int16_t>(trascorsi() / 1000u); }
 

@@ -4,6 +4,8 @@
 // performance clock that the waits, the seeks and the time display use.
 #include <cstdint>
 
+#include "platform/clock.h"
+#include "platform/pump.h"
 #include "platform/tone_generator.h"
 
 class MidiSongSpeaker;
@@ -13,9 +15,10 @@ class Polifonia {
   static constexpr int MaxNote = 100;
   static constexpr int LunghezzaTono = 14;  // ms
 
-  // Starts the clock and sets the tone length. Neither pointer is owned;
-  // controllo may be null (nothing sounds).
-  Polifonia(ToneGenerator* controllo, MidiSongSpeaker* brano);
+  // Starts the clock, on orologio, and sets the tone length; the waits hand
+  // pending events to pompa. Nothing is owned; controllo may be null
+  // (nothing sounds).
+  Polifonia(Clock& orologio, Pump& pompa, ToneGenerator* controllo, MidiSongSpeaker* brano);
   Polifonia(const Polifonia&) = delete;
   Polifonia& operator=(const Polifonia&) = delete;
 
@@ -66,6 +69,8 @@ class Polifonia {
   // Moves the last held note into position i.
   void togli(int i);
 
+  Clock& orologio_;
+  Pump& pompa_;
   uint32_t attesa_ = 0;  // due time in ms of the current wait
   uint8_t saltato_ = 0;  // a Forward during it moved the clock past attesa_
 };

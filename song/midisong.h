@@ -2,6 +2,7 @@
 // The loaded song and the abstract player. Construction reads a whole
 // Standard MIDI File (formats 0 and 1, any format but 2) into the event store
 // and the tempo table.
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 
@@ -60,9 +61,30 @@ class MidiSong : public FileGenerico {
   const char* LeggiDurata();
   // Memory zones used by the event store.
   int LeggiAllocate() const;
-  // A performance's tempo step: moves indice on over every entry that starts
-  // at or before tick, showing each tempo it passes.
+
+  // A performance's walk over the song, the same for every player.
+  // The starting point: from now on entry 0 of the tempo table counts from
+  // tick -1, so an event at tick 0 falls due one tick after the start unless
+  // a change stands at tick 0; then as Riavvolgi.
+  void Partenza(int16_t& indice);
+  // Back to the start of the song: the store rewound, entry 0 in force.
+  void Riavvolgi(int16_t& indice);
+  // Reads the next event of the store as Memoria::LeggiNext does; false
+  // when none came (tick is then unchanged).
+  bool Prossimo(int32_t& tick, uint8_t& tipo, uint8_t& status, uint8_t& primo, uint8_t& secondo, char* testo,
+                size_t capacita);
+  // The tempo step: moves indice on over every entry that starts at or
+  // before tick, showing each tempo it passes.
   void PassoTempo(int16_t& indice, int32_t tick);
+  // The due time of the event at tick, in seconds from the start: the tempo
+  // step, then the tick's time through the entry in force.
+  float Dovuto(int16_t& indice, int32_t tick);
+  // Seconds as whole milliseconds of a performance clock: truncated, 0 for
+  // no time or less, at most 2^32 - 1.
+  static uint32_t InMs(float secondi);
+  // Where a jump of secondi back from trascorsi whole seconds lands, never
+  // before the start.
+  static int16_t ObiettivoIndietro(int16_t trascorsi, int secondi);
 
   char Durata[24] = {};
   int32_t TickMassimo = 0;

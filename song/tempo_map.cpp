@@ -57,11 +57,3 @@ const char* MidiSong::LeggiDurata() {
 }
 
 int MidiSong::LeggiAllocate() const { return Eventi ? Eventi->Allocate : 0; }
-
-void MidiSong::PassoTempo(int16_t& indice, int32_t tick) {
-  // Several changes may lie between two events: each one is shown in turn.
-  while (indice < NumTempi && TickTempi[indice + 1] <= tick) {
-    ++indice;
-    if (Schermo) Schermo->SendTempoChange(Tempi[indice], indice);
-  }
-}

@@ -28,7 +28,7 @@ struct Player {
   explicit Player(const Bytes& file, std::vector<std::string> devices = {"Registratore MIDI"}) : sim(devices) {
     static int n = 0;
     std::string path = writeTempFile("blaster" + std::to_string(n++) + ".mid", file);
-    song = std::make_unique<MidiSongBlaster>(path.c_str(), errore, &bridge);
+    song = std::make_unique<MidiSongBlaster>(path.c_str(), errore, &bridge, sim.platform());
     EXPECT_EQ(errore, 0);
     bridge.calls.clear();
   }

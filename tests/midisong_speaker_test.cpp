@@ -84,7 +84,6 @@ struct Player {
   SimTime time;
   SimToneGenerator tone{time};
   SimSamplePlayer samples{time};
-  Platform previous;
   RecordingPresenter boxes;
   TimedBridge bridge;
   int8_t errore = 9;
@@ -92,24 +91,21 @@ struct Player {
 
   // The song, with a .suo list of WAV files written beside it when given.
   explicit Player(const Bytes& file, const std::string& lista = "", const Lines& wavs = {}) {
-    previous = setPlatform({&time, &time, nullptr, &tone, &samples});
     bridge.time = &time;
     static int n = 0;
     std::string base = "speaker" + std::to_string(n++);
     std::string path = writeTempFile(base + ".mid", file);
     if (!lista.empty()) writeTempFile(base + ".suo", lista);
     for (const std::string& w : wavs) writeTempFile(w, std::string("RIFF....WAVE") + w);
-    song = std::make_unique<MidiSongSpeaker>(path.c_str(), errore, &bridge);
+    song = std::make_unique<MidiSongSpeaker>(path.c_str(), errore, &bridge,
+                                             Platform{&time, &time, nullptr, &tone, &samples});
     EXPECT_EQ(errore, 0);
     if (!lista.empty()) {
       EXPECT_EQ(song->CaricaWave(), 0);
     }
     bridge.calls.clear();
   }
-  ~Player() {
-    song.reset();
-    setPlatform(previous);
-  }
+  ~Player() { song.reset(); }
 
   // As the Play command: hand over the tone generator, reset, perform.
   uint8_t play() {
@@ -169,11 +165,10 @@ TEST(SpeakerPlay, EmptySongReportsTheTempoAndEndsAtOnce) {
 TEST(SpeakerPlay, UnreadableFilePlaysNothing) {
   SimTime time;
   SimToneGenerator tone{time};
-  Platform previous = setPlatform({&time, &time, nullptr, &tone, nullptr});
   RecordingPresenter boxes;
   RecordingInterfaccia bridge;
   int8_t errore = 0;
-  MidiSongSpeaker s((tempDir() + "/missing.mid").c_str(), errore, &bridge);
+  MidiSongSpeaker s((tempDir() + "/missing.mid").c_str(), errore, &bridge, {&time, &time, nullptr, &tone, nullptr});
   EXPECT_NE(errore, 0);
   bridge.calls.clear();
   s.ControlloSoundz = &tone;
@@ -181,7 +176,6 @@ TEST(SpeakerPlay, UnreadableFilePlaysNothing) {
   EXPECT_EQ(bridge.calls, Lines{"tempo 500000 0"});
   EXPECT_TRUE(tone.tones.empty());
   EXPECT_EQ(s.Suonando, 0);
-  setPlatform(previous);
 }
 
 TEST(SpeakerPlay, OutsideAPerformanceNothingHappens) {
@@ -533,9 +527,9 @@ TEST(SpeakerSeek, ForwardPastTheEndEndsLikeTheSongsEndAndTheNextPerformanceStart
   p.tone.tones.clear();
   p.bridge.calls.clear();
   SlowClock slow(p.time);
-  piattaforma().clock = &slow;
+  p.song->Macchina.clock = &slow;
   EXPECT_EQ(p.play(), 0);
-  piattaforma().clock = &p.time;
+  p.song->Macchina.clock = &p.time;
   EXPECT_EQ(p.count("program 0 3"), 1u);
   EXPECT_EQ(p.count("testo zero"), 1u);
   EXPECT_EQ(p.count("noteon 0 60 100 1"), 1u);

@@ -23,7 +23,8 @@ struct Named {
   std::string text;
 };
 
-// A song in its own directory with .suo lists and the named files.
+// A song in its own directory with .suo lists and the named files, built on
+// macchina (no services unless given).
 struct Fixture {
   RecordingPresenter boxes;
   RecordingInterfaccia bridge;
@@ -32,10 +33,12 @@ struct Fixture {
   uint8_t result = 9;
 
   // The list under the name the song's own gives.
-  Fixture(const std::string& list, const std::vector<std::string>& files, const std::string& songName = "brano.mid")
-      : Fixture({{songName.substr(0, songName.size() - 3) + "suo", list}}, files, songName) {}
+  Fixture(const std::string& list, const std::vector<std::string>& files, const std::string& songName = "brano.mid",
+          const Platform& macchina = {})
+      : Fixture({{songName.substr(0, songName.size() - 3) + "suo", list}}, files, songName, macchina) {}
 
-  Fixture(const std::vector<Named>& lists, const std::vector<std::string>& files, const std::string& songName) {
+  Fixture(const std::vector<Named>& lists, const std::vector<std::string>& files, const std::string& songName,
+          const Platform& macchina = {}) {
     static int n = 0;
     dir = "w" + std::to_string(n++);
     EXPECT_EQ(runCommand("mkdir -p '" + tempDir() + "/" + dir + "'", nullptr), 0);
@@ -49,7 +52,7 @@ struct Fixture {
       writeTempFile(dir + "/" + f, "RIFF" + f);
     }
     int8_t errore;
-    song = std::make_unique<WaveSong>(path.c_str(), errore, &bridge);
+    song = std::make_unique<WaveSong>(path.c_str(), errore, &bridge, macchina);
     EXPECT_EQ(errore, 0);
     result = song->CaricaWave();
   }
@@ -78,7 +81,7 @@ class SuoLists : public ::testing::TestWithParam<ListCase> {};
 TEST_P(SuoLists, PlaceCuesAndLoadSamples) {
   const ListCase& c = GetParam();
   SimPlatform sim;
-  Fixture f(c.list, c.files);
+  Fixture f(c.list, c.files, "brano.mid", sim.platform());
   EXPECT_EQ(f.result, c.result);
   EXPECT_EQ(f.song->NumeroWav, c.loaded);
   EXPECT_EQ(f.cues(), c.cues);
@@ -129,7 +132,7 @@ TEST(SuoLists, NoListMeansNoSamplesAndNoMessage) {
   RecordingInterfaccia bridge;
   std::string path = writeTempFile("alone.mid", kSong);
   int8_t errore;
-  WaveSong song(path.c_str(), errore, &bridge);
+  WaveSong song(path.c_str(), errore, &bridge, Platform{});
   EXPECT_EQ(song.CaricaWave(), 0);
   EXPECT_EQ(song.NumeroWav, 0);
   EXPECT_TRUE(boxes.boxes.empty());
@@ -214,7 +217,7 @@ TEST(SuoListNames, ASongWithoutDirectoryLooksInTheWorkingDirectory) {
 
 TEST(WavePlayback, EachSampleIsPreparedOnceWhenTheListLoadsAndEveryCueStartsIt) {
   SimPlatform sim;
-  Fixture f("0 a.wav\n5 b.wav", {"a.wav", "b.wav"});
+  Fixture f("0 a.wav\n5 b.wav", {"a.wav", "b.wav"}, "brano.mid", sim.platform());
   ASSERT_EQ(f.song->NumeroWav, 2);
   EXPECT_EQ(sim.samples.prepared, (std::vector<const uint8_t*>{f.song->DatiWav[1].data(), f.song->DatiWav[2].data()}));
   const int cues[] = {1, 2, 1, 1, 2};
@@ -232,7 +235,7 @@ TEST(WavePlayback, EachSampleIsPreparedOnceWhenTheListLoadsAndEveryCueStartsIt) 
 
 TEST(WavePlayback, SamplesPlayFromMemoryAndStop) {
   SimPlatform sim;
-  Fixture f("0 a.wav\n5 b.wav", {"a.wav", "b.wav"});
+  Fixture f("0 a.wav\n5 b.wav", {"a.wav", "b.wav"}, "brano.mid", sim.platform());
   EXPECT_EQ(f.song->SuonaWave(2, 1), 0);
   EXPECT_EQ(f.song->SuonaWave(1, 0), 0);
   EXPECT_EQ(f.song->SuonaWave(3, 0), 1);

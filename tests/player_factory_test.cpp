@@ -19,7 +19,7 @@ TEST(PlayerFactory, EntryZeroIsTheSpeakerAnyOtherAMidiDevice) {
   std::string path = writeTempFile("factory.mid", smf(0, 96, {{0x00, 0xFF, 0x2F, 0x00}}));
   for (int entry : {0, 1, 5}) {
     int8_t errore = 9;
-    auto song = creaPlayer(entry, path.c_str(), errore, &bridge);
+    auto song = creaPlayer(entry, path.c_str(), errore, &bridge, sim.platform());
     ASSERT_NE(song, nullptr);
     EXPECT_EQ(errore, 0);
     EXPECT_EQ(dynamic_cast<MidiSongSpeaker*>(song.get()) != nullptr, entry == 0) << entry;
@@ -34,8 +34,8 @@ TEST(PlayerFactory, OutputGoesToTheKindOfPlayerThatUsesIt) {
   RecordingPresenter boxes;
   std::string path = writeTempFile("factory2.mid", smf(0, 96, {{0x00, 0xFF, 0x2F, 0x00}}));
   int8_t errore = 0;
-  MidiSongSpeaker speaker(path.c_str(), errore, nullptr);
-  MidiSongBlaster blaster(path.c_str(), errore, nullptr);
+  MidiSongSpeaker speaker(path.c_str(), errore, nullptr, sim.platform());
+  MidiSongBlaster blaster(path.c_str(), errore, nullptr, sim.platform());
   consegnaOutput(speaker, 0, &sim.tone);
   consegnaOutput(blaster, 3, &sim.tone);
   EXPECT_EQ(speaker.ControlloSoundz, &sim.tone);

@@ -22,22 +22,17 @@ struct Bench {
   SimTime time;
   SimToneGenerator tone{time};
   SimSamplePlayer samples{time};
-  Platform previous;
   RecordingInterfaccia bridge;
   std::unique_ptr<MidiSongSpeaker> song;
   std::unique_ptr<Polifonia> voci;
 
   Bench() {
-    previous = setPlatform({&time, &time, nullptr, &tone, &samples});
     int8_t errore = 9;
     std::string path = writeTempFile("polifonia.mid", smf(0, 96, {{0x00, 0xFF, 0x2F, 0x00}}));
-    song = std::make_unique<MidiSongSpeaker>(path.c_str(), errore, &bridge);
+    song = std::make_unique<MidiSongSpeaker>(path.c_str(), errore, &bridge,
+                                             Platform{&time, &time, nullptr, &tone, &samples});
     EXPECT_EQ(errore, 0);
-    voci = std::make_unique<Polifonia>(&tone, song.get());
-  }
-  ~Bench() {
-    voci.reset();
-    setPlatform(previous);
+    voci = std::make_unique<Polifonia>(time, time, &tone, song.get());
   }
 
   std::vector<int> frequencies() const {
@@ -344,7 +339,7 @@ struct PropertyLog : ToneGenerator {
 TEST(PolifoniaCycle, ToneGeneratorIsDrivenThroughItsThreeProperties) {
   Bench b;
   PropertyLog log(b.time);
-  Polifonia voci(&log, b.song.get());
+  Polifonia voci(b.time, b.time, &log, b.song.get());
   EXPECT_EQ(log.sets, std::vector<std::string>{"Length 14"});
   voci.Add(0.0f, 60, 0);
   voci.Add(0.0f, 69, 0);
@@ -357,7 +352,7 @@ TEST(PolifoniaCycle, ToneGeneratorIsDrivenThroughItsThreeProperties) {
 
 TEST(PolifoniaCycle, WithoutAToneGeneratorTheWaitsStillEnd) {
   Bench b;
-  Polifonia voci(nullptr, b.song.get());
+  Polifonia voci(b.time, b.time, nullptr, b.song.get());
   voci.Add(0.0f, 60, 0);
   EXPECT_EQ(voci.Remove(0.02f, 60, 0), 0);
   EXPECT_EQ(b.time.nowMs(), 20u);

@@ -418,11 +418,8 @@ struct NotingSamples : SamplePlayer {
 
 TEST(MainDialogTestWav, PlaysEverySampleToItsEndThenShowsTheFileAgain) {
   NotingSamples samples;  // outlives the dialog, whose song stops it
-  UiDialog ui;
+  UiDialog ui({"Registratore MIDI"}, nullptr, &samples);
   samples.ui = &ui;
-  Platform p = piattaforma();
-  p.samples = &samples;
-  setPlatform(p);
   std::string path = writeSongWithSamples("testwav", 1, 3);
   ui.dialog->FileOpen(path.c_str());
   samples.shown.clear();

@@ -33,7 +33,8 @@ int cmdDump(int argc, char** argv) {
   PresenterInUso inUso(presenter);
   ConsoleInterfaccia schermo(stdout, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;
-  std::unique_ptr<MidiSongWave> song = caricaCanzone(argv[0], 1, errore, &schermo, false);
+  // Only loaded, never performed: no services.
+  std::unique_ptr<MidiSongWave> song = caricaCanzone(argv[0], 1, errore, &schermo, Platform{}, false);
 
   std::printf("format %d\n", song->Formato);
   std::printf("tracks %d\n", song->NumeroTracce);

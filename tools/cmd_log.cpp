@@ -65,27 +65,21 @@ int cmdLog(int argc, char** argv) {
   }
   int device = o.device < 0 ? 1 : o.device;
   ConsolePresenter presenter(true);
-  setMessagePresenter(&presenter);
+  PresenterInUso inUso(presenter);
   SimTime time;
   LogMidi midi(time);
   LogTone tone(time);
   LogSamples samples(time);
-  Platform previous = setPlatform({&time, &time, &midi, &tone, &samples});
+  const Platform macchina{&time, &time, &midi, &tone, &samples};
 
   ConsoleInterfaccia schermo(stderr, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;
-  std::unique_ptr<MidiSongWave> song = caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, true);
-  if (!song) {
-    setPlatform(previous);
-    setMessagePresenter(nullptr);
-    return 1;
-  }
+  std::unique_ptr<MidiSongWave> song =
+      caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, macchina, true);
+  if (!song) return 1;
   samples.song = song.get();
   programma(o.script, time, *song);
   uint8_t r = suonaCanzone(*song, device, &tone);
   std::fflush(stdout);
-  song.reset();
-  setPlatform(previous);
-  setMessagePresenter(nullptr);
   return (errore != 0 || r != 0) ? 1 : 0;
 }

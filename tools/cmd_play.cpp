@@ -44,26 +44,20 @@ int cmdPlay(int argc, char** argv) {
   }
   int device = o.device < 0 ? 0 : o.device;
   ConsolePresenter presenter(true);
-  setMessagePresenter(&presenter);
+  PresenterInUso inUso(presenter);
   RealPlatform machine;
   Platform p = machine.platform();
   if (device > 0 && static_cast<unsigned>(device) > p.midi->count()) {
     std::fprintf(stderr, "fonivar-cli: no output %d (see fonivar-cli devices)\n", device);
-    setMessagePresenter(nullptr);
     return 2;
   }
   ConsoleInterfaccia schermo(stdout, ConsoleInterfaccia::Mostra::kEsecuzione);
   TimerPump pump(machine.pump(), *p.clock, schermo);
   p.pump = &pump;
-  Platform previous = setPlatform(p);
 
   int8_t errore = 0;
-  std::unique_ptr<MidiSongWave> song = caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, true);
-  if (!song) {
-    setPlatform(previous);
-    setMessagePresenter(nullptr);
-    return 1;
-  }
+  std::unique_ptr<MidiSongWave> song = caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, p, true);
+  if (!song) return 1;
   schermo.secondi = [&song] { return static_cast<int>(song->LeggiSecondi()); };
   machine.pump().onInterrupt = [&song] {
     song->Smetti();
@@ -77,7 +71,5 @@ int cmdPlay(int argc, char** argv) {
   std::printf("\n");
   machine.pump().onInterrupt = nullptr;
   song.reset();
-  setPlatform(previous);
-  setMessagePresenter(nullptr);
   return (errore != 0 || r != 0) ? 1 : 0;
 }

@@ -17,29 +17,25 @@ int cmdRender(int argc, char** argv) {
   }
   int device = o.device < 0 ? 1 : o.device;
   ConsolePresenter presenter(true);
-  setMessagePresenter(&presenter);
+  PresenterInUso inUso(presenter);
   RenderPlatform render(o.posizionali[1]);
   if (!render.ok()) {
     std::fprintf(stderr, "fonivar-cli: cannot write '%s'\n", o.posizionali[1].c_str());
-    setMessagePresenter(nullptr);
     return 1;
   }
-  Platform previous = setPlatform(render.platform());
+  const Platform macchina = render.platform();
   ConsoleInterfaccia schermo(stderr, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;
-  std::unique_ptr<MidiSongWave> song = caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, true);
+  std::unique_ptr<MidiSongWave> song =
+      caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, macchina, true);
   if (!song) {
     (void)render.finish();
-    setPlatform(previous);
-    setMessagePresenter(nullptr);
     return 1;
   }
   programma(o.script, render.time(), *song);
-  uint8_t r = suonaCanzone(*song, device, render.platform().tone);
+  uint8_t r = suonaCanzone(*song, device, macchina.tone);
   song.reset();
   bool written = render.finish();
-  setPlatform(previous);
-  setMessagePresenter(nullptr);
   if (!written) std::fprintf(stderr, "fonivar-cli: error writing '%s'\n", o.posizionali[1].c_str());
   return (errore != 0 || r != 0 || !written) ? 1 : 0;
 }

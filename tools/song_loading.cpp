@@ -4,8 +4,8 @@
 #include "play/player_factory.h"
 
 std::unique_ptr<MidiSongWave> caricaCanzone(const char* path, int device, int8_t& errore, Interfaccia* schermo,
-                                            bool ask) {
-  std::unique_ptr<MidiSongWave> song = creaPlayer(device, path, errore, schermo);
+                                            const Platform& macchina, bool ask) {
+  std::unique_ptr<MidiSongWave> song = creaPlayer(device, path, errore, schermo, macchina);
   if (errore == 0) {
     song->CaricaWave();
     return song;

@@ -8,14 +8,14 @@
 class ToneGenerator;
 
 // Builds the player that output entry device needs (0 the PC speaker, k >= 1
-// the k-th MIDI output) and loads path into it; errore is nonzero when the
-// loader reported an error. Without ask, the song is returned in any case,
-// with its .suo samples only when it loaded without error. With ask, a
-// damaged song is returned with its samples when the answer to "Vuoi provare
-// a suonare lo stesso?" is Yes; null when it is No, or when the file did not
-// open, which leaves nothing to play.
+// the k-th MIDI output) on the services of macchina and loads path into it;
+// errore is nonzero when the loader reported an error. Without ask, the song
+// is returned in any case, with its .suo samples only when it loaded without
+// error. With ask, a damaged song is returned with its samples when the
+// answer to "Vuoi provare a suonare lo stesso?" is Yes; null when it is No,
+// or when the file did not open, which leaves nothing to play.
 std::unique_ptr<MidiSongWave> caricaCanzone(const char* path, int device, int8_t& errore, Interfaccia* schermo,
-                                            bool ask);
+                                            const Platform& macchina, bool ask);
 
 // As the window's Play: hands the output to the player (device entry, or the
 // tone generator for entry 0), resets it and performs the song; then stops

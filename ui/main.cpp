@@ -21,14 +21,13 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) argomenti.append(QByteArray(argv[i]));
 
   QtPresenter presenter;
-  MessagePresenter* previousPresenter = setMessagePresenter(&presenter);
+  PresenterInUso inUso(presenter);
   int risultato = 0;
   {
     RealPlatform machine;
     QtPump pump;
     Platform p = machine.platform();
     p.pump = &pump;
-    Platform previous = setPlatform(p);
     {
       TFonivarApp fonivar(p);
       fonivar.InitMainWindow();
@@ -38,8 +37,6 @@ int main(int argc, char** argv) {
       risultato = app.exec();
       presenter.setOwner(nullptr);
     }
-    setPlatform(previous);
   }
-  setMessagePresenter(previousPresenter);
   return risultato;
 }

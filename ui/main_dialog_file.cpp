@@ -93,7 +93,7 @@ void TMainDialog::FileOpen(const QByteArray& path) {
   EtichettaTempo->clear();
 
   int8_t errore = 0;
-  Canzone = creaPlayer(Devicio, path.constData(), errore, Interf.get());
+  Canzone = creaPlayer(Devicio, path.constData(), errore, Interf.get(), machine_);
   if (errore != 0) {
     // A file that could not be opened at all is not offered for playing.
     const bool si = Canzone->Aperto && ChiediSiNo("Vuoi provare a suonare lo stesso?", "Incontrato errore");

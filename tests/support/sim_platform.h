@@ -1,7 +1,6 @@
 #pragma once
 // The simulated machine for player tests: clock and pump, one recorded MIDI
-// device, the tone generator and the sample player, installed for the
-// object's life.
+// device, the tone generator and the sample player.
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -17,12 +16,13 @@ struct SimPlatform {
   RecorderMidiOutputs midi;
   SimToneGenerator tone{time};
   SimSamplePlayer samples{time};
-  Platform previous;
 
-  explicit SimPlatform(std::vector<std::string> devices = {"Registratore MIDI"}) : midi(time, std::move(devices)) {
-    previous = setPlatform({&time, &time, &midi, &tone, &samples});
-  }
-  ~SimPlatform() { setPlatform(previous); }
+  explicit SimPlatform(std::vector<std::string> devices = {"Registratore MIDI"}) : midi(time, std::move(devices)) {}
+  SimPlatform(const SimPlatform&) = delete;
+  SimPlatform& operator=(const SimPlatform&) = delete;
+
+  // Every service, for a song to be built on.
+  Platform platform() { return {&time, &time, &midi, &tone, &samples}; }
 
   // The MIDI log as "MS SS PP QQ" lines.
   std::vector<std::string> log() const {

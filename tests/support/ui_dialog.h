@@ -44,10 +44,11 @@ struct UiDialog {
   TMainDialog* dialog;
   std::unique_ptr<TFrameWindow> frame;
 
-  explicit UiDialog(std::vector<std::string> devices = {"Registratore MIDI"}, const QFont* font = nullptr)
+  // samples, when given, takes the simulated sample player's place.
+  explicit UiDialog(std::vector<std::string> devices = {"Registratore MIDI"}, const QFont* font = nullptr,
+                    SamplePlayer* samples = nullptr)
       : sim(std::move(devices)) {
-    setPlatform({&sim.time, &pump, &sim.midi, &sim.tone, &sim.samples});
-    dialog = new TMainDialog(piattaforma(), nullptr, font);
+    dialog = new TMainDialog({&sim.time, &pump, &sim.midi, &sim.tone, samples ? samples : &sim.samples}, nullptr, font);
     frame = std::make_unique<TFrameWindow>(dialog);
     frame->show();
     QApplication::processEvents();
