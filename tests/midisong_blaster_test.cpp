@@ -226,6 +226,56 @@ TEST(BlasterPlay, NoDeviceChosenIsRefused) {
   EXPECT_TRUE(p.sim.log().empty());
 }
 
+// A platform without one service: those the device player requires refuse
+// the reset and the performance before anything is opened or waited for;
+// the others are not needed.
+struct MissingCase {
+  const char* name;
+  void (*togli)(Platform&);
+  bool required;
+};
+
+class BlasterPlatform : public ::testing::TestWithParam<MissingCase> {};
+
+TEST_P(BlasterPlatform, RequiresClockPumpAndMidiOutputs) {
+  const MissingCase& c = GetParam();
+  SimPlatform sim;
+  RecordingPresenter boxes;
+  RecordingInterfaccia bridge;
+  Platform macchina = sim.platform();
+  c.togli(macchina);
+  std::string path = writeTempFile(std::string("missing_") + c.name + ".mid", song1({0x00, 0x90, 0x3C, 0x40}));
+  int8_t errore = 9;
+  MidiSongBlaster song(path.c_str(), errore, &bridge, macchina);
+  ASSERT_EQ(errore, 0);
+  bridge.calls.clear();
+  song.DevicioScelto = 1;
+  uint8_t reset = song.Reset(), suona = song.Suona();
+  if (c.required) {
+    EXPECT_EQ(reset, 1);
+    EXPECT_EQ(suona, 1);
+    EXPECT_EQ(boxes.texts(), (Lines{"Errore, piattaforma incompleta", "Errore, piattaforma incompleta"}));
+    EXPECT_TRUE(sim.log().empty());
+    EXPECT_EQ(sim.time.pumps(), 0u);
+    EXPECT_TRUE(bridge.calls.empty());
+  } else {
+    EXPECT_EQ(reset, 0);
+    EXPECT_EQ(suona, 0);
+    EXPECT_TRUE(boxes.texts().empty());
+    EXPECT_EQ(sim.log().size(), 96u + 1u + 32u) << "reset, the note, the closing silence";
+  }
+  EXPECT_EQ(song.Suonando, 0);
+  EXPECT_EQ(song.MidiAperto, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BlasterPlatform,
+                         ::testing::Values(MissingCase{"clock", [](Platform& m) { m.clock = nullptr; }, true},
+                                           MissingCase{"pump", [](Platform& m) { m.pump = nullptr; }, true},
+                                           MissingCase{"midi", [](Platform& m) { m.midi = nullptr; }, true},
+                                           MissingCase{"tone", [](Platform& m) { m.tone = nullptr; }, false},
+                                           MissingCase{"samples", [](Platform& m) { m.samples = nullptr; }, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 struct OpenErrorCase {
   unsigned code;
   const char* text;

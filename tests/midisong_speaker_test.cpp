@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "platform/recorder_midi.h"
 #include "platform/recording_interfaccia.h"
 #include "platform/recording_presenter.h"
 #include "platform/sim_samples.h"
@@ -177,6 +178,58 @@ TEST(SpeakerPlay, UnreadableFilePlaysNothing) {
   EXPECT_TRUE(tone.tones.empty());
   EXPECT_EQ(s.Suonando, 0);
 }
+
+// A platform without one service: those the speaker requires refuse the
+// performance before the polyphony is made; the others are not needed.
+struct MissingCase {
+  const char* name;
+  void (*togli)(Platform&);
+  bool required;
+};
+
+class SpeakerPlatform : public ::testing::TestWithParam<MissingCase> {};
+
+TEST_P(SpeakerPlatform, RequiresClockPumpAndToneGenerator) {
+  const MissingCase& c = GetParam();
+  SimTime time;
+  SimToneGenerator tone{time};
+  SimSamplePlayer samples{time};
+  RecordingPresenter boxes;
+  RecordingInterfaccia bridge;
+  RecorderMidiOutputs midi(time, {"Registratore MIDI"});
+  Platform macchina{&time, &time, &midi, &tone, &samples};
+  c.togli(macchina);
+  std::string path = writeTempFile(std::string("speaker_missing_") + c.name + ".mid",
+                                   msSong({{10, on(0, 69)}, {100, off(0, 69)}}));
+  int8_t errore = 9;
+  MidiSongSpeaker s(path.c_str(), errore, &bridge, macchina);
+  ASSERT_EQ(errore, 0);
+  bridge.calls.clear();
+  if (c.required) {
+    EXPECT_EQ(s.Suona(), 1);
+    EXPECT_EQ(boxes.texts(), Lines{"Errore, piattaforma incompleta"});
+    EXPECT_TRUE(bridge.calls.empty());
+    EXPECT_TRUE(tone.tones.empty());
+    EXPECT_EQ(time.pumps(), 0u);
+  } else {
+    EXPECT_EQ(s.Suona(), 0);
+    EXPECT_TRUE(boxes.texts().empty());
+    ASSERT_FALSE(tone.tones.empty());
+    EXPECT_EQ(tone.tones.front().startMs, 10u);
+  }
+  EXPECT_TRUE(midi.log.empty());
+  EXPECT_EQ(s.Suonando, 0);
+  EXPECT_EQ(s.VociAttive, 0);
+  EXPECT_EQ(s.Voci, nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpeakerPlatform,
+                         ::testing::Values(MissingCase{"clock", [](Platform& m) { m.clock = nullptr; }, true},
+                                           MissingCase{"pump", [](Platform& m) { m.pump = nullptr; }, true},
+                                           MissingCase{"tone", [](Platform& m) { m.tone = nullptr; }, true},
+                                           MissingCase{"midi", [](Platform& m) { m.midi = nullptr; }, false},
+                                           MissingCase{"samples", [](Platform& m) { m.samples = nullptr; }, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(SpeakerPlay, OutsideAPerformanceNothingHappens) {
   Player p(steadySong(2), kSteadyList, {"a.wav"});

@@ -29,6 +29,32 @@ TEST(PlayerFactory, EntryZeroIsTheSpeakerAnyOtherAMidiDevice) {
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// Two machines side by side: each song performs on the one it was built on,
+// and the other hears nothing.
+TEST(PlayerFactory, EachSongPlaysOnThePlatformItWasBuiltOn) {
+  SimPlatform a, b;
+  RecordingPresenter boxes;
+  std::string path = writeTempFile("factory_two.mid", smf(0, 96, {{0x00, 0x90, 0x45, 0x40, 0x60, 0x80, 0x45, 0x00,
+                                                                   0x00, 0xFF, 0x2F, 0x00}}));
+  int8_t errore = 9;
+  auto blaster = creaPlayer(1, path.c_str(), errore, nullptr, a.platform());
+  auto speaker = creaPlayer(0, path.c_str(), errore, nullptr, b.platform());
+  ASSERT_EQ(errore, 0);
+  consegnaOutput(*blaster, 1, nullptr);
+  consegnaOutput(*speaker, 0, nullptr);
+  EXPECT_EQ(blaster->Reset(), 0);
+  EXPECT_EQ(blaster->Suona(), 0);
+  EXPECT_EQ(speaker->Suona(), 0);
+  EXPECT_FALSE(a.midi.log.empty());
+  EXPECT_TRUE(b.midi.log.empty());
+  EXPECT_TRUE(a.tone.tones.empty());
+  ASSERT_FALSE(b.tone.tones.empty());
+  EXPECT_EQ(b.tone.tones.front().frequency, 879);
+  EXPECT_GE(a.time.nowMs(), 505u) << "the note-off waited on its own clock";
+  EXPECT_GE(b.time.nowMs(), 505u);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST(PlayerFactory, OutputGoesToTheKindOfPlayerThatUsesIt) {
   SimPlatform sim;
   RecordingPresenter boxes;

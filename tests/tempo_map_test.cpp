@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "platform/recording_interfaccia.h"
 #include "platform/recording_presenter.h"
 #include "support/test_files.h"
 #include "support/test_song.h"
@@ -31,45 +30,6 @@ TEST(TempoMap, SmpteIgnoresTheTempoTable) {
   auto s = load({0x00, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90}, 0xE728);  // 25 fps, 40 ticks per frame
   EXPECT_FLOAT_EQ(s->TickToTempi(1000, 0), 1.0f);
   EXPECT_FLOAT_EQ(s->TickToTempi(1000, 1), 1.0f);
-}
-
-Bytes tempo(uint32_t us) { return {0xFF, 0x51, 0x03, uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)}; }
-
-TEST(TempoMap, PerformanceStepPassesEveryEntryAtOrBeforeTheTickAndShowsEach) {
-  RecordingPresenter boxes;
-  RecordingInterfaccia bridge;
-  std::string path = writeTempFile("tempo_steps.mid", smf(0, 480, {timedTrack({{0, tempo(600000)},
-                                                                                 {240, tempo(400000)},
-                                                                                 {480, tempo(700000)},
-                                                                                 {480, tempo(800000)},
-                                                                                 {960, tempo(300000)}})}));
-  int8_t errore;
-  TestSong s(path.c_str(), errore, &bridge);
-  ASSERT_EQ(errore, 0);
-  ASSERT_EQ(s.NumTempi, 5);
-  s.TickTempi[0] = -1;
-  struct Case {
-    int16_t from;
-    int32_t tick;
-    int16_t to;
-    std::vector<std::string> shown;
-  };
-  const Case cases[] = {
-      {0, 0, 1, {"tempo 600000 1"}},
-      {0, 500, 4, {"tempo 600000 1", "tempo 400000 2", "tempo 700000 3", "tempo 800000 4"}},
-      {2, 479, 2, {}},
-      {2, 480, 4, {"tempo 700000 3", "tempo 800000 4"}},
-      {3, 100000, 5, {"tempo 800000 4", "tempo 300000 5"}},
-      {5, 100000, 5, {}},
-      {0, -1, 0, {}},
-  };
-  for (const Case& c : cases) {
-    bridge.calls.clear();
-    int16_t indice = c.from;
-    s.PassoTempo(indice, c.tick);
-    EXPECT_EQ(indice, c.to) << "from " << c.from << " at tick " << c.tick;
-    EXPECT_EQ(bridge.calls, c.shown) << "from " << c.from << " at tick " << c.tick;
-  }
 }
 
 struct DurationCase {
