@@ -85,12 +85,11 @@ int main(int argc, char** argv) {
   int qtArgc = 1;
   QApplication app(qtArgc, argv);
   ConsolePresenter presenter(true);
-  setMessagePresenter(&presenter);
+  PresenterInUso inUso(presenter);
   RealPlatform machine;
   QtPump pump;
   Platform p = machine.platform();
   p.pump = &pump;
-  setPlatform(p);
   const int entries = p.midi && p.midi->count() > 0 ? 2 : 1;
   std::printf("%-6s %12s %12s %8s   (%d s of %s)\n", "output", "window cpu s", "cli cpu s", "ratio", seconds, song);
   for (int entry = 0; entry < entries; ++entry) {
@@ -98,6 +97,5 @@ int main(int argc, char** argv) {
     const double c = cliCpu(cli, song, entry, seconds);
     std::printf("%-6d %12.3f %12.3f %8.2f\n", entry, w, c, c > 0 ? w / c : 0.0);
   }
-  setMessagePresenter(nullptr);
   return 0;
 }

@@ -117,6 +117,25 @@ TEST(BridgeTexts, EncodingsControlsAndMarkupShownLiterally) {
   EXPECT_EQ(ui.item<QLabel>(405)->textFormat(), Qt::PlainText);
 }
 
+// Counts the paint events a widget receives.
+struct Paints : QObject {
+  int count = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++count;
+    return false;
+  }
+};
+
+TEST(BridgeInfo, ShownAtOnceWithoutWaitingForTheEventLoop) {
+  UiDialog ui;
+  QApplication::processEvents();
+  Paints paints;
+  ui.item(405)->installEventFilter(&paints);
+  ui.dialog->Interf->SendInfo("Loading wav 1");  // loading does not pump
+  EXPECT_GE(paints.count, 1);
+  EXPECT_EQ(ui.text(405), "Loading wav 1");
+}
+
 TEST(BridgeIndicators, ColoursOfNotesBendsAndMutedNotes) {
   UiDialog ui;
   InterfacciaQt& b = *ui.dialog->Interf;
