@@ -69,10 +69,10 @@ std::string percorsoCampione(const std::string& song, const std::string& nome) {
 
 MidiSongWave::MidiSongWave(const char* path, int8_t& errore, Interfaccia* schermo, const Platform& macchina,
                            uint8_t richiesti)
-    : MidiSong(path, errore, schermo), Macchina(macchina), Richiesti(richiesti) {}
+    : MidiSong(path, errore, schermo), Macchina(macchina), richiesti_(richiesti) {}
 
 bool MidiSongWave::MacchinaPronta() const {
-  if (Macchina.fornisce(Richiesti)) return true;
+  if (Macchina.fornisce(richiesti_)) return true;
   ErroreMsg("Errore, piattaforma incompleta");
   return false;
 }

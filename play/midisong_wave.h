@@ -17,8 +17,7 @@ class MidiSongWave : public MidiSong {
   // Loads path as MidiSong does, for a player on the services of macchina;
   // richiesti names (as Platform::Servizio flags) those it cannot do without.
   // The sample player is never required.
-  MidiSongWave(const char* path, int8_t& errore, Interfaccia* schermo, const Platform& macchina,
-               uint8_t richiesti = 0);
+  MidiSongWave(const char* path, int8_t& errore, Interfaccia* schermo, const Platform& macchina, uint8_t richiesti = 0);
   ~MidiSongWave() override;
 
   // True when the platform has every service the player requires; else
@@ -45,13 +44,14 @@ class MidiSongWave : public MidiSong {
   std::string NomeWav[MaxWav + 1];
   std::string NomeLetto;
   Platform Macchina;  // the services the song and its player use
-  const uint8_t Richiesti;
 
  private:
   // Reads the list's entries into NomeWav and the store; the number of
   // entries, or -1 after a message.
   int leggiLista(std::FILE* lista);
   void rilascia();
+
+  const uint8_t richiesti_;
 };
 
 // The list's path: the song's path with its last three characters replaced

@@ -12,8 +12,8 @@ void MidiSong::Riavvolgi(int16_t& indice) {
   indice = 0;
 }
 
-bool MidiSong::Prossimo(int32_t& tick, uint8_t& tipo, uint8_t& status, uint8_t& primo, uint8_t& secondo,
-                        char* testo, size_t capacita) {
+bool MidiSong::Prossimo(int32_t& tick, uint8_t& tipo, uint8_t& status, uint8_t& primo, uint8_t& secondo, char* testo,
+                        size_t capacita) {
   return Eventi && Eventi->LeggiNext(tick, tipo, status, primo, secondo, testo, capacita) != 0;
 }
 

@@ -183,8 +183,7 @@ TEST(ObiettivoIndietro, AJumpBackLandsNoEarlierThanTheStart) {
       {-32768, 10, 32758},  // in 16 bits, as the elapsed seconds are read
   };
   for (const auto& c : cases)
-    EXPECT_EQ(MidiSong::ObiettivoIndietro(c.trascorsi, c.secondi), c.obiettivo)
-        << c.trascorsi << " - " << c.secondi;
+    EXPECT_EQ(MidiSong::ObiettivoIndietro(c.trascorsi, c.secondi), c.obiettivo) << c.trascorsi << " - " << c.secondi;
 }
 
 }  // namespace
