@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/render_platform.h"
+#include "platform/machine/render_platform.h"
 #include "play/midisong_wave.h"
 
 namespace {

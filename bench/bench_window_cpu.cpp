@@ -20,7 +20,7 @@
 #include <unistd.h>
 
 #include "platform/errore.h"
-#include "platform/real_platform.h"
+#include "platform/machine/real_platform.h"
 #include "ui/fonivar_app.h"
 #include "ui/main_dialog.h"
 #include "ui/qt_pump.h"

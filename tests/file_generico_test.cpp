@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/recording_presenter.h"
+#include "support/recording_presenter.h"
 #include "support/test_files.h"
 
 namespace {

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-#include "platform/recording_presenter.h"
+#include "support/recording_presenter.h"
 #include "support/store_lines.h"
 
 namespace {

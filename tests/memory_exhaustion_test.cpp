@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <new>
 
-#include "platform/recording_presenter.h"
+#include "support/recording_presenter.h"
 #include "support/store_lines.h"
 #include "support/test_files.h"
 #include "support/test_song.h"

@@ -7,8 +7,8 @@
 #include <random>
 #include <set>
 
-#include "platform/recording_interfaccia.h"
-#include "platform/recording_presenter.h"
+#include "support/recording_interfaccia.h"
+#include "support/recording_presenter.h"
 #include "support/dense_tempo_song.h"
 #include "support/sim_platform.h"
 #include "support/stuck_notes.h"

@@ -9,12 +9,12 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/recorder_midi.h"
-#include "platform/recording_interfaccia.h"
-#include "platform/recording_presenter.h"
-#include "platform/sim_samples.h"
-#include "platform/sim_time.h"
-#include "platform/sim_tone.h"
+#include "platform/sim/recorder_midi.h"
+#include "support/recording_interfaccia.h"
+#include "support/recording_presenter.h"
+#include "platform/sim/sim_samples.h"
+#include "platform/sim/sim_time.h"
+#include "platform/sim/sim_tone.h"
 #include "support/dense_tempo_song.h"
 #include "support/test_files.h"
 

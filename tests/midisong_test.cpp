@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <dirent.h>
 
-#include "platform/recording_interfaccia.h"
-#include "platform/recording_presenter.h"
+#include "support/recording_interfaccia.h"
+#include "support/recording_presenter.h"
 #include "support/store_lines.h"
 #include "support/test_files.h"
 #include "support/test_song.h"

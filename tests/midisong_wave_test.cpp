@@ -5,8 +5,8 @@
 
 #include <memory>
 
-#include "platform/recording_interfaccia.h"
-#include "platform/recording_presenter.h"
+#include "support/recording_interfaccia.h"
+#include "support/recording_presenter.h"
 #include "support/sim_platform.h"
 #include "support/store_lines.h"
 #include "support/test_files.h"

@@ -4,7 +4,7 @@
 #include <chrono>
 #include <csignal>
 
-#include "platform/console_pump.h"
+#include "platform/machine/console_pump.h"
 
 namespace {
 

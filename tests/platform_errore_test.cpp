@@ -4,7 +4,7 @@
 #include <string>
 
 #include "platform/errore.h"
-#include "platform/recording_presenter.h"
+#include "support/recording_presenter.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "platform/fluid_synth_source.h"
-#include "platform/render_audio_engine.h"
-#include "platform/system_midi_outputs.h"
+#include "platform/audio/fluid_synth_source.h"
+#include "platform/audio/render_audio_engine.h"
+#include "platform/midi/system_midi_outputs.h"
 #include "support/test_files.h"
 
 namespace {

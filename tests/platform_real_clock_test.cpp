@@ -4,7 +4,7 @@
 #include <chrono>
 #include <thread>
 
-#include "platform/real_clock.h"
+#include "platform/machine/real_clock.h"
 
 namespace {
 

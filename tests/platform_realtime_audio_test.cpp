@@ -11,12 +11,12 @@
 #include <thread>
 #include <vector>
 
-#include "platform/audio_sample_player.h"
-#include "platform/audio_tone_generator.h"
-#include "platform/console_pump.h"
-#include "platform/fluid_synth_source.h"
-#include "platform/realtime_audio_engine.h"
-#include "platform/tone_source.h"
+#include "platform/audio/audio_sample_player.h"
+#include "platform/audio/audio_tone_generator.h"
+#include "platform/machine/console_pump.h"
+#include "platform/audio/fluid_synth_source.h"
+#include "platform/audio/realtime_audio_engine.h"
+#include "platform/audio/tone_source.h"
 #include "support/wav_images.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/render_platform.h"
-#include "platform/sample_source.h"
+#include "platform/machine/render_platform.h"
+#include "platform/audio/sample_source.h"
 #include "support/test_files.h"
 #include "support/wav_images.h"
 

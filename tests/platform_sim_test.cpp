@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/recorder_midi.h"
-#include "platform/sim_samples.h"
-#include "platform/sim_time.h"
-#include "platform/sim_tone.h"
+#include "platform/sim/recorder_midi.h"
+#include "platform/sim/sim_samples.h"
+#include "platform/sim/sim_time.h"
+#include "platform/sim/sim_tone.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <thread>
 
-#include "platform/spsc_ring.h"
+#include "platform/audio/spsc_ring.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <functional>
 #include <string>
 
-#include "platform/fluid_synth_source.h"
-#include "platform/render_platform.h"
+#include "platform/audio/fluid_synth_source.h"
+#include "platform/machine/render_platform.h"
 #include "support/test_files.h"
 #include "support/wav_images.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/render_platform.h"
-#include "platform/tone_source.h"
+#include "platform/machine/render_platform.h"
+#include "platform/audio/tone_source.h"
 #include "support/test_files.h"
 #include "support/wav_images.h"
 

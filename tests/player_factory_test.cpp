@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/recording_interfaccia.h"
-#include "platform/recording_presenter.h"
+#include "support/recording_interfaccia.h"
+#include "support/recording_presenter.h"
 #include "play/midisong_blaster.h"
 #include "play/midisong_speaker.h"
 #include "support/sim_platform.h"

@@ -8,10 +8,10 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "platform/recording_interfaccia.h"
-#include "platform/sim_samples.h"
-#include "platform/sim_time.h"
-#include "platform/sim_tone.h"
+#include "support/recording_interfaccia.h"
+#include "platform/sim/sim_samples.h"
+#include "platform/sim/sim_time.h"
+#include "platform/sim/sim_tone.h"
 #include "play/midisong_speaker.h"
 #include "support/test_files.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "platform/recording_presenter.h"
+#include "support/recording_presenter.h"
 #include "support/test_files.h"
 #include "support/test_song.h"
 

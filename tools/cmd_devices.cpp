@@ -1,7 +1,7 @@
 // fonivar-cli devices: the output list as the window shows it.
 #include <cstdio>
 
-#include "platform/system_midi_outputs.h"
+#include "platform/midi/system_midi_outputs.h"
 #include "tools/commands.h"
 
 int cmdDevices(int, char**) {

@@ -4,9 +4,9 @@
 
 #include "platform/errore.h"
 #include "platform/platform.h"
-#include "platform/recorder_midi.h"
-#include "platform/sim_time.h"
-#include "platform/sim_tone.h"
+#include "platform/sim/recorder_midi.h"
+#include "platform/sim/sim_time.h"
+#include "platform/sim/sim_tone.h"
 #include "tools/commands.h"
 #include "tools/console_interfaccia.h"
 #include "tools/options.h"

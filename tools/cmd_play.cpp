@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "platform/errore.h"
-#include "platform/real_platform.h"
+#include "platform/machine/real_platform.h"
 #include "platform/terminal_text.h"
 #include "tools/commands.h"
 #include "tools/console_interfaccia.h"

@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "platform/errore.h"
-#include "platform/render_platform.h"
+#include "platform/machine/render_platform.h"
 #include "tools/commands.h"
 #include "tools/console_interfaccia.h"
 #include "tools/options.h"

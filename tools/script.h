@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/sim_time.h"
+#include "platform/sim/sim_time.h"
 #include "play/midisong_wave.h"
 
 struct Comando {

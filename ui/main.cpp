@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "platform/errore.h"
-#include "platform/real_platform.h"
+#include "platform/machine/real_platform.h"
 #include "ui/fonivar_app.h"
 #include "ui/icona.h"
 #include "ui/main_dialog.h"

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/recording_presenter.h"
+#include "support/recording_presenter.h"
 #include "support/sim_platform.h"
 #include "ui/fonivar_app.h"
 #include "ui/main_dialog.h"

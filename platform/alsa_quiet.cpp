@@ -1,9 +1,0 @@
-#include "platform/alsa_quiet.h"
-
-#include <alsa/asoundlib.h>
-
-namespace {
-void silent(const char*, int, const char*, int, const char*, ...) {}
-}  // namespace
-
-void quietAlsa() { snd_lib_error_set_handler(&silent); }

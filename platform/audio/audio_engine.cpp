@@ -1,0 +1,154 @@
+#include "platform/audio/audio_engine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "platform/audio/fluid_synth_source.h"
+
+namespace {
+// Linear up to the knee, then bends smoothly towards full scale, so that a
+// loud sample over the synthesizer does not clip hard.
+constexpr float kKnee = 0.9f;
+float limit(float x) {
+  float a = std::fabs(x);
+  if (a <= kKnee) return x;
+  float y = kKnee + (1.0f - kKnee) * std::tanh((a - kKnee) / (1.0f - kKnee));
+  return x < 0 ? -y : y;
+}
+}  // namespace
+
+AudioEngine::AudioEngine() : soundFonts_(FluidSynthSource::defaultSoundFonts()) {
+  std::memset(stage_, 0, sizeof stage_);
+}
+
+// The driver has stopped before this runs (subclasses stop it in their
+// destructors), so nothing reads the synthesizer or the samples any more.
+AudioEngine::~AudioEngine() = default;
+
+int32_t AudioEngine::framesOfMs(int32_t ms) {
+  if (ms < 1) ms = 1;
+  return static_cast<int32_t>((int64_t(ms) * kRate + 999) / 1000);  // never shorter than ms
+}
+
+void AudioEngine::setSynthOptions(std::vector<std::string> soundFonts, bool effects) {
+  soundFonts_ = std::move(soundFonts);
+  effects_ = effects;
+}
+
+bool AudioEngine::ensureSynth() {
+  if (synthOwner_) return true;
+  synthOwner_ = FluidSynthSource::create(kRate, soundFonts_, effects_);
+  if (!synthOwner_) return false;
+  synthLive_.store(synthOwner_.get(), std::memory_order_release);
+  return true;
+}
+
+void AudioEngine::synthMessage(uint32_t message) {
+  if (!synthOwner_) return;
+  queue({writeFrame(), Kind::kSynth, static_cast<int32_t>(message), 0, nullptr});
+}
+
+void AudioEngine::synthRelease() {
+  if (!synthOwner_) return;
+  queue({writeFrame(), Kind::kRelease, 0, 0, nullptr});
+}
+
+void AudioEngine::tone(int64_t start, int32_t frames, int32_t hz) {
+  if (frames <= 0) return;
+  lastToneEnd_ = std::max(lastToneEnd_, start + frames);
+  queue({start, Kind::kTone, frames, hz, nullptr});
+}
+
+int64_t AudioEngine::startSample(std::shared_ptr<const DecodedSample> sample) {
+  int64_t start = writeFrame();
+  const DecodedSample* s = sample.get();
+  lastSampleEnd_ = s ? start + s->frameCount() : std::min(lastSampleEnd_, start);
+  int32_t ticket = -1;
+  // Every loan out means starts still queued: the renderer takes them and
+  // gives all but the last back.
+  if (s)
+    while ((ticket = loans_.lend(sample)) < 0) ringFull();
+  queue({start, Kind::kSample, ticket, 0, s});
+  return start;
+}
+
+void AudioEngine::queue(const Command& c) {
+  loans_.collect();
+  lastStamp_ = std::max(lastStamp_, c.frame);
+  beforeQueue(c);
+  if (c.kind == Kind::kTone) {
+    while (!toneRing_.push(c)) ringFull();
+  } else {
+    while (!ring_.push(c)) ringFull();
+  }
+}
+
+void AudioEngine::releaseAll() {
+  sample_.releaseAll();
+  loans_.collect();
+}
+
+void AudioEngine::apply(const Command& c) {
+  switch (c.kind) {
+    case Kind::kSynth:
+      if (synth_) synth_->apply(static_cast<uint32_t>(c.a));
+      break;
+    case Kind::kRelease:
+      if (synth_) synth_->release();
+      break;
+    case Kind::kTone:
+      tone_.schedule(c.frame, c.a, c.b);
+      break;
+    case Kind::kSample:
+      sample_.start(c.sample, c.a, c.frame);
+      break;
+  }
+}
+
+void AudioEngine::renderStep() {
+  if (!synth_) synth_ = synthLive_.load(std::memory_order_acquire);
+  // Tones schedule themselves by frame; everything else waits for its step.
+  while (const Command* c = toneRing_.peek()) {
+    apply(*c);
+    toneRing_.pop();
+  }
+  while (const Command* c = ring_.peek()) {
+    if (c->frame > stepPos_) break;
+    apply(*c);
+    ring_.pop();
+  }
+  std::fill(left_, left_ + kStep, 0.0f);
+  std::fill(right_, right_ + kStep, 0.0f);
+  if (synth_) synth_->render(left_, right_, kStep);
+  tone_.render(left_, right_, kStep, stepPos_);
+  sample_.render(left_, right_, kStep, stepPos_);
+  float peak = 0;
+  for (int i = 0; i < kStep; ++i) {
+    peak = std::max(peak, std::max(std::fabs(left_[i]), std::fabs(right_[i])));
+    stage_[2 * i] = limit(left_[i]);
+    stage_[2 * i + 1] = limit(right_[i]);
+  }
+  stepPos_ += kStep;
+  // The audible end goes out before the step, so a reader that takes the
+  // step first never sees a newer step with an older audible end.
+  if (peak >= kQuietLevel || (synth_ && synth_->sounding())) {
+    audibleEnd_ = stepPos_;
+    audibleShared_.store(audibleEnd_, std::memory_order_release);
+  }
+  stepShared_.store(stepPos_, std::memory_order_release);
+}
+
+void AudioEngine::renderBlock(float* out, int frames) {
+  while (frames > 0) {
+    if (stageUsed_ == kStep) {
+      renderStep();
+      stageUsed_ = 0;
+    }
+    int n = std::min(frames, kStep - stageUsed_);
+    std::memcpy(out, stage_ + 2 * stageUsed_, sizeof(float) * 2 * n);
+    stageUsed_ += n;
+    out += 2 * n;
+    frames -= n;
+  }
+}

@@ -1,0 +1,146 @@
+#pragma once
+// One output stream, 44100 Hz stereo, mixing the built-in synthesizer, the
+// tone generator and the sample player.
+//
+// Control calls (everything public) come from one thread. They are stamped
+// with the stream frame at which they take effect and reach the renderer
+// through a lock-free ring. A driver (audio device, silent sink or file sink:
+// the subclasses) pulls the mix in blocks of any size; the mix itself is
+// rendered in 64-frame steps on an absolute frame grid, and a synthesizer
+// message or sample start stamped at frame f applies at the first step that
+// begins at or after f, whatever the block size. Tones start on their exact
+// frame. The mix is linear up to 0.9 of full scale and bends softly above.
+//
+// After the last command the sound may go on: the synthesizer's releases and
+// effects ring out. The drivers play or write on until the mix has been
+// quiet for kQuietFrames, for at most kMaxTailMs.
+#include <algorithm>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/sample_source.h"
+#include "platform/audio/spsc_ring.h"
+#include "platform/audio/tone_source.h"
+
+class FluidSynthSource;
+
+class AudioEngine {
+ public:
+  static constexpr int kRate = 44100;
+  static constexpr int kStep = 64;
+  // A tone requested at most this late after the previous one ended (and
+  // before that end is rendered) continues it without a gap: 10 ms.
+  static constexpr int64_t kChainSlackFrames = 441;
+  // The mix is quiet below half of a 16-bit step with no synthesizer voice
+  // playing; quiet this long (longer than a reverb's echo), it has ended.
+  static constexpr float kQuietLevel = 0.5f / 32768;
+  static constexpr int64_t kQuietFrames = 2048;
+  // How long the sound may ring on after the last command.
+  static constexpr uint32_t kMaxTailMs = 3000;
+
+  virtual ~AudioEngine();
+
+  // Stream frame at which something started now sounds; never decreases.
+  virtual int64_t writeFrame() = 0;
+  // First frame that the renderer has surely not begun to render: a command
+  // stamped there or later still takes effect on time.
+  virtual int64_t safeFrame() = 0;
+  // Returns once writeFrame() has reached frame: that frame has been reached
+  // in audio time.
+  virtual void waitForFrame(int64_t frame) = 0;
+
+  // Frames of ms milliseconds, rounded up (ms below 1 counts as 1).
+  static int32_t framesOfMs(int32_t ms);
+
+  // Builds the built-in synthesizer once, from the first SoundFont of
+  // soundFonts that loads; false when it cannot be set up.
+  bool ensureSynth();
+  bool hasSynth() const { return synthOwner_ != nullptr; }
+  // SoundFonts tried by ensureSynth(), and reverb/chorus; set before it.
+  void setSynthOptions(std::vector<std::string> soundFonts, bool effects);
+  // A short message for the synthesizer, stamped now.
+  void synthMessage(uint32_t message);
+  // Lifts the synthesizer's pedals and releases all its voices, stamped
+  // now; they ring out as their instruments let them.
+  void synthRelease();
+
+  // Schedules a square-wave tone on the stream's own frame grid.
+  void tone(int64_t start, int32_t frames, int32_t hz);
+
+  // Starts sample, cutting off the one sounding; returns its start frame.
+  // The engine holds a reference while the sample may be read and drops it
+  // on this side, at a later call. nullptr silences.
+  int64_t startSample(std::shared_ptr<const DecodedSample> sample);
+
+ protected:
+  AudioEngine();
+  enum class Kind : uint8_t { kSynth, kRelease, kTone, kSample };
+  struct Command {
+    int64_t frame;
+    Kind kind;
+    int32_t a;  // synth message, tone length in frames, sample's loan ticket
+    int32_t b;  // tone frequency
+    const DecodedSample* sample;
+  };
+
+  // Renders the next frames of the mix as interleaved stereo float. Driver
+  // side only.
+  void renderBlock(float* out, int frames);
+  // Frames rendered into steps so far (a multiple of 64); driver side.
+  int64_t renderedFrames() const { return stepPos_; }
+  // The same, as last published to the control side (step by step, so it
+  // moves on within a block).
+  int64_t renderedShared() const { return stepShared_.load(std::memory_order_acquire); }
+  // Called before a command is queued (for drivers that render on demand).
+  virtual void beforeQueue(const Command&) {}
+  // Called when the ring is full; must let the renderer drain it.
+  virtual void ringFull() = 0;
+  // End of the last scheduled tone, for drivers that render on demand.
+  int64_t lastToneEnd() const { return lastToneEnd_; }
+  // End of everything scheduled so far (tones and samples).
+  int64_t soundEnd() const { return std::max(lastToneEnd_, lastSampleEnd_); }
+  // The same, and the stamp of every command sent.
+  int64_t sentEnd() const { return std::max(lastStamp_, soundEnd()); }
+  // End of the last 64-frame step in which the mix was not quiet: as seen by
+  // the driver, and as last published to the control side.
+  int64_t audibleEnd() const { return audibleEnd_; }
+  int64_t audibleShared() const { return audibleShared_.load(std::memory_order_acquire); }
+  // Driver stopped for good: every sample can go.
+  void releaseAll();
+
+ private:
+  void queue(const Command& c);
+  void renderStep();
+  void apply(const Command& c);
+
+  // Control side.
+  std::vector<std::string> soundFonts_;
+  bool effects_ = true;
+  std::unique_ptr<FluidSynthSource> synthOwner_;
+  int64_t lastToneEnd_ = INT64_MIN;
+  int64_t lastSampleEnd_ = INT64_MIN;
+  int64_t lastStamp_ = 0;
+
+  // Shared.
+  std::atomic<FluidSynthSource*> synthLive_{nullptr};
+  std::atomic<int64_t> stepShared_{0};
+  std::atomic<int64_t> audibleShared_{0};
+  SpscRing<Command, 8192> ring_;   // synthesizer and samples, in stamp order
+  SpscRing<Command, 256> toneRing_;  // tones, applied as soon as seen
+  SampleLoans loans_;                // samples the renderer may be reading
+
+  // Render side.
+  FluidSynthSource* synth_ = nullptr;
+  ToneSource tone_{kRate};
+  SampleSource sample_{loans_};
+  int64_t stepPos_ = 0;
+  int64_t audibleEnd_ = 0;
+  float left_[kStep];
+  float right_[kStep];
+  float stage_[2 * kStep];
+  int stageUsed_ = kStep;  // frames of stage_ already given out
+};

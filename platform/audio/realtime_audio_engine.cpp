@@ -1,0 +1,159 @@
+#include "platform/audio/realtime_audio_engine.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "platform/audio/alsa_quiet.h"
+
+static_assert(std::atomic<double>::is_always_lock_free, "the audio callback must not lock");
+
+namespace {
+constexpr double kSmoothing = 1.0 / 16;
+
+void announceNoAudio(const char* why) {
+  static std::atomic<bool> said{false};
+  if (said.exchange(true)) return;
+  std::fprintf(stderr, "Nessuna uscita audio disponibile (%s): si suona in silenzio.\n", why);
+  std::fflush(stderr);
+}
+}  // namespace
+
+RealtimeAudioEngine::RealtimeAudioEngine(const Options& options)
+    : bufferFrames_(std::min(8192, std::max(kStep, options.bufferFrames))),
+      latencyFrames_(options.latencyFrames >= 0 ? options.latencyFrames : bufferFrames_ + kStep + 441),
+      epoch_(std::chrono::steady_clock::now()),
+      capture_(size_t(2) * std::max<int64_t>(0, options.captureFrames), 0.0f) {
+  std::string why = "uscita silenziosa richiesta";
+  if (!options.silent) {
+    quietAlsa();
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+      why = SDL_GetError();
+    } else {
+      sdlInit_ = true;
+      SDL_AudioSpec want;
+      SDL_zero(want);
+      want.freq = kRate;
+      want.format = AUDIO_F32SYS;
+      want.channels = 2;
+      want.samples = static_cast<Uint16>(bufferFrames_);
+      want.callback = &RealtimeAudioEngine::sdlCallback;
+      want.userdata = this;
+      SDL_AudioSpec have;
+      device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+      if (device_ == 0) {
+        why = SDL_GetError();
+      } else {
+        const char* d = SDL_GetCurrentAudioDriver();
+        driver_ = d ? d : "";
+        SDL_PauseAudioDevice(device_, 0);
+        return;
+      }
+    }
+    announceNoAudio(why.c_str());
+  }
+  silentBuffer_.assign(size_t(2) * bufferFrames_, 0.0f);
+  silentThread_ = std::thread(&RealtimeAudioEngine::silentLoop, this);
+}
+
+RealtimeAudioEngine::~RealtimeAudioEngine() {
+  stop();
+  if (sdlInit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+}
+
+void RealtimeAudioEngine::stop() {
+  if (stopped_) return;
+  stopped_ = true;
+  if (device_ != 0) {
+    SDL_CloseAudioDevice(device_);  // returns once the callback has finished
+  }
+  running_.store(false);
+  if (silentThread_.joinable()) silentThread_.join();
+  releaseAll();
+}
+
+double RealtimeAudioEngine::secondsNow() const {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch_).count();
+}
+
+void RealtimeAudioEngine::sdlCallback(void* self, uint8_t* stream, int len) {
+  auto* engine = static_cast<RealtimeAudioEngine*>(self);
+  engine->onBlock(reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)), engine->secondsNow());
+}
+
+void RealtimeAudioEngine::onBlock(float* out, int frames, double seconds) {
+  double inst = double(emitted_) - seconds * kRate;
+  if (firstBlock_ || std::fabs(inst - offset_) > 4.0 * bufferFrames_) {
+    offset_ = inst;
+    firstBlock_ = false;
+  } else {
+    offset_ += (inst - offset_) * kSmoothing;
+  }
+  offsetShared_.store(offset_, std::memory_order_release);
+  renderBlock(out, frames);
+  int64_t have = captured_.load(std::memory_order_relaxed);
+  int64_t room = int64_t(capture_.size() / 2) - have;
+  if (room > 0) {
+    int64_t n = std::min<int64_t>(room, frames);
+    std::memcpy(&capture_[size_t(have) * 2], out, sizeof(float) * 2 * size_t(n));
+    captured_.store(have + n, std::memory_order_release);
+  }
+  emitted_ += frames;
+}
+
+// The sink's own clock is its schedule: block k is due at start + k periods,
+// however late the thread wakes, so the stamps do not jitter.
+void RealtimeAudioEngine::silentLoop() {
+  const double start = secondsNow();
+  const double period = double(bufferFrames_) / kRate;
+  for (int64_t k = 0; running_.load(std::memory_order_acquire); ++k) {
+    onBlock(silentBuffer_.data(), bufferFrames_, start + double(k) * period);
+    auto due = std::chrono::duration<double>(start + double(k + 1) * period);
+    std::this_thread::sleep_until(epoch_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(due));
+  }
+}
+
+int64_t RealtimeAudioEngine::writeFrame() {
+  double estimate = secondsNow() * kRate + offsetShared_.load(std::memory_order_acquire);
+  int64_t f = static_cast<int64_t>(std::llround(estimate)) + latencyFrames_;
+  lastWrite_ = std::max(lastWrite_, f);
+  return lastWrite_;
+}
+
+int64_t RealtimeAudioEngine::safeFrame() {
+  // The renderer may be inside the next step already, and drains the ring
+  // only at the start of each step.
+  return renderedShared() + 2 * kStep;
+}
+
+void RealtimeAudioEngine::waitForFrame(int64_t frame) {
+  for (;;) {
+    int64_t left = frame - writeFrame();
+    if (left <= 0 || stopped_) return;
+    int64_t us = left * 1000000 / kRate;
+    // Sleep most of the way, then in short steps so the return is punctual.
+    std::this_thread::sleep_for(std::chrono::microseconds(us > 1500 ? us - 1000 : 100));
+  }
+}
+
+void RealtimeAudioEngine::drain(uint32_t maxTailMs) {
+  if (stopped_) return;
+  const int64_t end = sentEnd();
+  const int64_t last = end + int64_t(maxTailMs) * kRate / 1000;
+  const int64_t quiet = kQuietFrames + bufferFrames_;
+  // Against a device that stops calling back: the time the stream needs to
+  // reach the last frame, and a second more.
+  const auto giveUp = std::chrono::steady_clock::now() +
+                      std::chrono::microseconds((last - renderedShared()) * 1000000 / kRate + 1000000);
+  for (;;) {
+    int64_t rendered = renderedShared();  // first: the renderer publishes it last
+    if (rendered >= last || (rendered >= end && rendered - audibleShared() >= quiet)) return;
+    if (std::chrono::steady_clock::now() > giveUp) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+void RealtimeAudioEngine::ringFull() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }

@@ -1,0 +1,53 @@
+#pragma once
+// The file sink: the audio engine driven by simulated time, writing the mix
+// to a WAV file (16-bit stereo, 44100 Hz) faster than real time.
+//
+// Nothing renders on its own: the mix is rendered up to the current simulated
+// time in blocks of blockFrames whenever a synthesizer message or sample is
+// submitted or a tone or sample is waited for, and to the end by finish().
+// Frame f corresponds to simulated time f / 44100 s. Waiting for a frame sets
+// the simulated clock to that frame's time.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/audio/audio_engine.h"
+#include "platform/sim/sim_time.h"
+#include "platform/audio/wav_file_writer.h"
+
+class RenderAudioEngine : public AudioEngine {
+ public:
+  RenderAudioEngine(SimTime& time, const std::string& wavPath, int blockFrames = kStep);
+  ~RenderAudioEngine() override;
+
+  // False when the WAV file could not be created.
+  bool ok() const { return writer_.ok(); }
+  // Renders up to the current simulated time or the end of the last command,
+  // tone or sample, whichever is later, then on while the sound rings out
+  // (until the mix has been quiet for kQuietFrames), for at most maxTailMs;
+  // completes the WAV file and closes it; false on a write error. Later
+  // calls do nothing.
+  bool finish(uint32_t maxTailMs = kMaxTailMs);
+  int64_t framesWritten() const { return writer_.frames(); }
+
+  int64_t writeFrame() override;
+  int64_t safeFrame() override { return renderedFrames(); }
+  void waitForFrame(int64_t frame) override;
+
+ protected:
+  void beforeQueue(const Command& c) override;
+  void ringFull() override { pullBlock(); }
+
+ private:
+  void catchUp(int64_t frame);
+  void pullBlock();
+
+  SimTime& time_;
+  WavFileWriter writer_;
+  int blockFrames_;
+  std::vector<float> block_;
+  int64_t emitted_ = 0;
+  int64_t lastWrite_ = 0;
+  bool finished_ = false;
+  bool result_ = false;
+};

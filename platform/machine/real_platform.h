@@ -1,0 +1,41 @@
+#pragma once
+// The whole platform on the machine: real clock, console pump, the audio
+// engine on the audio device (or the silent sink), the MIDI outputs with the
+// built-in synthesizer, the tone generator and the sample player.
+//
+//   RealPlatform machine;
+//   auto song = creaPlayer(entry, path, errore, schermo, machine.platform());
+//   machine.pump().onInterrupt = [&] { song->Smetti(); };
+//
+// A window replaces the pump: p = machine.platform(); p.pump = &windowPump.
+#include <memory>
+
+#include "platform/audio/audio_sample_player.h"
+#include "platform/audio/audio_tone_generator.h"
+#include "platform/machine/console_pump.h"
+#include "platform/platform.h"
+#include "platform/machine/real_clock.h"
+#include "platform/audio/realtime_audio_engine.h"
+#include "platform/midi/system_midi_outputs.h"
+
+class RealPlatform {
+ public:
+  explicit RealPlatform(const RealtimeAudioEngine::Options& audio = {});
+  ~RealPlatform();
+  RealPlatform(const RealPlatform&) = delete;
+  RealPlatform& operator=(const RealPlatform&) = delete;
+
+  // Pointers into this object.
+  Platform platform();
+  ConsolePump& pump() { return pump_; }
+  RealtimeAudioEngine& audio() { return audio_; }
+  SystemMidiOutputs& midi() { return midi_; }
+
+ private:
+  RealClock clock_;
+  ConsolePump pump_;
+  RealtimeAudioEngine audio_;
+  SystemMidiOutputs midi_;
+  AudioToneGenerator tone_;
+  AudioSamplePlayer samples_;
+};

@@ -1,0 +1,16 @@
+#include "platform/machine/render_platform.h"
+
+RenderPlatform::RenderPlatform(const std::string& wavPath, int blockFrames)
+    : audio_(time_, wavPath, blockFrames), midi_(&audio_, std::string()), tone_(audio_), samples_(audio_) {}
+
+RenderPlatform::~RenderPlatform() = default;
+
+Platform RenderPlatform::platform() {
+  Platform p;
+  p.clock = &time_;
+  p.pump = &time_;
+  p.midi = &midi_;
+  p.tone = &tone_;
+  p.samples = &samples_;
+  return p;
+}

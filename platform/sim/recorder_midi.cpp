@@ -1,0 +1,22 @@
+#include "platform/sim/recorder_midi.h"
+
+unsigned RecorderMidiOutputs::open(Handle& handle, unsigned id) {
+  if (id >= names_.size()) return kBadDeviceId;
+  if (failCode_[id] != kOk) return failCode_[id];
+  if (open_[id]) return kAllocated;
+  open_[id] = true;
+  ++opens;
+  handle = static_cast<Handle>(id);
+  return kOk;
+}
+
+void RecorderMidiOutputs::shortMsg(Handle handle, uint32_t message) {
+  if (handle < 0 || static_cast<size_t>(handle) >= open_.size() || !open_[handle]) return;
+  log.push_back({clock_.nowMs(), static_cast<unsigned>(handle), message});
+}
+
+void RecorderMidiOutputs::close(Handle handle) {
+  if (handle < 0 || static_cast<size_t>(handle) >= open_.size() || !open_[handle]) return;
+  open_[handle] = false;
+  ++closes;
+}
