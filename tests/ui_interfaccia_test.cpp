@@ -20,7 +20,7 @@ TEST(BridgeInstrument, LabelsByProgramAndChannel) {
     int item;
     const char* label;
   } cases[] = {
-      {0, 0, 201, "0 "},
+      {0, 0, 201, "0 Acoustic Grand Piano"},  // the most common program has its name too
       {15, 127, 216, "127 Gunshot"},
       {9, 1, 210, "1 Bright Acoustic Piano"},  // channel 10 is like any other
       {2, 81, 203, "81 Synth Lead 2 Sawtooth Wave Lead"},

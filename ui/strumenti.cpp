@@ -1,8 +1,8 @@
 #include "ui/strumenti.h"
 
-// Program 0 has no name; 1 to 127 follow.
+// The General MIDI names, programs 0 to 127.
 const char* const stru[128] = {
-    "",
+    "Acoustic Grand Piano",
     "Bright Acoustic Piano",
     "Electric Grand Piano",
     "Honky-Tonk Piano",
