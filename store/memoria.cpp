@@ -162,6 +162,15 @@ void Memoria::accoda(Rif e, Rif n) {
     // A short list is walked: n goes after the last message whose priority
     // is not above its own. A long one has the tails of its runs recorded.
     Rif prima = kVuoto, dopo = entry->Dati;
+    // Messages of one track at one tick come in a row: one of a priority not
+    // below the previous one's goes after it.
+    if (e == ultimaVoce_ && p >= ultimaPriorita_) {
+      prima = ultimoDato_;
+      dopo = dato(prima)->Successivo;
+    }
+    ultimaVoce_ = e;
+    ultimoDato_ = n;
+    ultimaPriorita_ = p;
     int passi = 0;
     while (!dopo.vuoto() && Priorita(dato(dopo)->Status, dato(dopo)->Secondo) <= p && passi < kLungo) {
       prima = dopo;

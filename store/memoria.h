@@ -133,5 +133,9 @@ class Memoria {
   // exactly the records. Records never move, so they stay valid.
   std::vector<uint32_t> numeroCoda_[MaxZone];  // by zone and offset / sizeof(TimeEvent); empty until needed
   std::vector<Coda> code_;
-  std::map<int32_t, Rif> segni_;  // ticks marked on long walks, with an entry there
+  std::map<int32_t, Rif> segni_;
+  // The latest message linked into a short list, and its entry.
+  Rif ultimaVoce_ = kVuoto;
+  Rif ultimoDato_ = kVuoto;
+  int ultimaPriorita_ = 0;  // ticks marked on long walks, with an entry there
 };
