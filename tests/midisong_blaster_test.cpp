@@ -154,12 +154,7 @@ TEST(BlasterTempo, TwoChangesBetweenEventsAreBothPassedAndShown) {
   EXPECT_EQ(p.play(), 0);
   expectNotesAt(noteOns(p), d.notes, 0);
   // Every change up to the last event (the last note-off) is shown once, in order.
-  Lines shown, expected = {"tempo 500000 0"};
-  for (const std::string& c : p.bridge.calls)
-    if (c.rfind("tempo ", 0) == 0) shown.push_back(c);
-  for (size_t k = 0; k * DenseTempoSong::kTempoEvery <= d.notes.back().tick + 60; ++k)
-    expected.push_back("tempo " + std::to_string(d.tempi[k]) + " " + std::to_string(k + 1));
-  EXPECT_EQ(shown, expected);
+  EXPECT_EQ(DenseTempoSong::tempoCalls(p.bridge.calls), d.temposShown());
 }
 
 TEST(BlasterTempo, CatchUpAfterASeekStepsOverEveryChange) {
@@ -190,9 +185,7 @@ TEST(BlasterTempo, CatchUpAfterASeekStepsOverEveryChange) {
     EXPECT_EQ(p.play(), 0);
     ASSERT_GT(landed, 1000.0) << c.name;
     // The notes not yet past on the moved clock play, each at its map time.
-    std::vector<DenseTempoSong::Nota> rest;
-    for (const auto& n : d.notes)
-      if (n.ms > landed) rest.push_back(n);
+    std::vector<DenseTempoSong::Nota> rest = d.notesAfter(landed);
     SCOPED_TRACE(c.name);
     expectNotesAt(noteOns(p, mark), rest, inizio);
   }

@@ -46,3 +46,24 @@ uint32_t DenseTempoSong::quietMoment(uint32_t from, const std::function<double(u
   while (!clearOfNotes(t, 30) || !clearOfNotes(landing(t), 30)) t += 10;
   return t;
 }
+
+std::vector<DenseTempoSong::Nota> DenseTempoSong::notesAfter(double ms) const {
+  std::vector<Nota> rest;
+  for (const Nota& n : notes)
+    if (n.ms > ms) rest.push_back(n);
+  return rest;
+}
+
+std::vector<std::string> DenseTempoSong::temposShown() const {
+  std::vector<std::string> shown = {"tempo 500000 0"};
+  for (size_t k = 0; k * kTempoEvery <= notes.back().tick + 60; ++k)
+    shown.push_back("tempo " + std::to_string(tempi[k]) + " " + std::to_string(k + 1));
+  return shown;
+}
+
+std::vector<std::string> DenseTempoSong::tempoCalls(const std::vector<std::string>& calls) {
+  std::vector<std::string> shown;
+  for (const std::string& c : calls)
+    if (c.rfind("tempo ", 0) == 0) shown.push_back(c);
+  return shown;
+}

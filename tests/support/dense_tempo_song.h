@@ -4,6 +4,7 @@
 // so that two tempo changes fall between a note-off and the next note-on.
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 #include "support/test_files.h"
@@ -28,6 +29,14 @@ struct DenseTempoSong {
   // nor the song time that a jump made then lands on (landing(moment)) lies
   // within 30 ms of a note: a seek test at that moment has no close calls.
   uint32_t quietMoment(uint32_t from, const std::function<double(uint32_t)>& landing) const;
+  // The notes that start after song time ms.
+  std::vector<Nota> notesAfter(double ms) const;
+  // The tempo reports of a whole performance as the recording bridge writes
+  // them ("tempo US INDEX"): the start, then every change up to the last
+  // note-off, each once and in order.
+  std::vector<std::string> temposShown() const;
+  // The tempo reports among a bridge's calls.
+  static std::vector<std::string> tempoCalls(const std::vector<std::string>& calls);
 
   Bytes file;                  // format 1: the tempo track, then the notes on channel 0
   std::vector<int32_t> tempi;  // tempo k is in force from tick 240*k
