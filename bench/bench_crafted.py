@@ -22,13 +22,11 @@ import sys
 import tempfile
 import time
 
-
-def chunk(tag, body):
-    return tag + len(body).to_bytes(4, "big") + body
+from smf_bytes import chunk, header, timed
 
 
-def header(fmt, tracks, division=480):
-    return chunk(b"MThd", fmt.to_bytes(2, "big") + tracks.to_bytes(2, "big") + division.to_bytes(2, "big"))
+
+
 
 
 def one_tick(messages):
@@ -38,11 +36,11 @@ def one_tick(messages):
         body += b"\x00\x80" + bytes([key, 0])
         body += b"\x00\x90" + bytes([key, 64])
     body += b"\x00\xff\x2f\x00"
-    return header(0, 1) + chunk(b"MTrk", bytes(body))
+    return header(0, 1, 480) + chunk(b"MTrk", bytes(body))
 
 
 def many_tracks(tracks):
-    out = bytearray(header(1, tracks))
+    out = bytearray(header(1, tracks, 480))
     for t in range(tracks):
         ch = t % 16
         name = b"T%05d" % t
@@ -56,13 +54,9 @@ def long_length(tail):
     # A text meta event whose five-byte length reads as 0x80000000, then tail
     # bytes up to the end of the file (the track claims to hold them all).
     body = b"\x00\xff\x01" + b"\x88\x80\x80\x80\x00" + b"a" * tail
-    return header(0, 1) + chunk(b"MTrk", body)
+    return header(0, 1, 480) + chunk(b"MTrk", body)
 
 
-def timed(cmd):
-    start = time.perf_counter()
-    subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return time.perf_counter() - start
 
 
 def main(argv):
@@ -89,11 +83,11 @@ def main(argv):
         with open(path, "wb") as f:
             f.write(data)
         ours, peer = [], []
-        timed([args.cli, "dump", path])
-        timed(["midicsv", path])
+        timed([args.cli, "dump", path])[0]
+        timed(["midicsv", path])[0]
         for _ in range(args.runs):
-            ours.append(timed([args.cli, "dump", path]))
-            peer.append(timed(["midicsv", path]))
+            ours.append(timed([args.cli, "dump", path])[0])
+            peer.append(timed(["midicsv", path])[0])
         a, b = statistics.median(ours), statistics.median(peer)
         print("%-9s fonivar %.3f s  midicsv %.3f s  ratio %.2f" % (name, a, b, a / b))
     if not args.keep:

@@ -19,17 +19,12 @@ import sys
 import tempfile
 import time
 
+from smf_bytes import timed, vlq
+
 TRACKS = 16
 DIVISION = 480
 
 
-def vlq(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.append(0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(reversed(out))
 
 
 def track_chunk(channel, messages):
@@ -82,11 +77,6 @@ def write_file(path, messages):
     return per_track * TRACKS
 
 
-def timed(cmd):
-    start = time.perf_counter()
-    with open(os.devnull, "wb") as null:
-        rc = subprocess.run(cmd, stdout=null, stderr=subprocess.DEVNULL).returncode
-    return time.perf_counter() - start, rc
 
 
 def main():

@@ -21,6 +21,8 @@ import subprocess
 import sys
 import tempfile
 
+from smf_bytes import chunk, vlq
+
 DIVISION = 480
 TEMPO_EVERY = 240
 NOTE_EVERY = 480
@@ -30,17 +32,8 @@ KEYS = range(60, 84)  # each note's tones are told apart by their frequency
 SEMITONES = (1.0, 1.0594, 1.1225, 1.1890, 1.2597, 1.3346, 1.4141, 1.4982, 1.5872, 1.6816, 1.7818, 1.8876)
 
 
-def vlq(n):
-    out = [n & 0x7F]
-    n >>= 7
-    while n:
-        out.append(0x80 | (n & 0x7F))
-        n >>= 7
-    return bytes(reversed(out))
 
 
-def chunk(kind, body):
-    return kind + len(body).to_bytes(4, "big") + body
 
 
 def track(events):

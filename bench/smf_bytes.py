@@ -1,0 +1,31 @@
+"""Bytes of Standard MIDI Files for the benchmarks: numbers, chunks, timing."""
+
+import subprocess
+import time
+
+
+def vlq(n):
+    """A variable-length quantity."""
+    out = [n & 0x7F]
+    n >>= 7
+    while n:
+        out.append(0x80 | (n & 0x7F))
+        n >>= 7
+    return bytes(reversed(out))
+
+
+def chunk(kind, body):
+    """A chunk: its four-byte tag, its length, its body."""
+    return kind + len(body).to_bytes(4, "big") + body
+
+
+def header(fmt, tracks, division):
+    return chunk(b"MThd", fmt.to_bytes(2, "big") + tracks.to_bytes(2, "big") + division.to_bytes(2, "big"))
+
+
+def timed(cmd):
+    """Wall-clock seconds of one run of cmd, its output discarded, and its
+    exit status."""
+    start = time.perf_counter()
+    rc = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
+    return time.perf_counter() - start, rc
