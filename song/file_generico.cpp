@@ -1,5 +1,6 @@
 #include "song/file_generico.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -24,6 +25,39 @@ FileGenerico::FileGenerico(const char* path, int8_t& errore) {
   errore = 0;
   Aperto = 1;
   std::snprintf(NomeFile, sizeof NomeFile, "%s", path);
+  apriAvvolto(S_ISREG(info.st_mode) ? info.st_size : 0);
+}
+
+void FileGenerico::apriAvvolto(long long dimensione) {
+  unsigned char testa[12];
+  if (std::fread(testa, 1, sizeof testa, File) == sizeof testa && std::memcmp(testa, "RIFF", 4) == 0 &&
+      std::memcmp(testa + 8, "RMID", 4) == 0) {
+    unsigned char pezzo[8];
+    while (std::fread(pezzo, 1, sizeof pezzo, File) == sizeof pezzo) {
+      uint32_t lunghezza = uint32_t(pezzo[4]) | uint32_t(pezzo[5]) << 8 | uint32_t(pezzo[6]) << 16 |
+                           uint32_t(pezzo[7]) << 24;
+      if (std::memcmp(pezzo, "data", 4) != 0) {
+        // Chunks are padded to an even length.
+        if (std::fseek(File, long(lunghezza) + long(lunghezza & 1), SEEK_CUR) != 0) break;
+        continue;
+      }
+      // What the chunk holds, never more than the file has left.
+      long long resto = dimensione - std::ftell(File);
+      size_t n = size_t(std::max(0LL, std::min<long long>(lunghezza, resto)));
+      Avvolto.resize(n);
+      Avvolto.resize(std::fread(Avvolto.data(), 1, n, File));
+      if (Avvolto.empty()) {
+        std::fseek(File, 0, SEEK_END);  // the file reads as empty
+        return;
+      }
+      std::FILE* dentro = fmemopen(Avvolto.data(), Avvolto.size(), "rb");
+      if (!dentro) break;
+      std::fclose(File);
+      File = dentro;
+      return;
+    }
+  }
+  std::rewind(File);
 }
 
 FileGenerico::~FileGenerico() {

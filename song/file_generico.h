@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 class FileGenerico {
  public:
@@ -33,7 +34,16 @@ class FileGenerico {
   [[nodiscard]] int32_t LeggiVari();
 
   std::FILE* File = nullptr;
+  // The Standard MIDI File inside a RIFF RMID file, read from memory; empty
+  // for a plain file.
+  std::vector<uint8_t> Avvolto;
   uint8_t Aperto = 0;
   char NomeFile[PATH_MAX] = {};
   int32_t AncoraDaLeggere = 0;
+
+ private:
+  // A RIFF RMID file (of dimensione bytes) is read from the start of its
+  // data chunk to the end of it, as if that were the whole file; any other
+  // file from its first byte.
+  void apriAvvolto(long long dimensione);
 };

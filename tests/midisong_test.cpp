@@ -259,6 +259,73 @@ TEST(MidiSongLoad, PayloadsOf32768BytesOrMoreAreSkippedWhole) {
   EXPECT_EQ(kept.events(100000), Texts{"0 text " + std::string(32767, 'y')});
 }
 
+// ---- RIFF RMID files: the Standard MIDI File in the data chunk.
+
+Bytes le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
+
+Bytes riffChunk(const char* tag, const Bytes& body) {
+  Bytes out = cat({Bytes(tag, tag + 4), le32(uint32_t(body.size())), body});
+  if (body.size() % 2) out.push_back(0);
+  return out;
+}
+
+Bytes riff(const char* form, const Bytes& chunks) {
+  return cat({{'R', 'I', 'F', 'F'}, le32(uint32_t(chunks.size() + 4)), Bytes(form, form + 4), chunks});
+}
+
+// An odd-sized chunk before the data (so padding counts) and an INFO list after it.
+Bytes rmid(const Bytes& smfBytes) {
+  return riff("RMID", cat({riffChunk("DISP", {1, 0, 0, 0, 'x'}), riffChunk("data", smfBytes),
+                           riffChunk("LIST", {'I', 'N', 'F', 'O', 'I', 'N', 'A', 'M', 2, 0, 0, 0, 'a', 0})}));
+}
+
+TEST(MidiSongRmid, LoadsAsTheFileItWraps) {
+  Bytes song = smf(1, 96,
+                   {cat({{0x00, 0xFF, 0x03, 0x01, 'T', 0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, kEot}),
+                    cat({{0x00, 0xC0, 0x05, 0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00}, kEot})});
+  Bytes truncated(song.begin(), song.end() - 5);
+  struct Case {
+    const char* name;
+    Bytes file;
+  } cases[] = {{"whole", song}, {"truncated_inside_a_track", truncated}, {"not_midi", {'h', 'e', 'l', 'l', 'o'}},
+               {"empty", {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Loaded plain(c.file), wrapped(rmid(c.file));
+    EXPECT_EQ(wrapped.errore, plain.errore);
+    EXPECT_EQ(wrapped.messages, plain.messages);
+    EXPECT_EQ(wrapped.events(), plain.events());
+    EXPECT_EQ(wrapped.bridge.calls, plain.bridge.calls);
+    EXPECT_EQ(wrapped.song->TickMassimo, plain.song->TickMassimo);
+    EXPECT_EQ(wrapped.song->NumTempi, plain.song->NumTempi);
+    EXPECT_EQ(wrapped.song->LeggiAllocate(), plain.song->LeggiAllocate());
+  }
+}
+
+TEST(MidiSongRmid, OtherRiffFilesFailAsANonMidiFileDoes) {
+  Bytes song = oneTrack({0x00, 0x90, 0x3C, 0x40});
+  Texts notMidi = {"Si aspettavano i caratteri MThd", "Errore nella lettura dell'Header"};
+  struct Case {
+    const char* name;
+    Bytes file;
+  } cases[] = {{"wave_form", riff("WAVE", riffChunk("data", song))},
+               {"rmid_without_data", riff("RMID", riffChunk("LIST", {'I', 'N', 'F', 'O'}))},
+               {"rmid_header_only", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'R', 'M', 'I', 'D'}}};
+  for (const Case& c : cases) {
+    Loaded l(c.file);
+    EXPECT_NE(l.errore, 0) << c.name;
+    EXPECT_EQ(l.messages, notMidi) << c.name;
+  }
+}
+
+TEST(MidiSongRmid, ADataChunkLongerThanTheFileReadsWhatIsThere) {
+  Bytes song = oneTrack({0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00});
+  Bytes file = riff("RMID", cat({{'d', 'a', 't', 'a'}, le32(0xFFFFFFF0u), song}));
+  Loaded wrapped(file), plain(song);
+  EXPECT_EQ(wrapped.errore, 0);
+  EXPECT_EQ(wrapped.events(), plain.events());
+}
+
 // ---- Tempo table.
 
 TEST(MidiSongTempo, TempoEventAppendsAtTheCurrentTick) {

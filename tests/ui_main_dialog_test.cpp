@@ -688,10 +688,15 @@ TEST(MainDialogFileDialog, FiltersMidiFilesInAnyCaseAndRemembersTheLastName) {
   EXPECT_EQ(ui.state(), statoCaricata(false));
   EXPECT_EQ(ui.text(405).toStdString(), "File: " + upper);
   ASSERT_EQ(filters.size(), 2);
-  QRegularExpression midi(QRegularExpression::wildcardToRegularExpression(
-      filters[0].section('(', 1).section(')', 0, 0)));
-  for (const char* name : {"a.mid", "B.MID", "c.Mid"}) EXPECT_TRUE(midi.match(name).hasMatch()) << name;
-  EXPECT_FALSE(midi.match("notes.txt").hasMatch());
+  auto isMidi = [&](const QString& name) {
+    for (const QString& pattern : filters[0].section('(', 1).section(')', 0, 0).split(' '))
+      if (QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(name).hasMatch())
+        return true;
+    return false;
+  };
+  for (const char* name : {"a.mid", "B.MID", "c.Mid", "d.midi", "E.KAR", "f.rmi", "G.Rmi"})
+    EXPECT_TRUE(isMidi(name)) << name;
+  for (const char* name : {"notes.txt", "song.mid.txt", "a.wav"}) EXPECT_FALSE(isMidi(name)) << name;
   EXPECT_EQ(filters[1], "All Files (*)");
 
   choose(false, true, 250);  // cancelled: nothing changes
