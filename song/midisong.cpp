@@ -35,6 +35,7 @@ MidiSong::MidiSong(const char* path, int8_t& errore, Interfaccia* schermo) : Fil
   }
   if (CaricaDalFile() == -2) errore = -2;
   ordinaTempi();
+  OrdinaEsclusivi(Esclusivi);
 }
 
 MidiSong::~MidiSong() = default;
@@ -103,6 +104,7 @@ Esito MidiSong::LeggiTraccia() {
     return kFallito;
   }
   TickCorrente = 0;
+  TracciaEsclusivi esclusivi(Esclusivi);
   int runningStatus = 0;
   Messaggio messaggio;
   while (AncoraDaLeggere > 0) {
@@ -164,7 +166,12 @@ Esito MidiSong::LeggiTraccia() {
       }
       messaggio.Lunghezza = 0;
       if (messaggio.add(0xF0) == -2) return kFallito;
-      r = leggiPayload(length, messaggio, nullptr, "Errore nella lettura di un carattere Sysex");
+      bool tenuto = true;
+      r = leggiPayload(length, messaggio, &tenuto, "Errore nella lettura di un carattere Sysex");
+      if (r == 0 && tenuto)
+        esclusivi.Inizio(TickCorrente, messaggio.Buffer.get(), size_t(messaggio.Lunghezza));
+      else if (r == 0)
+        esclusivi.Scartato();
     } else if (b == 0xF7) {
       int32_t length = LeggiVari();
       if (length == -2) {
@@ -172,7 +179,12 @@ Esito MidiSong::LeggiTraccia() {
         return kFallito;
       }
       messaggio.Lunghezza = 0;
-      r = leggiPayload(length, messaggio, nullptr, "Errore nella lettura di un carattere Sysex Continuation");
+      bool tenuto = true;
+      r = leggiPayload(length, messaggio, &tenuto, "Errore nella lettura di un carattere Sysex Continuation");
+      if (r == 0 && tenuto)
+        esclusivi.Seguito(messaggio.Buffer.get(), size_t(messaggio.Lunghezza));
+      else if (r == 0)
+        esclusivi.Scartato();
     } else if (b == 0xFF) {
       int tipo = LeggiC();
       if (tipo == -2) {

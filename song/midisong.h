@@ -8,6 +8,7 @@
 
 #include "platform/esito.h"
 #include "platform/interfaccia.h"
+#include "song/esclusivi.h"
 #include "song/file_generico.h"
 #include "song/messaggio.h"
 #include "store/memoria.h"
@@ -94,6 +95,7 @@ class MidiSong : public FileGenerico {
   int16_t Divisione = 0;
   Interfaccia* Schermo = nullptr;
   std::unique_ptr<Memoria> Eventi;  // empty when the file was not opened
+  std::vector<Esclusivo> Esclusivi;  // the system-exclusive messages, by tick
   uint8_t Canali[16];
   int32_t Tempi[MaxTempi] = {};
   int32_t TickTempi[MaxTempi] = {};

@@ -259,6 +259,65 @@ TEST(MidiSongLoad, PayloadsOf32768BytesOrMoreAreSkippedWhole) {
   EXPECT_EQ(kept.events(100000), Texts{"0 text " + std::string(32767, 'y')});
 }
 
+// ---- System-exclusive messages: kept whole beside the store.
+
+std::vector<std::string> sysexLines(const MidiSong& song) {
+  std::vector<std::string> out;
+  for (const Esclusivo& e : song.Esclusivi) {
+    std::string l = std::to_string(e.tick);
+    char hex[4];
+    for (uint8_t b : e.byte) {
+      std::snprintf(hex, sizeof hex, " %02x", b);
+      l += hex;
+    }
+    out.push_back(l);
+  }
+  return out;
+}
+
+TEST(MidiSongSysex, WholeMessagesAreKeptByTickInTheOrderRead) {
+  const Bytes gmOn = {0x00, 0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  struct Case {
+    const char* name;
+    std::vector<Bytes> tracks;
+    Texts kept;
+  } cases[] = {
+      {"gm_system_on", {cat({gmOn, {0x00, 0x90, 0x3C, 0x40}, kEot})}, {"0 f0 7e 7f 09 01 f7"}},
+      {"in_packets",
+       {cat({{0x10, 0xF0, 0x03, 0x43, 0x10, 0x4C, 0x05, 0xF7, 0x02, 0x00, 0x7E, 0x05, 0xF7, 0x02, 0x00, 0xF7}, kEot})},
+       {"16 f0 43 10 4c 00 7e 00 f7"}},
+      {"unfinished_is_dropped_at_the_next_f0",
+       {cat({{0x00, 0xF0, 0x02, 0x41, 0x10, 0x00, 0xF0, 0x02, 0x42, 0xF7}, kEot})},
+       {"0 f0 42 f7"}},
+      {"unfinished_at_the_track_end_is_dropped", {cat({{0x00, 0xF0, 0x02, 0x41, 0x10}, kEot})}, {}},
+      {"escape_without_a_message_is_not_kept", {cat({{0x00, 0xF7, 0x01, 0xFA}, kEot})}, {}},
+      {"tracks_meeting_at_a_tick_keep_track_order",
+       {cat({{0x60, 0xF0, 0x02, 0x01, 0xF7}, kEot}), cat({{0x00, 0xF0, 0x02, 0x02, 0xF7, 0x60, 0xF0, 0x02, 0x03, 0xF7}, kEot})},
+       {"0 f0 02 f7", "96 f0 01 f7", "96 f0 03 f7"}},
+  };
+  for (const Case& c : cases) {
+    Loaded l(c.tracks.size() == 1 ? smf(0, 96, {c.tracks[0]}) : smf(1, 96, {c.tracks[0], c.tracks[1]}));
+    EXPECT_EQ(l.errore, 0) << c.name;
+    EXPECT_EQ(sysexLines(*l.song), c.kept) << c.name;
+  }
+}
+
+TEST(MidiSongSysex, TheStoreIsAsItWasAndLongOrCutMessagesAreNotKept) {
+  Bytes withSysex = oneTrack({0x00, 0xF0, 0x03, 0x7F, 0x7F, 0xF7, 0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00});
+  Bytes without = oneTrack({0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00});
+  Loaded a(withSysex), b(without);
+  EXPECT_EQ(a.events(), b.events());
+  EXPECT_EQ(a.song->LeggiAllocate(), b.song->LeggiAllocate());
+  // 40000 bytes: skipped whole; a payload cut by the end of the file: the load fails and keeps nothing.
+  Bytes big = cat({{0x00, 0xF0}, vlq(40000), Bytes(39999, 0x01), {0xF7}});
+  Loaded longOne(oneTrack(big));
+  EXPECT_EQ(longOne.errore, 0);
+  EXPECT_TRUE(longOne.song->Esclusivi.empty());
+  Loaded cut(truncatedTrack({0x00, 0xF0, 0x05, 0x7E, 0x7F}));
+  EXPECT_NE(cut.errore, 0);
+  EXPECT_TRUE(cut.song->Esclusivi.empty());
+}
+
 // ---- RIFF RMID files: the Standard MIDI File in the data chunk.
 
 Bytes le32(uint32_t v) { return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; }
