@@ -7,6 +7,7 @@ packages=(
   librtmidi-dev libfluidsynth-dev libsdl2-dev libasound2-dev
   fluid-soundfont-gm timgm6mb-soundfont
   midicsv openttd-openmsx python3
+  dpkg-dev debootstrap
   qt6-base-dev libgl-dev xvfb xauth imagemagick xdotool
 )
 missing=()

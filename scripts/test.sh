@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: a normal build and an
-# AddressSanitizer + UndefinedBehaviorSanitizer build.
+# AddressSanitizer + UndefinedBehaviorSanitizer build, the cross-check against
+# midicsv, and the Debian package (installed in a clean root when run as root).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/install-deps.sh
@@ -15,4 +16,5 @@ status=0
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
 (cd build-asan && ctest --output-on-failure -j "$jobs") || status=1
 tests/cross_check_midicsv.sh build/fonivar-cli || status=1
+scripts/package-test.sh build || status=1
 exit $status
