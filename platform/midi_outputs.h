@@ -6,8 +6,9 @@
 // life of the program.
 class MidiOutputs {
  public:
-  // Result codes of open(); 0 is success.
-  enum : unsigned {
+  // Result of open(): kOk, or an error code; the codes named here besides
+  // kOk have texts.
+  enum [[nodiscard]] OpenResult : unsigned {
     kOk = 0,
     kBadDeviceId = 2,   // "Bad Device ID"
     kAllocated = 4,     // "Already Allocated"
@@ -21,7 +22,7 @@ class MidiOutputs {
   virtual unsigned count() const = 0;
   virtual std::string name(unsigned id) const = 0;
   // Opens device id; fills handle on success.
-  virtual unsigned open(Handle& handle, unsigned id) = 0;
+  virtual OpenResult open(Handle& handle, unsigned id) = 0;
   // One packed short message: status in bits 0-7, first data byte in bits
   // 8-15, second in bits 16-23.
   virtual void shortMsg(Handle handle, uint32_t message) = 0;

@@ -16,7 +16,7 @@ class SamplePlayer {
   // Readies an image for playing (decoding it), so that starting it later
   // costs the same whatever its length. The image need not outlive the call.
   // nullptr when the image cannot be played.
-  virtual std::shared_ptr<const PreparedSample> prepare(const uint8_t* image, uint32_t size) = 0;
+  [[nodiscard]] virtual std::shared_ptr<const PreparedSample> prepare(const uint8_t* image, uint32_t size) = 0;
   // Starts a prepared sample, cutting off the one sounding. With wait,
   // returns when it has finished. False when sample is nullptr or was not
   // prepared by this kind of player; the sounding one is cut off all the same.

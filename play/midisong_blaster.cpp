@@ -9,7 +9,7 @@ constexpr uint8_t kAllNotesOff = 123;
 constexpr uint8_t kSustain = 64;
 }  // namespace
 
-std::string testoErroreApertura(unsigned codice, int devicio) {
+std::string testoErroreApertura(MidiOutputs::OpenResult codice, int devicio) {
   char text[96];
   std::snprintf(text, sizeof text, "Errore Apertura Midi (%i) Devicio (%i) ", static_cast<int>(codice), devicio);
   std::string s = text;
@@ -53,7 +53,7 @@ void MidiSongBlaster::silenzia(uint8_t c) {
 
 bool MidiSongBlaster::apri(MidiOutputs::Handle& handle) {
   IdDevicio = static_cast<uint16_t>(DevicioScelto - 1);
-  unsigned codice = Macchina.midi->open(handle, IdDevicio);
+  MidiOutputs::OpenResult codice = Macchina.midi->open(handle, IdDevicio);
   if (codice == MidiOutputs::kOk) return true;
   ErroreMsg(testoErroreApertura(codice, DevicioScelto).c_str());
   handle = -1;

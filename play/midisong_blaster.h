@@ -56,4 +56,4 @@ class MidiSongBlaster : public MidiSongWave {
 };
 
 // "Errore Apertura Midi (code) Devicio (device) " and the code's text.
-std::string testoErroreApertura(unsigned codice, int devicio);
+std::string testoErroreApertura(MidiOutputs::OpenResult codice, int devicio);

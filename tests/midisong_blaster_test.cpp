@@ -270,7 +270,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BlasterPlatform,
                          [](const auto& info) { return std::string(info.param.name); });
 
 struct OpenErrorCase {
-  unsigned code;
+  MidiOutputs::OpenResult code;
   const char* text;
 };
 
@@ -290,12 +290,13 @@ TEST_P(BlasterOpenErrors, ShowTheCodeAndTheListNumber) {
 
 INSTANTIATE_TEST_SUITE_P(
     Table, BlasterOpenErrors,
-    ::testing::Values(OpenErrorCase{2, "Errore Apertura Midi (2) Devicio (2) Bad Device ID"},
-                      OpenErrorCase{4, "Errore Apertura Midi (4) Devicio (2) Already Allocated"},
-                      OpenErrorCase{5, "Errore Apertura Midi (5) Devicio (2) "},
-                      OpenErrorCase{7, "Errore Apertura Midi (7) Devicio (2) No Memory for Device"},
-                      OpenErrorCase{66, "Errore Apertura Midi (66) Devicio (2) No Map"},
-                      OpenErrorCase{68, "Errore Apertura Midi (68) Devicio (2) No Device"}));
+    ::testing::Values(
+        OpenErrorCase{MidiOutputs::kBadDeviceId, "Errore Apertura Midi (2) Devicio (2) Bad Device ID"},
+        OpenErrorCase{MidiOutputs::kAllocated, "Errore Apertura Midi (4) Devicio (2) Already Allocated"},
+        OpenErrorCase{MidiOutputs::OpenResult(5), "Errore Apertura Midi (5) Devicio (2) "},
+        OpenErrorCase{MidiOutputs::kNoMemory, "Errore Apertura Midi (7) Devicio (2) No Memory for Device"},
+        OpenErrorCase{MidiOutputs::kNoDriver, "Errore Apertura Midi (66) Devicio (2) No Map"},
+        OpenErrorCase{MidiOutputs::kNoDevice, "Errore Apertura Midi (68) Devicio (2) No Device"}));
 
 // Each second s of 30: a note on channel 0 (off half a second later), a
 // volume of s and program s on channel 2, a bend on channel 0; a text every

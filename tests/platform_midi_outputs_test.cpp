@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "platform/audio/fluid_synth_source.h"
 #include "platform/audio/render_audio_engine.h"
+#include "platform/midi/fluid_synth_source.h"
 #include "platform/midi/system_midi_outputs.h"
 #include "support/test_files.h"
 
@@ -36,21 +36,25 @@ TEST(SystemMidiOutputs, OpenGivesTheCodesOfEachFailure) {
   SimTime time;
   RenderAudioEngine engine(time, tempDir() + "/open-codes.wav");
   RenderAudioEngine broken(time, tempDir() + "/open-codes-broken.wav");
-  broken.setSynthOptions({tempDir() + "/missing.sf2", FONIVAR_SOURCE_DIR "/CMakeLists.txt"}, true);
   SystemMidiOutputs outputs(&engine, "");
   SystemMidiOutputs noEngine(nullptr, "");
   SystemMidiOutputs noSoundFont(&broken, "");
+  noSoundFont.synth()->setOptions({tempDir() + "/missing.sf2", FONIVAR_SOURCE_DIR "/CMakeLists.txt"}, true);
+  // A second synthesizer on an engine that renders one already.
+  SystemMidiOutputs sameEngine(&engine, "");
+  sameEngine.synth()->setOptions({"/usr/share/sounds/sf2/TimGM6mb.sf2"}, false);
   MidiOutputs::Handle h = -1, h2 = -1;
   struct Row {
     const char* what;
     SystemMidiOutputs& outputs;
     unsigned id;
-    unsigned code;
+    MidiOutputs::OpenResult code;
   } rows[] = {
       {"outside the list", outputs, 1, MidiOutputs::kBadDeviceId},
       {"far outside the list", outputs, 0xFFFFFFFFu, MidiOutputs::kBadDeviceId},
       {"synthesizer", outputs, 0, MidiOutputs::kOk},
       {"synthesizer again", outputs, 0, MidiOutputs::kAllocated},
+      {"engine taken", sameEngine, 0, MidiOutputs::kNoMemory},
       {"no audio engine", noEngine, 0, MidiOutputs::kNoMemory},
       {"no usable SoundFont", noSoundFont, 0, MidiOutputs::kNoMemory},
   };
@@ -69,7 +73,10 @@ TEST(SystemMidiOutputs, OpenGivesTheCodesOfEachFailure) {
 TEST(SystemMidiOutputs, TheDefaultSoundFontIsLoaded) {
   SimTime time;
   RenderAudioEngine engine(time, tempDir() + "/soundfont.wav");
-  ASSERT_TRUE(engine.ensureSynth());
+  SystemMidiOutputs outputs(&engine, "");
+  MidiOutputs::Handle h = -1;
+  ASSERT_EQ(outputs.open(h, 0), MidiOutputs::kOk);
+  EXPECT_EQ(outputs.synth()->soundFont(), "/usr/share/sounds/sf2/default-GM.sf2");
   auto synth = FluidSynthSource::create(44100, FluidSynthSource::defaultSoundFonts());
   ASSERT_NE(synth, nullptr);
   EXPECT_EQ(synth->soundFont(), "/usr/share/sounds/sf2/default-GM.sf2");

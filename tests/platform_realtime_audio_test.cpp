@@ -14,9 +14,9 @@
 #include "platform/audio/audio_sample_player.h"
 #include "platform/audio/audio_tone_generator.h"
 #include "platform/machine/console_pump.h"
-#include "platform/audio/fluid_synth_source.h"
 #include "platform/audio/realtime_audio_engine.h"
 #include "platform/audio/tone_source.h"
+#include "platform/midi/fluid_synth_source.h"
 #include "support/wav_images.h"
 
 namespace {
@@ -32,6 +32,12 @@ RealtimeAudioEngine::Options silent(int bufferFrames, double captureSeconds) {
   o.bufferFrames = bufferFrames;
   o.captureFrames = int64_t(captureSeconds * AudioEngine::kRate);
   return o;
+}
+
+// The built-in synthesizer's voices, for an engine made after them (so that
+// its stream stops before they go).
+std::unique_ptr<FluidSynthSource> voices(bool effects = false) {
+  return FluidSynthSource::create(AudioEngine::kRate, FluidSynthSource::defaultSoundFonts(), effects);
 }
 
 std::vector<float> channel(const RealtimeAudioEngine& e, int c) {
@@ -71,16 +77,16 @@ class RealtimeNoteSpacing : public testing::TestWithParam<int> {};
 TEST_P(RealtimeNoteSpacing, NotesKeepTheirSpacingInTheStream) {
   int block = GetParam();
   EXPECT_EQ(bestOfThree([block]() -> std::string {
+              std::unique_ptr<FluidSynthSource> synth = voices();
               RealtimeAudioEngine engine(silent(block, 2));
-              engine.setSynthOptions(FluidSynthSource::defaultSoundFonts(), false);
-              if (!engine.ensureSynth()) return "no synthesizer";
-              for (uint32_t m : {0x000AB0u, 0x7F0AB1u, 0x0013C0u, 0x0013C1u}) engine.synthMessage(m);
+              if (!synth || !engine.attachVoices(synth.get())) return "no synthesizer";
+              for (uint32_t m : {0x000AB0u, 0x7F0AB1u, 0x0013C0u, 0x0013C1u}) engine.voiceMessage(m);
               sleepMs(60);
               auto first = Clock::now();
-              engine.synthMessage(0x7F4590);
+              engine.voiceMessage(0x7F4590);
               sleepMs(10);
               double apart = secondsSince(first);
-              engine.synthMessage(0x7F4591);
+              engine.voiceMessage(0x7F4591);
               sleepMs(150 + 2 * block * 1000 / 44100);
               engine.stop();
               int64_t left = wavtest::onset(channel(engine, 0), 1e-4);
@@ -162,12 +168,13 @@ TEST(RealtimeAudio, AWaitedSampleReturnsWhenItHasEnded) {
 }
 
 TEST(RealtimeAudio, AFullCommandRingWaitsForTheRendererAndLosesNothing) {
+  std::unique_ptr<FluidSynthSource> synth = voices();
+  ASSERT_NE(synth, nullptr);
   RealtimeAudioEngine engine(silent(512, 3));
-  engine.setSynthOptions(FluidSynthSource::defaultSoundFonts(), false);
-  ASSERT_TRUE(engine.ensureSynth());
+  ASSERT_TRUE(engine.attachVoices(synth.get()));
   // Far more than the ring holds, all at once: volume up and down, ending up.
-  for (int i = 0; i < 20000; ++i) engine.synthMessage(i % 2 ? 0x7F07B0u : 0x0007B0u);
-  engine.synthMessage(0x7F3C90);
+  for (int i = 0; i < 20000; ++i) engine.voiceMessage(i % 2 ? 0x7F07B0u : 0x0007B0u);
+  engine.voiceMessage(0x7F3C90);
   sleepMs(200);
   engine.stop();
   EXPECT_GT(wavtest::onset(channel(engine, 0), 0.01), 0);
@@ -184,13 +191,14 @@ int64_t lastAudible(const std::vector<float>& x) {
 // voices have rung out and one device buffer of silence more has been
 // rendered, so closing the stream then loses nothing that sounds.
 TEST(RealtimeAudio, DrainReturnsOnceTheReleaseHasRungOut) {
+  std::unique_ptr<FluidSynthSource> synth = voices();
+  ASSERT_NE(synth, nullptr);
   RealtimeAudioEngine engine(silent(512, 6));
-  engine.setSynthOptions(FluidSynthSource::defaultSoundFonts(), false);
-  ASSERT_TRUE(engine.ensureSynth());
-  engine.synthMessage(0x7F3C90);  // a piano note
+  ASSERT_TRUE(engine.attachVoices(synth.get()));
+  engine.voiceMessage(0x7F3C90);  // a piano note
   sleepMs(200);
   int64_t released = engine.writeFrame();
-  engine.synthRelease();
+  engine.voiceRelease();
   engine.drain();
   int64_t atReturn = engine.capturedFrames();
   engine.stop();
@@ -205,11 +213,11 @@ TEST(RealtimeAudio, DrainReturnsOnceTheReleaseHasRungOut) {
 // then returns.
 TEST(RealtimeAudio, DrainGivesASoundThatDoesNotEndItsLongestTail) {
   EXPECT_EQ(bestOfThree([]() -> std::string {
+              std::unique_ptr<FluidSynthSource> synth = voices();
               RealtimeAudioEngine engine(silent(512, 4));
-              engine.setSynthOptions(FluidSynthSource::defaultSoundFonts(), false);
-              if (!engine.ensureSynth()) return "no synthesizer";
-              engine.synthMessage(0x0013C0);  // an organ, held
-              engine.synthMessage(0x7F3C90);
+              if (!synth || !engine.attachVoices(synth.get())) return "no synthesizer";
+              engine.voiceMessage(0x0013C0);  // an organ, held
+              engine.voiceMessage(0x7F3C90);
               int64_t sent = engine.writeFrame();
               engine.drain(300);
               int64_t atReturn = engine.capturedFrames();
@@ -229,16 +237,18 @@ TEST(RealtimeAudio, ThroughAnSdlDeviceANoteIsRenderedAtItsTime) {
   RealtimeAudioEngine::Options o;
   o.bufferFrames = 1024;
   o.captureFrames = 44100;
+  std::unique_ptr<FluidSynthSource> synth = voices(true);
   testing::internal::CaptureStderr();
   RealtimeAudioEngine engine(o);
   EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
   unsetenv("SDL_AUDIODRIVER");
   ASSERT_TRUE(engine.hasDevice());
   EXPECT_EQ(engine.driverName(), "dummy");
-  ASSERT_TRUE(engine.ensureSynth());
+  ASSERT_NE(synth, nullptr);
+  ASSERT_TRUE(engine.attachVoices(synth.get()));
   sleepMs(50);
   int64_t stamp = engine.writeFrame();
-  engine.synthMessage(0x7F3C90);
+  engine.voiceMessage(0x7F3C90);
   sleepMs(250);
   engine.stop();
   int64_t on = wavtest::onset(channel(engine, 0), 1e-4);

@@ -1,13 +1,17 @@
 // The built-in synthesizer through the file sink: sound, and note timing
-// that holds to one 64-frame step whatever the sink's block size.
+// that holds to one 64-frame step whatever the sink's block size. And on
+// either machine, the stream stops before the synthesizer goes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 
-#include "platform/audio/fluid_synth_source.h"
+#include "platform/machine/real_platform.h"
 #include "platform/machine/render_platform.h"
+#include "platform/midi/fluid_synth_source.h"
 #include "support/test_files.h"
 #include "support/wav_images.h"
 
@@ -24,7 +28,7 @@ Mix render(const std::string& name, int blockFrames,
   std::string path = tempDir() + "/" + name + ".wav";
   RenderPlatform r(path, blockFrames);
   EXPECT_TRUE(r.ok());
-  r.audio().setSynthOptions(FluidSynthSource::defaultSoundFonts(), effects);
+  r.synth().setOptions(FluidSynthSource::defaultSoundFonts(), effects);
   Platform p = r.platform();
   MidiOutputs::Handle h = -1;
   EXPECT_EQ(p.midi->open(h, 0), unsigned(MidiOutputs::kOk));
@@ -138,7 +142,7 @@ TEST(SynthRender, ASoundThatDoesNotEndIsWrittenForTheLongestTail) {
     std::string path = tempDir() + "/held.wav";
     {
       RenderPlatform r(path);
-      r.audio().setSynthOptions(FluidSynthSource::defaultSoundFonts(), false);
+      r.synth().setOptions(FluidSynthSource::defaultSoundFonts(), false);
       Platform p = r.platform();
       MidiOutputs::Handle h = -1;
       ASSERT_EQ(p.midi->open(h, 0), unsigned(MidiOutputs::kOk));
@@ -151,6 +155,46 @@ TEST(SynthRender, ASoundThatDoesNotEndIsWrittenForTheLongestTail) {
     double expected = 17640 + AudioEngine::framesOfMs(int32_t(maxTailMs));
     EXPECT_NEAR(double(m.frames()), expected, 64.0) << maxTailMs << " ms";
     EXPECT_GT(peak(m.left, m.frames() - 441, m.frames()), 1000) << maxTailMs << " ms";
+  }
+}
+
+// Left without finish() while a note sounds and time has moved on, the
+// machine completes the file up to that time, rendering the synthesizer
+// before it goes.
+TEST(SynthLifetime, AnUnfinishedRenderIsCompletedBeforeTheSynthesizerGoes) {
+  std::string path = tempDir() + "/unfinished.wav";
+  {
+    RenderPlatform r(path);
+    r.synth().setOptions(FluidSynthSource::defaultSoundFonts(), false);
+    Platform p = r.platform();
+    MidiOutputs::Handle h = -1;
+    ASSERT_EQ(p.midi->open(h, 0), MidiOutputs::kOk);
+    p.midi->shortMsg(h, 0x0013C0);  // an organ, held
+    p.midi->shortMsg(h, 0x7F3C90);
+    r.time().setNowUs(400000);  // nothing rendered past the note's start yet
+  }
+  Mix m = wavtest::readMix(path);
+  EXPECT_NEAR(double(m.frames()), 17640.0, 64.0);
+  EXPECT_GT(peak(m.left, m.frames() - 441, m.frames()), 1000);
+}
+
+// On the real machine the stream renders on its own thread until it stops;
+// it stops before the synthesizer goes, even with notes sounding. A small
+// device buffer keeps the renderer busy while the machine is taken down, so
+// that the wrong order shows as a use after free (a crash, or the sanitizer's
+// report).
+TEST(SynthLifetime, TheRealMachineStopsItsStreamBeforeTheSynthesizerGoes) {
+  RealtimeAudioEngine::Options o;
+  o.silent = true;
+  o.bufferFrames = 64;
+  for (int round = 0; round < 5; ++round) {
+    RealPlatform machine(o);
+    machine.synth().setOptions({"/usr/share/sounds/sf2/TimGM6mb.sf2"}, true);
+    Platform p = machine.platform();
+    MidiOutputs::Handle h = -1;
+    ASSERT_EQ(p.midi->open(h, 0), MidiOutputs::kOk);
+    for (uint32_t note = 0x7F3090; note < 0x7F4890; note += 0x100) p.midi->shortMsg(h, note);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
 }
 

@@ -4,8 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "platform/audio/fluid_synth_source.h"
-
 namespace {
 // Linear up to the knee, then bends smoothly towards full scale, so that a
 // loud sample over the synthesizer does not clip hard.
@@ -18,12 +16,12 @@ float limit(float x) {
 }
 }  // namespace
 
-AudioEngine::AudioEngine() : soundFonts_(FluidSynthSource::defaultSoundFonts()) {
+AudioEngine::AudioEngine() {
   std::memset(stage_, 0, sizeof stage_);
 }
 
 // The driver has stopped before this runs (subclasses stop it in their
-// destructors), so nothing reads the synthesizer or the samples any more.
+// destructors), so nothing reads the voices or the samples any more.
 AudioEngine::~AudioEngine() = default;
 
 int32_t AudioEngine::framesOfMs(int32_t ms) {
@@ -31,26 +29,20 @@ int32_t AudioEngine::framesOfMs(int32_t ms) {
   return static_cast<int32_t>((int64_t(ms) * kRate + 999) / 1000);  // never shorter than ms
 }
 
-void AudioEngine::setSynthOptions(std::vector<std::string> soundFonts, bool effects) {
-  soundFonts_ = std::move(soundFonts);
-  effects_ = effects;
-}
-
-bool AudioEngine::ensureSynth() {
-  if (synthOwner_) return true;
-  synthOwner_ = FluidSynthSource::create(kRate, soundFonts_, effects_);
-  if (!synthOwner_) return false;
-  synthLive_.store(synthOwner_.get(), std::memory_order_release);
+bool AudioEngine::attachVoices(VoiceSource* voices) {
+  if (voices_ || !voices) return false;
+  voices_ = voices;
+  voicesLive_.store(voices, std::memory_order_release);
   return true;
 }
 
-void AudioEngine::synthMessage(uint32_t message) {
-  if (!synthOwner_) return;
-  queue({writeFrame(), Kind::kSynth, static_cast<int32_t>(message), 0, nullptr});
+void AudioEngine::voiceMessage(uint32_t message) {
+  if (!voices_) return;
+  queue({writeFrame(), Kind::kVoice, static_cast<int32_t>(message), 0, nullptr});
 }
 
-void AudioEngine::synthRelease() {
-  if (!synthOwner_) return;
+void AudioEngine::voiceRelease() {
+  if (!voices_) return;
   queue({writeFrame(), Kind::kRelease, 0, 0, nullptr});
 }
 
@@ -91,11 +83,11 @@ void AudioEngine::releaseAll() {
 
 void AudioEngine::apply(const Command& c) {
   switch (c.kind) {
-    case Kind::kSynth:
-      if (synth_) synth_->apply(static_cast<uint32_t>(c.a));
+    case Kind::kVoice:
+      if (voicesRendered_) voicesRendered_->apply(static_cast<uint32_t>(c.a));
       break;
     case Kind::kRelease:
-      if (synth_) synth_->release();
+      if (voicesRendered_) voicesRendered_->release();
       break;
     case Kind::kTone:
       tone_.schedule(c.frame, c.a, c.b);
@@ -107,7 +99,7 @@ void AudioEngine::apply(const Command& c) {
 }
 
 void AudioEngine::renderStep() {
-  if (!synth_) synth_ = synthLive_.load(std::memory_order_acquire);
+  if (!voicesRendered_) voicesRendered_ = voicesLive_.load(std::memory_order_acquire);
   // Tones schedule themselves by frame; everything else waits for its step.
   while (const Command* c = toneRing_.peek()) {
     apply(*c);
@@ -120,7 +112,7 @@ void AudioEngine::renderStep() {
   }
   std::fill(left_, left_ + kStep, 0.0f);
   std::fill(right_, right_ + kStep, 0.0f);
-  if (synth_) synth_->render(left_, right_, kStep);
+  if (voicesRendered_) voicesRendered_->render(left_, right_, kStep);
   tone_.render(left_, right_, kStep, stepPos_);
   sample_.render(left_, right_, kStep, stepPos_);
   float peak = 0;
@@ -132,7 +124,7 @@ void AudioEngine::renderStep() {
   stepPos_ += kStep;
   // The audible end goes out before the step, so a reader that takes the
   // step first never sees a newer step with an older audible end.
-  if (peak >= kQuietLevel || (synth_ && synth_->sounding())) {
+  if (peak >= kQuietLevel || (voicesRendered_ && voicesRendered_->sounding())) {
     audibleEnd_ = stepPos_;
     audibleShared_.store(audibleEnd_, std::memory_order_release);
   }

@@ -1,17 +1,17 @@
 #pragma once
-// One output stream, 44100 Hz stereo, mixing the built-in synthesizer, the
-// tone generator and the sample player.
+// One output stream, 44100 Hz stereo, mixing the voices of the built-in
+// synthesizer, the tone generator and the sample player.
 //
 // Control calls (everything public) come from one thread. They are stamped
 // with the stream frame at which they take effect and reach the renderer
 // through a lock-free ring. A driver (audio device, silent sink or file sink:
 // the subclasses) pulls the mix in blocks of any size; the mix itself is
-// rendered in 64-frame steps on an absolute frame grid, and a synthesizer
-// message or sample start stamped at frame f applies at the first step that
-// begins at or after f, whatever the block size. Tones start on their exact
+// rendered in 64-frame steps on an absolute frame grid, and a voice message
+// or sample start stamped at frame f applies at the first step that begins
+// at or after f, whatever the block size. Tones start on their exact
 // frame. The mix is linear up to 0.9 of full scale and bends softly above.
 //
-// After the last command the sound may go on: the synthesizer's releases and
+// After the last command the sound may go on: the voices' releases and
 // effects ring out. The drivers play or write on until the mix has been
 // quiet for kQuietFrames, for at most kMaxTailMs.
 #include <algorithm>
@@ -19,14 +19,11 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
-#include <string>
-#include <vector>
 
 #include "platform/audio/sample_source.h"
 #include "platform/audio/spsc_ring.h"
 #include "platform/audio/tone_source.h"
-
-class FluidSynthSource;
+#include "platform/audio/voice_source.h"
 
 class AudioEngine {
  public:
@@ -35,8 +32,8 @@ class AudioEngine {
   // A tone requested at most this late after the previous one ended (and
   // before that end is rendered) continues it without a gap: 10 ms.
   static constexpr int64_t kChainSlackFrames = 441;
-  // The mix is quiet below half of a 16-bit step with no synthesizer voice
-  // playing; quiet this long (longer than a reverb's echo), it has ended.
+  // The mix is quiet below half of a 16-bit step with no voice playing;
+  // quiet this long (longer than a reverb's echo), it has ended.
   static constexpr float kQuietLevel = 0.5f / 32768;
   static constexpr int64_t kQuietFrames = 2048;
   // How long the sound may ring on after the last command.
@@ -56,17 +53,15 @@ class AudioEngine {
   // Frames of ms milliseconds, rounded up (ms below 1 counts as 1).
   static int32_t framesOfMs(int32_t ms);
 
-  // Builds the built-in synthesizer once, from the first SoundFont of
-  // soundFonts that loads; false when it cannot be set up.
-  bool ensureSynth();
-  bool hasSynth() const { return synthOwner_ != nullptr; }
-  // SoundFonts tried by ensureSynth(), and reverb/chorus; set before it.
-  void setSynthOptions(std::vector<std::string> soundFonts, bool effects);
-  // A short message for the synthesizer, stamped now.
-  void synthMessage(uint32_t message);
-  // Lifts the synthesizer's pedals and releases all its voices, stamped
-  // now; they ring out as their instruments let them.
-  void synthRelease();
+  // Mixes voices from now on; false when the engine has voices already.
+  // Not owned: they are rendered until the driver stops, so they must
+  // outlive it (stop the driver before they go).
+  [[nodiscard]] bool attachVoices(VoiceSource* voices);
+  // A short message for the voices, stamped now; nothing without voices.
+  void voiceMessage(uint32_t message);
+  // Lifts the pedals and releases every voice, stamped now; they ring out as
+  // their instruments let them. Nothing without voices.
+  void voiceRelease();
 
   // Schedules a square-wave tone on the stream's own frame grid.
   void tone(int64_t start, int32_t frames, int32_t hz);
@@ -78,11 +73,11 @@ class AudioEngine {
 
  protected:
   AudioEngine();
-  enum class Kind : uint8_t { kSynth, kRelease, kTone, kSample };
+  enum class Kind : uint8_t { kVoice, kRelease, kTone, kSample };
   struct Command {
     int64_t frame;
     Kind kind;
-    int32_t a;  // synth message, tone length in frames, sample's loan ticket
+    int32_t a;  // voice message, tone length in frames, sample's loan ticket
     int32_t b;  // tone frequency
     const DecodedSample* sample;
   };
@@ -118,23 +113,21 @@ class AudioEngine {
   void apply(const Command& c);
 
   // Control side.
-  std::vector<std::string> soundFonts_;
-  bool effects_ = true;
-  std::unique_ptr<FluidSynthSource> synthOwner_;
+  VoiceSource* voices_ = nullptr;
   int64_t lastToneEnd_ = INT64_MIN;
   int64_t lastSampleEnd_ = INT64_MIN;
   int64_t lastStamp_ = 0;
 
   // Shared.
-  std::atomic<FluidSynthSource*> synthLive_{nullptr};
+  std::atomic<VoiceSource*> voicesLive_{nullptr};
   std::atomic<int64_t> stepShared_{0};
   std::atomic<int64_t> audibleShared_{0};
-  SpscRing<Command, 8192> ring_;   // synthesizer and samples, in stamp order
+  SpscRing<Command, 8192> ring_;   // voices and samples, in stamp order
   SpscRing<Command, 256> toneRing_;  // tones, applied as soon as seen
   SampleLoans loans_;                // samples the renderer may be reading
 
   // Render side.
-  FluidSynthSource* synth_ = nullptr;
+  VoiceSource* voicesRendered_ = nullptr;
   ToneSource tone_{kRate};
   SampleSource sample_{loans_};
   int64_t stepPos_ = 0;

@@ -13,7 +13,7 @@ class AudioSamplePlayer : public SamplePlayer {
   explicit AudioSamplePlayer(AudioEngine& engine) : engine_(engine) {}
   using SamplePlayer::play;
   // nullptr when the image is damaged or of a format that cannot be decoded.
-  std::shared_ptr<const PreparedSample> prepare(const uint8_t* image, uint32_t size) override;
+  [[nodiscard]] std::shared_ptr<const PreparedSample> prepare(const uint8_t* image, uint32_t size) override;
   // With wait, returns when the sample has ended in audio time.
   bool play(const std::shared_ptr<const PreparedSample>& sample, bool wait) override;
   void stop() override;

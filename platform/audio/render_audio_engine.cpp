@@ -16,7 +16,7 @@ RenderAudioEngine::RenderAudioEngine(SimTime& time, const std::string& wavPath, 
       block_(size_t(2) * blockFrames_) {}
 
 RenderAudioEngine::~RenderAudioEngine() {
-  finish(0);
+  (void)finish(0);
   releaseAll();
 }
 

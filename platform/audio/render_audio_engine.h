@@ -3,7 +3,7 @@
 // to a WAV file (16-bit stereo, 44100 Hz) faster than real time.
 //
 // Nothing renders on its own: the mix is rendered up to the current simulated
-// time in blocks of blockFrames whenever a synthesizer message or sample is
+// time in blocks of blockFrames whenever a voice message or sample is
 // submitted or a tone or sample is waited for, and to the end by finish().
 // Frame f corresponds to simulated time f / 44100 s. Waiting for a frame sets
 // the simulated clock to that frame's time.
@@ -27,7 +27,7 @@ class RenderAudioEngine : public AudioEngine {
   // (until the mix has been quiet for kQuietFrames), for at most maxTailMs;
   // completes the WAV file and closes it; false on a write error. Later
   // calls do nothing.
-  bool finish(uint32_t maxTailMs = kMaxTailMs);
+  [[nodiscard]] bool finish(uint32_t maxTailMs = kMaxTailMs);
   int64_t framesWritten() const { return writer_.frames(); }
 
   int64_t writeFrame() override;

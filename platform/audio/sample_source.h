@@ -26,7 +26,7 @@ class SampleLoans {
 
   SampleLoans();
   // Control side: a ticket for s, or -1 when every loan is out.
-  int32_t lend(std::shared_ptr<const DecodedSample> s);
+  [[nodiscard]] int32_t lend(std::shared_ptr<const DecodedSample> s);
   // Control side: drops the references given back so far.
   void collect();
   // Audio side: the sample of ticket is no longer read. Neither locks nor

@@ -12,7 +12,7 @@ class SpscRing {
 
  public:
   // False when the ring is full; the item is not queued.
-  bool push(const T& item) {
+  [[nodiscard]] bool push(const T& item) {
     size_t head = head_.load(std::memory_order_relaxed);
     if (head - tail_.load(std::memory_order_acquire) == N) return false;
     items_[head & (N - 1)] = item;

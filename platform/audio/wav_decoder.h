@@ -9,4 +9,4 @@
 
 // nullptr when the image is damaged, truncated or of a format that cannot be
 // decoded; an empty sample is a valid image without frames.
-std::unique_ptr<DecodedSample> decodeWav(const uint8_t* image, uint32_t size, int rate);
+[[nodiscard]] std::unique_ptr<DecodedSample> decodeWav(const uint8_t* image, uint32_t size, int rate);

@@ -40,7 +40,7 @@ WavFileWriter::WavFileWriter(const std::string& path, int rate, int channels)
   failed_ = std::fwrite(h, 1, sizeof h, file_) != sizeof h;
 }
 
-WavFileWriter::~WavFileWriter() { close(); }
+WavFileWriter::~WavFileWriter() { (void)close(); }
 
 void WavFileWriter::write(const float* interleaved, int frames) {
   if (!file_ || frames <= 0) return;

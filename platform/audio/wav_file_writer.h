@@ -17,7 +17,7 @@ class WavFileWriter {
   // Values beyond full scale are clipped.
   void write(const float* interleaved, int frames);
   // Completes the header and closes; false on any write error. Idempotent.
-  bool close();
+  [[nodiscard]] bool close();
   int64_t frames() const { return frames_; }
 
  private:

@@ -3,8 +3,9 @@
 RealPlatform::RealPlatform(const RealtimeAudioEngine::Options& audio)
     : audio_(audio), midi_(&audio_), tone_(audio_), samples_(audio_) {}
 
-// Members go in reverse order: the outputs before the engine they feed.
-RealPlatform::~RealPlatform() = default;
+// The stream stops first: the built-in synthesizer, which goes with the
+// outputs, is rendered by it until then.
+RealPlatform::~RealPlatform() { audio_.stop(); }
 
 Platform RealPlatform::platform() {
   Platform p;

@@ -30,6 +30,7 @@ class RealPlatform {
   ConsolePump& pump() { return pump_; }
   RealtimeAudioEngine& audio() { return audio_; }
   SystemMidiOutputs& midi() { return midi_; }
+  BuiltinSynth& synth() { return *midi_.synth(); }
 
  private:
   RealClock clock_;

@@ -3,7 +3,9 @@
 RenderPlatform::RenderPlatform(const std::string& wavPath, int blockFrames)
     : audio_(time_, wavPath, blockFrames), midi_(&audio_, std::string()), tone_(audio_), samples_(audio_) {}
 
-RenderPlatform::~RenderPlatform() = default;
+// The file is finished (without a tail) first: the built-in synthesizer,
+// which goes with the outputs, is rendered until then.
+RenderPlatform::~RenderPlatform() { (void)audio_.finish(0); }
 
 Platform RenderPlatform::platform() {
   Platform p;

@@ -31,11 +31,12 @@ class RenderPlatform {
   Platform platform();
   SimTime& time() { return time_; }
   RenderAudioEngine& audio() { return audio_; }
+  BuiltinSynth& synth() { return *midi_.synth(); }
   // Renders to the current simulated time (or the end of a sounding sample
   // or tone), then on while the sound rings out, for at most maxTailMs, and
   // completes the file; false on a write error. The destructor finishes
   // without a tail.
-  bool finish(uint32_t maxTailMs = AudioEngine::kMaxTailMs) { return audio_.finish(maxTailMs); }
+  [[nodiscard]] bool finish(uint32_t maxTailMs = AudioEngine::kMaxTailMs) { return audio_.finish(maxTailMs); }
 
  private:
   SimTime time_;

@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include "platform/audio/alsa_quiet.h"
-#include "platform/audio/audio_engine.h"
 
 namespace {
 const char kClientName[] = "Fonivar";
@@ -57,7 +56,8 @@ struct SystemMidiOutputs::Port {
   std::unique_ptr<RtMidiOut> out;  // set while open
 };
 
-SystemMidiOutputs::SystemMidiOutputs(AudioEngine* engine, const std::string& seqDevice) : engine_(engine) {
+SystemMidiOutputs::SystemMidiOutputs(AudioEngine* engine, const std::string& seqDevice)
+    : synth_(engine ? std::make_unique<BuiltinSynth>(*engine) : nullptr) {
   if (access(seqDevice.c_str(), R_OK | W_OK) != 0) return;
   quietAlsa();
   std::unique_ptr<RtMidiOut> client = newClient();
@@ -83,14 +83,13 @@ std::string SystemMidiOutputs::name(unsigned id) const {
   return std::string();
 }
 
-unsigned SystemMidiOutputs::open(Handle& handle, unsigned id) {
+MidiOutputs::OpenResult SystemMidiOutputs::open(Handle& handle, unsigned id) {
   if (id >= count()) return kBadDeviceId;
   if (id == 0) {
-    if (synthOpen_) return kAllocated;
-    if (!engine_ || !engine_->ensureSynth()) return kNoMemory;
-    synthOpen_ = true;
-    handle = 0;
-    return kOk;
+    if (!synth_) return kNoMemory;
+    OpenResult result = synth_->open();
+    if (result == kOk) handle = 0;
+    return result;
   }
   Port& port = *ports_[id - 1];
   if (port.out) return kAllocated;
@@ -115,7 +114,7 @@ unsigned SystemMidiOutputs::open(Handle& handle, unsigned id) {
 
 void SystemMidiOutputs::shortMsg(Handle handle, uint32_t message) {
   if (handle == 0) {
-    if (synthOpen_) engine_->synthMessage(message);
+    if (synth_) synth_->shortMsg(message);
     return;
   }
   if (handle < 0 || static_cast<unsigned>(handle) >= count()) return;
@@ -128,8 +127,7 @@ void SystemMidiOutputs::shortMsg(Handle handle, uint32_t message) {
 
 void SystemMidiOutputs::close(Handle handle) {
   if (handle == 0) {
-    if (synthOpen_) engine_->synthRelease();
-    synthOpen_ = false;
+    if (synth_) synth_->close();
     return;
   }
   if (handle < 0 || static_cast<unsigned>(handle) >= count()) return;

@@ -1,13 +1,14 @@
 #pragma once
-// The machine's MIDI outputs. Device 0 is the built-in synthesizer (FluidSynth
-// on the audio engine); then every writable ALSA sequencer port found when
-// the object was made, by name. The list does not change afterwards. Without
-// an ALSA sequencer the list holds only the synthesizer, and nothing is
-// printed.
+// The machine's MIDI outputs. Device 0 is the built-in synthesizer, whose
+// voices the audio engine renders; then every writable ALSA sequencer port
+// found when the object was made, by name. The list does not change
+// afterwards. Without an ALSA sequencer the list holds only the synthesizer,
+// and nothing is printed.
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "platform/midi/builtin_synth.h"
 #include "platform/midi_outputs.h"
 
 class AudioEngine;
@@ -16,8 +17,9 @@ class SystemMidiOutputs : public MidiOutputs {
  public:
   static const char* const kSynthName;  // "Synth interno (FluidSynth)"
 
-  // engine renders the synthesizer (not owned); without one, opening device
-  // 0 fails with kNoMemory. seqDevice is the ALSA sequencer's device node.
+  // engine renders the synthesizer's voices (not owned; its driver must stop
+  // before these outputs go); without one, opening device 0 fails with
+  // kNoMemory. seqDevice is the ALSA sequencer's device node.
   explicit SystemMidiOutputs(AudioEngine* engine, const std::string& seqDevice = "/dev/snd/seq");
   ~SystemMidiOutputs() override;
 
@@ -26,14 +28,16 @@ class SystemMidiOutputs : public MidiOutputs {
   // kBadDeviceId outside the list; kAllocated when the device is open already
   // or the port refuses the connection; kNoDevice when the port has gone;
   // kNoMemory when the synthesizer or its SoundFont cannot be set up.
-  unsigned open(Handle& handle, unsigned id) override;
+  OpenResult open(Handle& handle, unsigned id) override;
   void shortMsg(Handle handle, uint32_t message) override;
   // Closing the synthesizer releases its voices, which ring out.
   void close(Handle handle) override;
 
+  // Device 0; nullptr without an audio engine.
+  BuiltinSynth* synth() { return synth_.get(); }
+
  private:
   struct Port;
-  AudioEngine* engine_;
-  bool synthOpen_ = false;
+  std::unique_ptr<BuiltinSynth> synth_;
   std::vector<std::unique_ptr<Port>> ports_;
 };

@@ -1,6 +1,6 @@
 #include "platform/sim/recorder_midi.h"
 
-unsigned RecorderMidiOutputs::open(Handle& handle, unsigned id) {
+MidiOutputs::OpenResult RecorderMidiOutputs::open(Handle& handle, unsigned id) {
   if (id >= names_.size()) return kBadDeviceId;
   if (failCode_[id] != kOk) return failCode_[id];
   if (open_[id]) return kAllocated;

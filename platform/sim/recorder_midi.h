@@ -22,12 +22,12 @@ class RecorderMidiOutputs : public MidiOutputs {
 
   unsigned count() const override { return static_cast<unsigned>(names_.size()); }
   std::string name(unsigned id) const override { return id < names_.size() ? names_[id] : std::string(); }
-  unsigned open(Handle& handle, unsigned id) override;
+  OpenResult open(Handle& handle, unsigned id) override;
   void shortMsg(Handle handle, uint32_t message) override;
   void close(Handle handle) override;
 
   // Makes every later open of device id fail with code (kOk to succeed again).
-  void failOpen(unsigned id, unsigned code) { failCode_.at(id) = code; }
+  void failOpen(unsigned id, OpenResult code) { failCode_.at(id) = code; }
   bool isOpen(unsigned id) const { return id < open_.size() && open_[id]; }
 
   std::vector<Entry> log;
@@ -38,5 +38,5 @@ class RecorderMidiOutputs : public MidiOutputs {
   Clock& clock_;
   std::vector<std::string> names_;
   std::vector<bool> open_;
-  std::vector<unsigned> failCode_;
+  std::vector<OpenResult> failCode_;
 };

@@ -27,7 +27,7 @@ class SimSamplePlayer : public SamplePlayer {
 
   explicit SimSamplePlayer(Clock& clock) : clock_(clock) {}
   using SamplePlayer::play;
-  std::shared_ptr<const PreparedSample> prepare(const uint8_t* image, uint32_t size) override {
+  [[nodiscard]] std::shared_ptr<const PreparedSample> prepare(const uint8_t* image, uint32_t size) override {
     prepared.push_back(image);
     if (!image || size == 0) return nullptr;
     return std::make_shared<Prepared>(image, size);

@@ -1,4 +1,4 @@
-#include "platform/audio/fluid_synth_source.h"
+#include "platform/midi/fluid_synth_source.h"
 
 #include <fluidsynth.h>
 

@@ -1,0 +1,43 @@
+#pragma once
+// MIDI device 0, the built-in General MIDI synthesizer. It owns FluidSynth,
+// built at the first open from the first SoundFont that loads and kept for
+// its life, and hands its voices to the audio engine, which renders them at
+// the frames its messages are stamped with. The engine's driver must stop
+// before this object goes (the engine renders the voices until then).
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/midi_outputs.h"
+
+class AudioEngine;
+class FluidSynthSource;
+
+class BuiltinSynth {
+ public:
+  explicit BuiltinSynth(AudioEngine& engine);
+  ~BuiltinSynth();
+  BuiltinSynth(const BuiltinSynth&) = delete;
+  BuiltinSynth& operator=(const BuiltinSynth&) = delete;
+
+  // SoundFonts tried at the first open, and reverb/chorus; set before it.
+  void setOptions(std::vector<std::string> soundFonts, bool effects);
+  // kAllocated when open already; kNoMemory when the synthesizer or its
+  // SoundFont cannot be set up, or the engine renders other voices already
+  // (tried again at the next open).
+  MidiOutputs::OpenResult open();
+  // A short message, stamped now; nothing while closed.
+  void shortMsg(uint32_t message);
+  // Releases every voice, pedals lifted; they ring out. Harmless when closed.
+  void close();
+  // The SoundFont in use; empty until an open has built the synthesizer.
+  std::string soundFont() const;
+
+ private:
+  AudioEngine& engine_;
+  std::vector<std::string> soundFonts_;
+  bool effects_ = true;
+  std::unique_ptr<FluidSynthSource> voices_;
+  bool open_ = false;
+};
