@@ -70,7 +70,9 @@ int FileGenerico::LeggiC() {
     ErroreMsg("Fine File Prematura", "Errore");
     return -2;
   }
-  --AncoraDaLeggere;
+  // A chunk length past 2^31 counts on down through the wrap, as every
+  // 32-bit count of the file does.
+  AncoraDaLeggere = static_cast<int32_t>(static_cast<uint32_t>(AncoraDaLeggere) - 1u);
   return c;
 }
 

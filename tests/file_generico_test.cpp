@@ -118,3 +118,17 @@ TEST(FileGenerico, Joiners) {
   EXPECT_EQ(FileGenerico::to16bit(0x101, 0x1E0), 480);
 }
 }  // namespace
+
+namespace {
+// A chunk length of 2^31 or more is a negative count: each byte read counts it
+// on down, through the wrap at the bottom of the range.
+TEST(FileGenerico, TheByteCountWrapsBelowItsLowestValue) {
+  RecordingPresenter boxes;
+  Reader r({0x11, 0x22});
+  r.file->AncoraDaLeggere = INT32_MIN;
+  EXPECT_EQ(r.file->LeggiC(), 0x11);
+  EXPECT_EQ(r.file->AncoraDaLeggere, INT32_MAX);
+  EXPECT_EQ(r.file->LeggiC(), 0x22);
+  EXPECT_EQ(r.file->AncoraDaLeggere, INT32_MAX - 1);
+}
+}  // namespace

@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 
+#include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
@@ -32,12 +34,34 @@ bool convert(SDL_AudioFormat format, int channels, int rate, int toRate, const v
   out.resize(out.size() / 2 * 2);
   return ok;
 }
+
+uint32_t le32(const uint8_t* p) {
+  return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// True when a "fmt " or "data" chunk of a RIFF image, up to the first data
+// chunk, says it is longer than the bytes that follow its header. SDL takes
+// memory for a chunk's stated length before it reads it, so a few damaged
+// bytes could ask for gigabytes.
+bool chunkBeyondImage(const uint8_t* image, uint32_t size) {
+  if (size < 12 || std::memcmp(image, "RIFF", 4) != 0) return false;
+  for (uint64_t at = 12; at + 8 <= size;) {
+    const uint8_t* chunk = image + at;
+    uint32_t length = le32(chunk + 4);
+    bool data = std::memcmp(chunk, "data", 4) == 0;
+    if ((data || std::memcmp(chunk, "fmt ", 4) == 0) && length > size - (at + 8)) return true;
+    if (data) return false;
+    at += 8 + uint64_t(length) + (length & 1);
+  }
+  return false;
+}
 }  // namespace
 
 std::unique_ptr<DecodedSample> decodeWav(const uint8_t* image, uint32_t size, int rate) {
   if (!image || size == 0 || size > uint32_t(std::numeric_limits<int>::max())) return nullptr;
   // A data chunk shorter than its header says makes the image damaged; a
   // wrong RIFF size (common) does not.
+  if (chunkBeyondImage(image, size)) return nullptr;
   SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
   SDL_RWops* rw = SDL_RWFromConstMem(image, int(size));
   if (!rw) return nullptr;
@@ -52,6 +76,10 @@ std::unique_ptr<DecodedSample> decodeWav(const uint8_t* image, uint32_t size, in
             convert(spec.format, spec.channels, spec.freq, spec.freq, pcm, int(length), 0, stereo);
   SDL_FreeWAV(pcm);
   if (!ok) return nullptr;
+  // A float image may hold infinities or NaNs, which would spread through the
+  // resampler and the mix: they are silence.
+  for (float& v : stereo)
+    if (!std::isfinite(v)) v = 0.0f;
   auto sample = std::make_unique<DecodedSample>();
   if (spec.freq == rate) {
     sample->frames = std::move(stereo);
