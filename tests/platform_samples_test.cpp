@@ -171,6 +171,11 @@ TEST(SampleRender, DamagedImagesPlayNothingAndReadNothingBeyondTheirBlock) {
   badFormat[20] = 0x34;  // an unknown format tag
   Bytes noFmt = good;
   std::memcpy(&noFmt[12], "junk", 4);
+  auto withRate = [&](uint32_t rate) {
+    Bytes b = good;
+    for (int i = 0; i < 4; ++i) b[size_t(24 + i)] = uint8_t(rate >> (8 * i));
+    return b;
+  };
   struct Row {
     const char* name;
     Bytes image;
@@ -183,6 +188,9 @@ TEST(SampleRender, DamagedImagesPlayNothingAndReadNothingBeyondTheirBlock) {
       {"unknown format", badFormat},
       {"no format chunk", noFmt},
       {"not a WAV", Bytes(200, 0x55)},
+      // 4410 frames at 2 Hz would be 27 minutes once resampled.
+      {"a rate of 2 Hz", withRate(2)},
+      {"a rate of 2^31 - 1 Hz", withRate(0x7FFFFFFF)},
   };
   for (const Row& row : rows) {
     // An exact-size block, so that a read past its end is caught by ASan.

@@ -8,6 +8,11 @@
 #include <vector>
 
 namespace {
+// The rates a sound card has, widely. Outside them the header is damaged: a
+// rate of a few hertz would make a short image minutes long when resampled.
+constexpr int kRateMin = 1000;
+constexpr int kRateMax = 768000;
+
 // Runs data through one SDL converter; false on failure. padFrames of
 // silence (stereo float input only) follow the data, because the resampler
 // keeps the last part of its input back even when flushed.
@@ -72,7 +77,8 @@ std::unique_ptr<DecodedSample> decodeWav(const uint8_t* image, uint32_t size, in
 
   // First to stereo float at the image's own rate (exact), then resampled.
   std::vector<float> stereo;
-  bool ok = spec.freq > 0 && length <= uint32_t(std::numeric_limits<int>::max()) &&
+  bool ok = spec.freq >= kRateMin && spec.freq <= kRateMax &&
+            length <= uint32_t(std::numeric_limits<int>::max()) &&
             convert(spec.format, spec.channels, spec.freq, spec.freq, pcm, int(length), 0, stereo);
   SDL_FreeWAV(pcm);
   if (!ok) return nullptr;
