@@ -2,7 +2,7 @@
 # Installs, from Debian's archive, everything Fonivar needs to build, run and test.
 set -euo pipefail
 packages=(
-  cmake g++ make pkg-config
+  cmake g++ make pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev
   librtmidi-dev libfluidsynth-dev libsdl2-dev libasound2-dev
   fluid-soundfont-gm timgm6mb-soundfont

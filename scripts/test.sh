@@ -16,5 +16,6 @@ status=0
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
 (cd build-asan && ctest --output-on-failure -j "$jobs") || status=1
 tests/cross_check_midicsv.sh build/fonivar-cli || status=1
+scripts/fuzz.sh 20 || status=1
 scripts/package-test.sh build || status=1
 exit $status
