@@ -69,25 +69,48 @@ uint8_t MidiSongBlaster::Suona() {
   if (!MacchinaPronta() || !apri(MidiOut)) return 1;
   MidiAperto = 1;
   Fermati = 0;
+
+  uint8_t tipo = 0, status = 0, primo = 0, secondo = 0;
+  bool fermato = false;
+  do {
+    bool inMano = parti(tipo, status, primo, secondo);
+    while (inMano) {
+      float dovuto = Dovuto(IndiceTempo, TickAttuale);
+      if (Saltando && trascorsi() <= InMs(dovuto)) Saltando = 0;
+      if (Attendi(dovuto)) {
+        fermato = true;
+        break;
+      }
+      dispatch(tipo, status, primo, secondo);
+      inMano = Prossimo(TickAttuale, tipo, status, primo, secondo, testo_.data(), testo_.size());
+    }
+  } while (!fermato && daCapo());
+  Stop();
+  return 0;
+}
+
+bool MidiSongBlaster::parti(uint8_t& tipo, uint8_t& status, uint8_t& primo, uint8_t& secondo) {
   Saltando = 0;
   Riposiziona = 0;
   Partenza(IndiceTempo);
-
-  uint8_t tipo = 0, status = 0, primo = 0, secondo = 0;
+  tasti_.DimenticaTutti();
   bool inMano = Prossimo(TickAttuale, tipo, status, primo, secondo, testo_.data(), testo_.size());
   if (Schermo) Schermo->SendTempoChange(Tempi[0], 0);
   Inizio = adesso();
   Suonando = 1;
+  return inMano;
+}
 
-  while (inMano) {
-    float dovuto = Dovuto(IndiceTempo, TickAttuale);
-    if (Saltando && adesso() - Inizio <= InMs(dovuto)) Saltando = 0;
-    if (Attendi(dovuto)) break;
-    dispatch(tipo, status, primo, secondo);
-    inMano = Prossimo(TickAttuale, tipo, status, primo, secondo, testo_.data(), testo_.size());
-  }
-  Stop();
-  return 0;
+bool MidiSongBlaster::daCapo() {
+  if (!Ripeti || Fermati) return false;
+  // Each repetition pumps at least once, so that a stop reaches even a song
+  // without events.
+  pompa();
+  if (Fermati) return false;
+  StopSound();
+  for (uint8_t c = 0; c < 16; ++c) silenzia(c);
+  passiReset(MidiOut);
+  return true;
 }
 
 void MidiSongBlaster::dispatch(uint8_t tipo, uint8_t status, uint8_t primo, uint8_t secondo) {
@@ -105,16 +128,21 @@ void MidiSongBlaster::dispatch(uint8_t tipo, uint8_t status, uint8_t primo, uint
     case 0x90:
       if (secondo != 0) {
         if (Saltando) return;
-        if (abilitato) invia(MidiOut, status, primo, secondo);
-        if (Schermo) Schermo->SendNoteOn(ch, primo, secondo, abilitato ? 1 : 0);
+        int16_t tasto = abilitato ? tasti_.Accendi(ch, primo, Semitoni) : TastoTrasposto(ch, primo, Semitoni);
+        if (tasto < 0) return;  // moved off the keyboard
+        if (abilitato) invia(MidiOut, status, uint8_t(tasto), secondo);
+        if (Schermo) Schermo->SendNoteOn(ch, uint8_t(tasto), secondo, abilitato ? 1 : 0);
         return;
       }
       [[fallthrough]];
-    case 0x80:
+    case 0x80: {
       if (Saltando) return;
-      if (abilitato) invia(MidiOut, status, primo, secondo);
+      int16_t tasto = tasti_.Spegni(ch, primo, Semitoni);
+      if (tasto < 0) return;
+      if (abilitato) invia(MidiOut, status, uint8_t(tasto), secondo);
       if (Schermo) Schermo->SendNoteOff(ch, 0, 0);
       return;
+    }
     case 0xB0:
       invia(MidiOut, status, primo, secondo);
       if (Schermo && primo == 10) Schermo->SendPanChange(ch, secondo);
@@ -144,7 +172,7 @@ uint8_t MidiSongBlaster::Attendi(float dovuto) {
     }
     // A stop request ends the performance at once, not when the event falls due.
     if (Fermati) return 1;
-    if (adesso() - Inizio >= limite) return 0;
+    if (trascorsi() >= limite) return 0;
     pompa();
   }
 }
@@ -152,6 +180,7 @@ uint8_t MidiSongBlaster::Attendi(float dovuto) {
 void MidiSongBlaster::Stop() {
   if (MidiAperto) {
     for (uint8_t c = 0; c < 16; ++c) silenzia(c);
+    tasti_.DimenticaTutti();
     Macchina.midi->close(MidiOut);
     MidiOut = -1;
     MidiAperto = 0;
@@ -162,6 +191,26 @@ void MidiSongBlaster::Stop() {
 
 void MidiSongBlaster::Smetti() { Fermati = 1; }
 
-int16_t MidiSongBlaster::LeggiSecondi() { return static_cast<int16_t>((adesso() - Inizio) / 1000u); }
+int16_t MidiSongBlaster::LeggiSecondi() { return static_cast<int16_t>(trascorsi() / 1000u); }
 
 int32_t MidiSongBlaster::LeggiTick() { return TickAttuale; }
+
+void MidiSongBlaster::CambiaTempo(int percento) {
+  if (!Suonando) {
+    MidiSong::CambiaTempo(percento);
+    return;
+  }
+  uint32_t canzone = trascorsi();
+  MidiSong::CambiaTempo(percento);
+  Inizio = adesso() - MsReali(canzone, PercentoTempo);
+}
+
+void MidiSongBlaster::Trasponi(int semitoni) {
+  int8_t prima = Semitoni;
+  MidiSong::Trasponi(semitoni);
+  if (Semitoni == prima || !MidiAperto) return;
+  tasti_.SpegniTutti([this](uint8_t c, uint8_t tasto) {
+    invia(MidiOut, uint8_t(0x80 + c), tasto, 0);
+    if (Schermo) Schermo->SendNoteOff(c, 0, 0);
+  });
+}

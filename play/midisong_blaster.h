@@ -5,6 +5,7 @@
 
 #include "platform/midi_outputs.h"
 #include "play/midisong_wave.h"
+#include "play/tasti_suonati.h"
 
 class MidiSongBlaster : public MidiSongWave {
  public:
@@ -22,6 +23,11 @@ class MidiSongBlaster : public MidiSongWave {
   int32_t LeggiTick() override;
   void Forward(int secondi) override;
   void Backward(int secondi) override;
+  // During a performance song time goes on from where it is, at the new
+  // tempo; a change of transposition first sends the note-offs of the notes
+  // sounding at the old pitch.
+  void CambiaTempo(int percento) override;
+  void Trasponi(int semitoni) override;
 
   // Waits until song time reaches due seconds, pumping meanwhile; 1 when the
   // performance must end.
@@ -39,6 +45,7 @@ class MidiSongBlaster : public MidiSongWave {
   uint8_t Saltando = 0;
   uint8_t Riposiziona = 0;
   int16_t IndiceTempo = 0;
+  // The clock's reading at which song time reads 0, at the tempo in force.
   uint32_t Inizio = 0;
   uint8_t Fermati = 0;
 
@@ -47,12 +54,23 @@ class MidiSongBlaster : public MidiSongWave {
   // Sustain off, then All Notes Off, on channel c of the open device.
   void silenzia(uint8_t c);
   void dispatch(uint8_t tipo, uint8_t status, uint8_t primo, uint8_t secondo);
+  // The start of a performance, and of each repetition: the store rewound,
+  // the first event read into the holders, the tempo shown, the clock at 0.
+  bool parti(uint8_t& tipo, uint8_t& status, uint8_t& primo, uint8_t& secondo);
+  // At the song's end: true when it is to start again (Ripeti, and no stop
+  // request after one pump), after silencing and resetting the device.
+  bool daCapo();
+  // The reset's six passes over the sixteen channels, on handle.
+  void passiReset(MidiOutputs::Handle handle);
+  // Song milliseconds elapsed: the clock since Inizio at the tempo.
+  uint32_t trascorsi() const { return MsCanzone(adesso() - Inizio, PercentoTempo); }
   // Opens the chosen device into handle; false after the error box.
   bool apri(MidiOutputs::Handle& handle);
   uint32_t adesso() const { return Macchina.clock->nowMs(); }
   void pompa() { Macchina.pump->pumpOne(); }
 
   std::vector<char> testo_;
+  TastiSuonati tasti_;
 };
 
 // "Errore Apertura Midi (code) Devicio (device) " and the code's text.

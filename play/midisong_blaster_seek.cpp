@@ -8,6 +8,7 @@ void MidiSongBlaster::Forward(int secondi) {
     silenzia(c);
     if (Schermo) Schermo->SendNoteOff(c, 0, 0);
   }
+  tasti_.DimenticaTutti();
   for (uint8_t c = 0; c < 16; ++c) invia(MidiOut, uint8_t(0xE0 + c), 0, 64);
   if (Schermo) {
     Schermo->SendTesto("");
@@ -15,7 +16,7 @@ void MidiSongBlaster::Forward(int secondi) {
   }
   if (secondi != 0) {
     Saltando = 1;
-    Inizio = Inizio - static_cast<uint32_t>(secondi) * 1000u;
+    Inizio = Inizio - MsSalto(secondi, PercentoTempo);
   }
   if (Schermo) Schermo->AggiornaSecondi();
 }
@@ -33,17 +34,24 @@ void MidiSongBlaster::ToggleChan(uint8_t canale, uint8_t valore) {
   canale &= 0x0F;
   Canali[canale] = valore;
   if (Schermo) Schermo->SendNoteOff(canale, 0, 0);
-  if (valore == 0 && MidiAperto) silenzia(canale);
+  if (valore == 0 && MidiAperto) {
+    silenzia(canale);
+    tasti_.Dimentica(canale);
+  }
 }
 
 uint8_t MidiSongBlaster::Reset() {
   MidiOutputs::Handle handle = -1;
   if (!MacchinaPronta() || !apri(handle)) return 1;
+  passiReset(handle);
+  Macchina.midi->close(handle);
+  return 0;
+}
+
+void MidiSongBlaster::passiReset(MidiOutputs::Handle handle) {
   static const uint8_t passi[6][3] = {
       {0xB0, 123, 0}, {0xB0, 7, 110}, {0xB0, 1, 0}, {0xB0, 11, 127}, {0xB0, 10, 65}, {0xE0, 0, 64},
   };
   for (const auto& p : passi)
     for (uint8_t c = 0; c < 16; ++c) invia(handle, uint8_t(p[0] + c), p[1], p[2]);
-  Macchina.midi->close(handle);
-  return 0;
 }

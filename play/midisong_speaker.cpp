@@ -11,33 +11,55 @@ MidiSongSpeaker::MidiSongSpeaker(const char* path, int8_t& errore, Interfaccia* 
 
 uint8_t MidiSongSpeaker::Suona() {
   if (!MacchinaPronta()) return 1;
-  ToneGenerator* controllo = ControlloSoundz ? ControlloSoundz : Macchina.tone;
-  Voci = std::make_unique<Polifonia>(*Macchina.clock, *Macchina.pump, controllo, this);
-  VociAttive = 1;
-  // A performance that ended while catching up must not skip the next one's start.
-  Saltando = 0;
-  Partenza(IndiceTempo);
+  nuoveVoci();
 
   uint8_t tipo = 0, status = 0, primo = 0, secondo = 0;
-  bool inMano = Prossimo(TickAttuale, tipo, status, primo, secondo, testo_, sizeof testo_);
-  if (Schermo) Schermo->SendTempoChange(Tempi[0], 0);
-  Suonando = 1;
-
   bool fermato = false;
-  while (inMano) {
-    float secondi = Dovuto(IndiceTempo, TickAttuale);
-    if (Saltando) Saltando = Voci->CheckForward(secondi);
-    if (dispatch(secondi, tipo, status, primo, secondo)) {
-      fermato = true;
-      break;
+  do {
+    bool inMano = parti(tipo, status, primo, secondo);
+    while (inMano) {
+      float secondi = Dovuto(IndiceTempo, TickAttuale);
+      if (Saltando) Saltando = Voci->CheckForward(secondi);
+      if (dispatch(secondi, tipo, status, primo, secondo)) {
+        fermato = true;
+        break;
+      }
+      inMano = Prossimo(TickAttuale, tipo, status, primo, secondo, testo_, sizeof testo_);
     }
-    inMano = Prossimo(TickAttuale, tipo, status, primo, secondo, testo_, sizeof testo_);
-  }
+  } while (!fermato && daCapo());
   if (!fermato) Voci->Stop();
   Voci.reset();
   VociAttive = 0;
   Suonando = 0;
   return 0;
+}
+
+void MidiSongSpeaker::nuoveVoci() {
+  ToneGenerator* controllo = ControlloSoundz ? ControlloSoundz : Macchina.tone;
+  Voci = std::make_unique<Polifonia>(*Macchina.clock, *Macchina.pump, controllo, this);
+  VociAttive = 1;
+  if (PercentoTempo != 100) Voci->CambiaTempo(PercentoTempo);
+}
+
+bool MidiSongSpeaker::parti(uint8_t& tipo, uint8_t& status, uint8_t& primo, uint8_t& secondo) {
+  // A performance that ended while catching up must not skip the next one's start.
+  Saltando = 0;
+  Partenza(IndiceTempo);
+  bool inMano = Prossimo(TickAttuale, tipo, status, primo, secondo, testo_, sizeof testo_);
+  if (Schermo) Schermo->SendTempoChange(Tempi[0], 0);
+  Suonando = 1;
+  return inMano;
+}
+
+bool MidiSongSpeaker::daCapo() {
+  if (!Ripeti || Voci->Fermati) return false;
+  // Each repetition pumps at least once, so that a stop reaches even a song
+  // with no note to wait for.
+  Macchina.pump->pumpOne();
+  if (Voci->Fermati) return false;
+  StopSound();
+  nuoveVoci();
+  return true;
 }
 
 uint8_t MidiSongSpeaker::dispatch(float secondi, uint8_t tipo, uint8_t status, uint8_t primo, uint8_t secondo) {
@@ -57,14 +79,15 @@ uint8_t MidiSongSpeaker::dispatch(float secondi, uint8_t tipo, uint8_t status, u
         uint8_t r = Voci->Add(secondi, primo, ch);
         if (r == 1) return 1;
         if (r == 2) return 0;  // jumped past while waiting: skipped as in catch-up
-        if (Schermo) Schermo->SendNoteOn(ch, primo, secondo, Canali[ch] != 0 ? 1 : 0);
+        int16_t tasto = TastoTrasposto(ch, primo, Semitoni);
+        if (tasto >= 0 && Schermo) Schermo->SendNoteOn(ch, uint8_t(tasto), secondo, Canali[ch] != 0 ? 1 : 0);
         return 0;
       }
       [[fallthrough]];
     case 0x80:
       if (Saltando) return 0;
       if (Voci->Remove(secondi, primo, ch)) return 1;
-      if (Schermo) Schermo->SendNoteOff(ch, 0, 0);
+      if (Schermo && TastoTrasposto(ch, primo, Semitoni) >= 0) Schermo->SendNoteOff(ch, 0, 0);
       return 0;
     case 0xB0:
       if (Schermo && primo == 10) Schermo->SendPanChange(ch, secondo);
@@ -118,4 +141,22 @@ void MidiSongSpeaker::Backward(int secondi) {
   Voci->ResetSeconds();
   Forward(ObiettivoIndietro(trascorsi, secondi));
   Voci->Riposiziona = 1;
+}
+
+void MidiSongSpeaker::CambiaTempo(int percento) {
+  MidiSong::CambiaTempo(percento);
+  if (VociAttive) Voci->CambiaTempo(PercentoTempo);
+}
+
+void MidiSongSpeaker::Trasponi(int semitoni) {
+  int8_t prima = Semitoni;
+  MidiSong::Trasponi(semitoni);
+  if (Semitoni == prima || !VociAttive) return;
+  // A held note's note-off would look for it at the new pitch.
+  for (uint8_t c = 0; c < 16; ++c) {
+    if (c == CanaleBatteria) continue;
+    int8_t prime = Voci->NumeroNote;
+    Voci->TogliTutte(c);
+    if (Voci->NumeroNote != prime && Schermo) Schermo->SendNoteOff(c, 0, 0);
+  }
 }

@@ -28,6 +28,10 @@ class MidiSongSpeaker : public MidiSongWave {
   int32_t LeggiTick() override;
   void Forward(int secondi) override;
   void Backward(int secondi) override;
+  // During a performance the clock reads on at the new tempo; a change of
+  // transposition first drops the held notes at the old pitch.
+  void CambiaTempo(int percento) override;
+  void Trasponi(int semitoni) override;
 
   std::unique_ptr<Polifonia> Voci;  // only during a performance
   uint8_t VociAttive = 0;
@@ -41,6 +45,14 @@ class MidiSongSpeaker : public MidiSongWave {
  private:
   // Handles the event in hand, due at secondi; 1 when a stop was requested.
   uint8_t dispatch(float secondi, uint8_t tipo, uint8_t status, uint8_t primo, uint8_t secondo);
+  // A new polyphony and clock for the performance, at the tempo in force.
+  void nuoveVoci();
+  // The start of a performance, and of each repetition: the store rewound,
+  // the first event read into the holders, the tempo shown.
+  bool parti(uint8_t& tipo, uint8_t& status, uint8_t& primo, uint8_t& secondo);
+  // At the song's end: true when it is to start again (Ripeti, and no stop
+  // request after one pump), with a new polyphony and clock.
+  bool daCapo();
 
   char testo_[CapacitaTesto] = {};
 };

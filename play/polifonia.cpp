@@ -1,5 +1,7 @@
 #include "play/polifonia.h"
 
+#include <algorithm>
+
 #include "play/midisong_speaker.h"
 
 namespace {
@@ -21,7 +23,7 @@ int32_t Polifonia::PitchToFreq(uint8_t nota) {
   return static_cast<int32_t>(f);
 }
 
-uint32_t Polifonia::trascorsi() const { return orologio_.nowMs() - Inizio; }
+uint32_t Polifonia::trascorsi() const { return MidiSong::MsCanzone(orologio_.nowMs() - Inizio, Percento); }
 
 uint8_t Polifonia::attendi(float secondi) {
   uint32_t dovuto = MidiSong::InMs(secondi);
@@ -46,6 +48,10 @@ uint8_t Polifonia::Add(float secondi, uint8_t nota, uint8_t canale) {
   // sound on: its note-off lies in the stretch the player skips.
   if (saltato_) return 2;
   if (Brano && Brano->Canali[canale & 0x0F] == 0) return 0;
+  // Read after the wait too, so that a transposition during it is respected.
+  int16_t tasto = MidiSong::TastoTrasposto(canale, nota, Brano ? Brano->Semitoni : 0);
+  if (tasto < 0) return 0;
+  nota = static_cast<uint8_t>(tasto);
   // A note struck again while held keeps its one entry, so that its note-off
   // releases it.
   for (int i = 1; i <= NumeroNote; ++i)
@@ -61,6 +67,9 @@ uint8_t Polifonia::Remove(float secondi, uint8_t nota, uint8_t canale) {
   if (NumeroNote == 0) return 0;
   uint8_t r = attendi(secondi);
   if (r != 0) return r == 1 ? 1 : 0;
+  int16_t tasto = MidiSong::TastoTrasposto(canale, nota, Brano ? Brano->Semitoni : 0);
+  if (tasto < 0) return 0;
+  nota = static_cast<uint8_t>(tasto);
   for (int i = 1; i <= NumeroNote; ++i) {
     if (NoteTenute[i] == nota && CanaliNote[i] == canale) {
       togli(i);
@@ -93,10 +102,16 @@ uint8_t Polifonia::CheckForward(float secondi) { return trascorsi() > MidiSong::
 
 void Polifonia::Forward(int secondi) {
   NumeroNote = 0;
-  Inizio = Inizio - static_cast<uint32_t>(secondi) * 1000u;
+  Inizio = Inizio - MidiSong::MsSalto(secondi, Percento);
   // Whether the jump passed the running wait's event is decided now: the
   // wait may still end late, on a loaded machine, without the jump's help.
   if (trascorsi() > attesa_) saltato_ = 1;
+}
+
+void Polifonia::CambiaTempo(int percento) {
+  uint32_t canzone = trascorsi();
+  Percento = static_cast<int16_t>(std::clamp(percento, int(MidiSong::TempoMinimo), int(MidiSong::TempoMassimo)));
+  Inizio = orologio_.nowMs() - MidiSong::MsReali(canzone, Percento);
 }
 
 void Polifonia::TogliTutte(uint8_t canale) {

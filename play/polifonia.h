@@ -24,25 +24,30 @@ class Polifonia {
 
   // Waits until secondi on the clock, sounding the held notes, then holds
   // nota of canale if the channel is enabled and the note is not held there
-  // already. 1 when a stop was requested while waiting; 2 when a Forward
-  // during the wait moved the clock past secondi (the note is dropped); 0
-  // otherwise (also after a reposition, with nothing added).
+  // already. The note is the song's: once it falls due it moves by the
+  // song's transposition (MidiSong::TastoTrasposto), and a note moved off
+  // the keyboard is not held. 1 when a stop was requested while waiting; 2
+  // when a Forward during the wait moved the clock past secondi (the note is
+  // dropped); 0 otherwise (also after a reposition, with nothing added).
   uint8_t Add(float secondi, uint8_t nota, uint8_t canale);
-  // As Add, then drops the held entry of nota and canale. Returns at once
-  // when no note is held.
+  // As Add, then drops the held entry of nota (moved as in Add) and canale.
+  // Returns at once when no note is held.
   uint8_t Remove(float secondi, uint8_t nota, uint8_t canale);
   // One pass over the held notes, one tone each, handling pending events
   // before each tone. 0 pass done, 1 stop requested, 2 reposition requested.
   uint8_t Cicla();
   // 1 when the clock is strictly past secondi.
   uint8_t CheckForward(float secondi);
-  // Drops every held note and moves the clock secondi ahead.
+  // Drops every held note and moves the clock secondi of song time ahead.
   void Forward(int secondi);
+  // The clock's speed as a percentage of the song's tempo, from now on; the
+  // clock reads on from where it is. Tones keep their length.
+  void CambiaTempo(int percento);
   // Drops every held note of canale.
   void TogliTutte(uint8_t canale);
   // Restarts the clock at 0.
   void ResetSeconds();
-  // Whole seconds on the clock.
+  // Whole seconds of song time on the clock.
   int16_t LeggiSecondi();
   void Stop();
 
@@ -50,7 +55,9 @@ class Polifonia {
   // (60 gives 523, 69 gives 879).
   static int32_t PitchToFreq(uint8_t nota);
 
+  // The clock's reading at which song time reads 0, at Percento.
   uint32_t Inizio = 0;
+  int16_t Percento = 100;
   int8_t NumeroNote = 0;
   // Held notes at positions 1 to NumeroNote, in the order they sound.
   uint8_t NoteTenute[MaxNote + 1] = {};
@@ -62,6 +69,7 @@ class Polifonia {
   uint8_t Riposiziona = 0;
 
  private:
+  // Song milliseconds on the clock.
   uint32_t trascorsi() const;
   // Cicla until the clock reaches secondi: 0 reached, 1 stop, 2 reposition
   // (already cleared).

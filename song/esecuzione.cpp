@@ -1,5 +1,8 @@
 // A performance's walk over the song, the same for both players: the
-// starting point, the next event, the tempo step and due time, the jump back.
+// starting point, the next event, the tempo step and due time, the jump back,
+// the tempo and the transposition it is performed at.
+#include <algorithm>
+
 #include "song/midisong.h"
 
 void MidiSong::Partenza(int16_t& indice) {
@@ -41,4 +44,35 @@ uint32_t MidiSong::InMs(float secondi) {
 int16_t MidiSong::ObiettivoIndietro(int16_t trascorsi, int secondi) {
   int16_t obiettivo = static_cast<int16_t>(trascorsi - secondi);
   return obiettivo < 0 ? 0 : obiettivo;
+}
+
+uint32_t MidiSong::MsCanzone(uint32_t reali, int percento) {
+  if (percento == 100) return reali;
+  return static_cast<uint32_t>(uint64_t(reali) * uint64_t(std::max(percento, 0)) / 100u);
+}
+
+uint32_t MidiSong::MsReali(uint32_t canzone, int percento) {
+  if (percento == 100) return canzone;
+  if (percento <= 0) return 4294967295u;
+  uint64_t reali = (uint64_t(canzone) * 100u + uint64_t(percento) - 1u) / uint64_t(percento);
+  return reali > 4294967295u ? 4294967295u : static_cast<uint32_t>(reali);
+}
+
+uint32_t MidiSong::MsSalto(int secondi, int percento) {
+  uint32_t ms = MsReali(static_cast<uint32_t>(secondi < 0 ? -int64_t(secondi) : secondi) * 1000u, percento);
+  return secondi < 0 ? 0u - ms : ms;
+}
+
+int16_t MidiSong::TastoTrasposto(uint8_t canale, uint8_t tasto, int semitoni) {
+  if (semitoni == 0 || (canale & 0x0F) == CanaleBatteria) return tasto;
+  int spostato = int(tasto) + semitoni;
+  return spostato < 0 || spostato > 127 ? -1 : static_cast<int16_t>(spostato);
+}
+
+void MidiSong::CambiaTempo(int percento) {
+  PercentoTempo = static_cast<int16_t>(std::clamp(percento, TempoMinimo, TempoMassimo));
+}
+
+void MidiSong::Trasponi(int semitoni) {
+  Semitoni = static_cast<int8_t>(std::clamp(semitoni, -TrasposizioneMassima, TrasposizioneMassima));
 }

@@ -38,6 +38,17 @@ class MidiSong : public FileGenerico {
   virtual void Forward(int secondi) = 0;
   virtual void Backward(int secondi) = 0;
 
+  // How the song is performed, before a performance or during one. The
+  // tempo as a percentage of the song's own, clamped to 25..400: song time
+  // runs percento/100 as fast as the clock, and the elapsed time and the
+  // seeks stay in song time.
+  virtual void CambiaTempo(int percento);
+  // Moves every note but those of channel 10 by semitoni, clamped to
+  // -24..24; a note moved off the keyboard is dropped with its note-off.
+  // During a performance the notes sounding at the old pitch are ended
+  // first.
+  virtual void Trasponi(int semitoni);
+
   // Loading; 0, -1 (LeggiTraccia: the file ended where a track was due) or -2.
   Esito CaricaDalFile();
   Esito LeggiHeader();
@@ -86,6 +97,23 @@ class MidiSong : public FileGenerico {
   // Where a jump of secondi back from trascorsi whole seconds lands, never
   // before the start.
   static int16_t ObiettivoIndietro(int16_t trascorsi, int secondi);
+  // Song milliseconds that reali milliseconds of the clock cover at percento
+  // of the song's tempo, truncated.
+  static uint32_t MsCanzone(uint32_t reali, int percento);
+  // Milliseconds of the clock that canzone milliseconds of song take at
+  // percento, rounded up: the first whole millisecond at which MsCanzone
+  // has reached canzone.
+  static uint32_t MsReali(uint32_t canzone, int percento);
+  // Milliseconds of the clock that a jump of secondi song seconds moves the
+  // clock's origin by, modulo 2^32 (a negative jump wraps as the clock does).
+  static uint32_t MsSalto(int secondi, int percento);
+  // The key that note tasto of canale sounds at, moved by semitoni except
+  // on channel 10 (canale 9); -1 when that lies off the keyboard. With no
+  // shift the byte is kept as it is.
+  static int16_t TastoTrasposto(uint8_t canale, uint8_t tasto, int semitoni);
+
+  static constexpr int TempoMinimo = 25, TempoMassimo = 400, TrasposizioneMassima = 24;
+  static constexpr uint8_t CanaleBatteria = 9;
 
   char Durata[24] = {};
   int32_t TickMassimo = 0;
@@ -102,6 +130,11 @@ class MidiSong : public FileGenerico {
   float SecondiTempi[MaxTempi] = {};
   int16_t NumTempi = 0;
   uint8_t Suonando = 0;
+  int16_t PercentoTempo = 100;  // CambiaTempo
+  int8_t Semitoni = 0;          // Trasponi
+  // At the song's end the performance starts again from the beginning,
+  // until a stop request.
+  uint8_t Ripeti = 0;
 
  private:
   // Seconds of entry n from entry n-1.
