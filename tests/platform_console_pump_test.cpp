@@ -1,4 +1,5 @@
-// The console event pump: Ctrl-C as a stop request, and its idle yield.
+// The console event pump: Ctrl-C and the terminating signals as stop
+// requests, and its idle yield.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -35,25 +36,50 @@ TEST(ConsolePump, CtrlCWithoutAHandlerIsDropped) {
   EXPECT_EQ(stops, 0);
 }
 
-TEST(ConsolePumpDeathTest, ASecondCtrlCBeforeTheFirstIsHandledEndsTheProgram) {
-  EXPECT_EXIT(
-      {
-        ConsolePump pump;
-        std::raise(SIGINT);
-        std::raise(SIGINT);
-      },
-      testing::KilledBySignal(SIGINT), "");
+// A request not yet delivered absorbs the signals that follow it, so a
+// second Ctrl-C still ends the performance through its stop.
+TEST(ConsolePump, SignalsBeforeTheFirstIsHandledAreOneStopRequest) {
+  ConsolePump pump;
+  int stops = 0;
+  pump.onInterrupt = [&] { ++stops; };
+  std::raise(SIGINT);
+  std::raise(SIGINT);
+  pump.pumpOne();
+  pump.pumpOne();
+  EXPECT_EQ(stops, 1);
+  EXPECT_EQ(ConsolePump::terminatingSignal(), 0) << "Ctrl-C only stops";
+}
+
+// SIGTERM, SIGHUP and SIGQUIT stop as Ctrl-C does and are kept for the exit
+// status; the first one counts, and a new pump starts without it.
+TEST(ConsolePump, TerminatingSignalsStopAndAreRemembered) {
+  for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
+    ConsolePump pump;
+    int stops = 0;
+    pump.onInterrupt = [&] { ++stops; };
+    std::raise(SIGINT);
+    std::raise(signal);
+    std::raise(signal == SIGTERM ? SIGHUP : SIGTERM);
+    pump.pumpOne();
+    EXPECT_EQ(stops, 1) << signal;
+    EXPECT_EQ(ConsolePump::terminatingSignal(), signal);
+  }
+  ConsolePump pump;
+  EXPECT_EQ(ConsolePump::terminatingSignal(), 0);
 }
 
 volatile std::sig_atomic_t previousHandlerRan = 0;
-extern "C" void previousHandler(int) { previousHandlerRan = 1; }
+extern "C" void previousHandler(int signal) { previousHandlerRan = signal; }
 
-TEST(ConsolePump, RestoresThePreviousHandlerWhenDestroyed) {
-  auto old = std::signal(SIGINT, previousHandler);
-  { ConsolePump pump; }
-  std::raise(SIGINT);
-  EXPECT_EQ(previousHandlerRan, 1);
-  std::signal(SIGINT, old);
+TEST(ConsolePump, RestoresThePreviousHandlersWhenDestroyed) {
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    auto old = std::signal(signal, previousHandler);
+    { ConsolePump pump; }
+    previousHandlerRan = 0;
+    std::raise(signal);
+    EXPECT_EQ(previousHandlerRan, signal);
+    std::signal(signal, old);
+  }
 }
 
 // Idle pumps yield the processor, never for more than about a millisecond

@@ -1,45 +1,98 @@
 // fonivar-cli play FILE [--device K]: real-time performance on entry K of
 // the output list (0 the PC speaker, the default; then the MIDI outputs).
-// Ctrl-C stops it as the Stop button does.
+// Ctrl-C stops it as the Stop button does; SIGTERM, SIGHUP and SIGQUIT stop
+// it the same way and end the program with 128 + the signal's number. On a
+// terminal, one status line shows the performance and keys control it.
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "platform/errore.h"
+#include "platform/machine/raw_terminal.h"
 #include "platform/machine/real_platform.h"
+#include "platform/sim/recorder_midi.h"
+#include "platform/terminal_keys.h"
 #include "platform/terminal_text.h"
 #include "tools/commands.h"
 #include "tools/console_interfaccia.h"
 #include "tools/options.h"
 #include "tools/song_loading.h"
+#include "tools/tasti_esecuzione.h"
+#include "tools/terminal_interfaccia.h"
 
 namespace {
+const char kUso[] = "usage: fonivar-cli play FILE [--device K]\n";
+
 // The console's one-second timer: refreshes the elapsed time while the
-// performance pumps.
-class TimerPump : public Pump {
+// performance pumps; on a terminal it also reads the keys.
+class PlayPump : public Pump {
  public:
-  TimerPump(Pump& inner, Clock& clock, Interfaccia& schermo) : inner_(inner), clock_(clock), schermo_(schermo) {
+  PlayPump(Pump& inner, Clock& clock, Interfaccia& schermo) : inner_(inner), clock_(clock), schermo_(schermo) {
     next_ = clock_.nowMs() + 1000;
   }
   void pumpOne() override {
     inner_.pumpOne();
     uint32_t now = clock_.nowMs();
+    if (terminale && tasti) {
+      std::vector<Tasto> premuti = lettore_.leggi(terminale->leggi(), now);
+      for (const Tasto& t : premuti) tasti->premi(t);
+      if (!premuti.empty()) {
+        riga->attesaSolo = tasti->attesaSolo();
+        riga->ridisegna();
+      }
+    }
     if (static_cast<int32_t>(now - next_) >= 0) {
       next_ = now + 1000;
       schermo_.AggiornaSecondi();
     }
   }
 
+  RawTerminal* terminale = nullptr;
+  TastiEsecuzione* tasti = nullptr;
+  TerminalInterfaccia* riga = nullptr;
+
  private:
   Pump& inner_;
   Clock& clock_;
   Interfaccia& schermo_;
+  LettoreTasti lettore_;
   uint32_t next_;
 };
+
+// For tests only: FONIVAR_TEST_MIDI_LOG=PATH replaces the MIDI outputs with
+// one recording output that writes every message to PATH as "MS SS PP QQ".
+class FileMidi : public RecorderMidiOutputs {
+ public:
+  FileMidi(Clock& clock, std::FILE* file) : RecorderMidiOutputs(clock), file_(file) {}
+  ~FileMidi() override { std::fclose(file_); }
+  void shortMsg(Handle handle, uint32_t m) override {
+    size_t before = log.size();
+    RecorderMidiOutputs::shortMsg(handle, m);
+    if (log.size() == before) return;
+    std::fprintf(file_, "%u %02x %02x %02x\n", log.back().ms, m & 0xFF, (m >> 8) & 0xFF, (m >> 16) & 0xFF);
+    std::fflush(file_);
+  }
+
+ private:
+  std::FILE* file_;
+};
+
+int esito(int8_t errore, uint8_t r) {
+  if (int s = ConsolePump::terminatingSignal()) return 128 + s;
+  return (errore != 0 || r != 0) ? 1 : 0;
+}
 }  // namespace
 
 int cmdPlay(int argc, char** argv) {
+  if (argc == 1 && std::strcmp(argv[0], "--help") == 0) {
+    std::printf("%s\n%s", kUso, kAiutoTasti);
+    return 0;
+  }
   Opzioni o;
   if (!leggiOpzioni(argc, argv, false, o) || o.posizionali.size() != 1) {
-    std::fprintf(stderr, "usage: fonivar-cli play FILE [--device K]\n");
+    std::fputs(kUso, stderr);
     return 2;
   }
   int device = o.device < 0 ? 0 : o.device;
@@ -47,29 +100,54 @@ int cmdPlay(int argc, char** argv) {
   PresenterInUso inUso(presenter);
   RealPlatform machine;
   Platform p = machine.platform();
+  std::unique_ptr<FileMidi> registratore;
+  if (const char* path = std::getenv("FONIVAR_TEST_MIDI_LOG")) {
+    if (std::FILE* f = std::fopen(path, "w")) registratore = std::make_unique<FileMidi>(*p.clock, f);
+    if (registratore) p.midi = registratore.get();
+  }
   if (device > 0 && static_cast<unsigned>(device) > p.midi->count()) {
     std::fprintf(stderr, "fonivar-cli: no output %d (see fonivar-cli devices)\n", device);
     return 2;
   }
-  ConsoleInterfaccia schermo(stdout, ConsoleInterfaccia::Mostra::kEsecuzione);
-  TimerPump pump(machine.pump(), *p.clock, schermo);
+  const bool terminale = isatty(STDOUT_FILENO) != 0;
+  ConsoleInterfaccia righe(stdout, ConsoleInterfaccia::Mostra::kEsecuzione);
+  TerminalInterfaccia riga(stdout);
+  Interfaccia& schermo = terminale ? static_cast<Interfaccia&>(riga) : righe;
+  PlayPump pump(machine.pump(), *p.clock, schermo);
   p.pump = &pump;
 
   int8_t errore = 0;
   std::unique_ptr<MidiSongWave> song = caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, p, true);
   if (!song) return 1;
-  schermo.secondi = [&song] { return static_cast<int>(song->LeggiSecondi()); };
+  if (ConsolePump::terminatingSignal()) return esito(errore, 0);
+  righe.secondi = [&song] { return static_cast<int>(song->LeggiSecondi()); };
   machine.pump().onInterrupt = [&song] {
     song->Smetti();
     song->StopSound();
   };
-  std::printf("Playing %s on %s (Ctrl-C stops)\n", perTerminale(o.posizionali[0]).c_str(),
-              perTerminale(device == 0 ? "PC Speaker" : p.midi->name(static_cast<unsigned>(device - 1))).c_str());
-  uint8_t r = suonaCanzone(*song, device, p.tone);
-  machine.audio().drain();  // what was sent is heard, and the release rings out
-  schermo.secondi = nullptr;
-  std::printf("\n");
+  const std::string uscita = device == 0 ? "PC Speaker" : p.midi->name(static_cast<unsigned>(device - 1));
+  std::printf("Playing %s on %s (%s)\n", perTerminale(o.posizionali[0]).c_str(), perTerminale(uscita).c_str(),
+              terminale ? "q stops; keys: fonivar-cli play --help" : "Ctrl-C stops");
+  uint8_t r;
+  {
+    RawTerminal tastiera(terminale ? STDIN_FILENO : -1);
+    TastiEsecuzione tasti(*song);
+    if (terminale) {
+      pump.terminale = &tastiera;
+      pump.tasti = &tasti;
+      pump.riga = &riga;
+      riga.mostra(song.get(), uscita);
+    }
+    r = suonaCanzone(*song, device, p.tone);
+    riga.mostra(nullptr, uscita);
+    pump.terminale = nullptr;
+    pump.tasti = nullptr;
+  }
+  // What was sent is heard, and the release rings out; a signal does not wait.
+  if (!ConsolePump::terminatingSignal()) machine.audio().drain();
+  righe.secondi = nullptr;
+  if (!terminale) std::printf("\n");
   machine.pump().onInterrupt = nullptr;
   song.reset();
-  return (errore != 0 || r != 0) ? 1 : 0;
+  return esito(errore, r);
 }

@@ -1,19 +1,13 @@
 #include "tools/console_interfaccia.h"
 
-#include <unistd.h>
-
 #include <string>
 
 #include "platform/terminal_text.h"
 
 ConsoleInterfaccia::ConsoleInterfaccia(std::FILE* out, Mostra mostra)
-    : out_(out), mostra_(mostra), terminale_(isatty(fileno(out)) != 0) {}
+    : out_(out), mostra_(mostra) {}
 
 void ConsoleInterfaccia::riga(const char* testo) {
-  // On a terminal the elapsed time stands alone on the last line, rewritten
-  // in place; other lines go above it.
-  if (tempoInRiga_) std::fputs("\r\x1b[K", out_);
-  tempoInRiga_ = false;
   std::fprintf(out_, "%s\n", testo);
   std::fflush(out_);
 }
@@ -38,11 +32,5 @@ void ConsoleInterfaccia::AggiornaSecondi() {
   int s = secondi();
   char text[32];
   std::snprintf(text, sizeof text, "%d:%02d", s / 60, s % 60);
-  if (!terminale_) {
-    riga((std::string("time ") + text).c_str());
-    return;
-  }
-  std::fprintf(out_, "\r\x1b[K%s", text);
-  std::fflush(out_);
-  tempoInRiga_ = true;
+  riga((std::string("time ") + text).c_str());
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The display bridge of the command-line tools.
+// The display bridge of the command-line tools, one line per report (the
+// terminal's status line is TerminalInterfaccia).
 #include <cstdio>
 #include <functional>
 
@@ -33,6 +34,4 @@ class ConsoleInterfaccia : public Interfaccia {
 
   std::FILE* out_;
   Mostra mostra_;
-  bool terminale_;
-  bool tempoInRiga_ = false;
 };

@@ -30,6 +30,7 @@ RealtimeAudioEngine::RealtimeAudioEngine(const Options& options)
   std::string why = "uscita silenziosa richiesta";
   if (!options.silent) {
     quietAlsa();
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals stay the program's own
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       why = SDL_GetError();
     } else {

@@ -1,42 +1,50 @@
 #include "platform/machine/console_pump.h"
 
+#include <atomic>
 #include <csignal>
 #include <ctime>
 
 namespace {
-volatile std::sig_atomic_t pending = 0;
+const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-extern "C" void onSigint(int) {
-  if (pending) {  // the first one was never handled: give up waiting
-    std::signal(SIGINT, SIG_DFL);
-    std::raise(SIGINT);
-    return;
+// Set by the handler, read by the pump: lock-free, so safe in a handler.
+std::atomic<bool> pending{false};
+std::atomic<int> terminating{0};
+static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
+              "the signal flags must be lock-free");
+
+extern "C" void onSignal(int signal) {
+  if (signal != SIGINT) {
+    int none = 0;
+    terminating.compare_exchange_strong(none, signal);
   }
-  pending = 1;
+  pending.store(true);
 }
 }  // namespace
 
 struct ConsolePump::Saved {
-  struct sigaction action;
+  struct sigaction actions[sizeof kSignals / sizeof kSignals[0]];
 };
 
 ConsolePump::ConsolePump(int idleUs)
     : idleUs_(idleUs < 0 ? 0 : (idleUs > 1000 ? 1000 : idleUs)), saved_(new Saved) {
+  pending.store(false);
+  terminating.store(0);
   struct sigaction sa = {};
-  sa.sa_handler = &onSigint;
+  sa.sa_handler = &onSignal;
   sigemptyset(&sa.sa_mask);
-  sigaction(SIGINT, &sa, &saved_->action);
-  pending = 0;
+  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) sigaction(kSignals[i], &sa, &saved_->actions[i]);
 }
 
 ConsolePump::~ConsolePump() {
-  sigaction(SIGINT, &saved_->action, nullptr);
+  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) sigaction(kSignals[i], &saved_->actions[i], nullptr);
   delete saved_;
 }
 
+int ConsolePump::terminatingSignal() { return terminating.load(); }
+
 void ConsolePump::pumpOne() {
-  if (pending) {
-    pending = 0;
+  if (pending.exchange(false)) {
     if (onInterrupt) onInterrupt();
     return;
   }

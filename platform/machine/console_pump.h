@@ -1,11 +1,12 @@
 #pragma once
-// The event pump of the console player. Its only event is Ctrl-C (SIGINT),
-// delivered as a stop request to onInterrupt from inside pumpOne(). With
-// nothing pending, pumpOne() yields the processor for idleUs (at most 1 ms).
-// A second Ctrl-C before the first was handled ends the program as usual.
+// The event pump of the console player. Its events are signals: Ctrl-C
+// (SIGINT), and SIGTERM, SIGHUP and SIGQUIT, which end the program. Each is
+// delivered as a stop request to onInterrupt from inside pumpOne(); signals
+// that come before the pump delivers the first are one request. With nothing
+// pending, pumpOne() yields the processor for idleUs (at most 1 ms).
 //
-// One ConsolePump at a time owns SIGINT; the previous handler comes back when
-// it is destroyed.
+// One ConsolePump at a time owns these signals; the previous handlers come
+// back when it is destroyed.
 #include <functional>
 
 #include "platform/pump.h"
@@ -19,8 +20,13 @@ class ConsolePump : public Pump {
 
   void pumpOne() override;
 
-  // Runs inside pumpOne() after each Ctrl-C.
+  // Runs inside pumpOne() after each stop request.
   std::function<void()> onInterrupt;
+
+  // The first of SIGTERM, SIGHUP and SIGQUIT received since construction (0
+  // when none): the program is to end with 128 + its number once stopped.
+  // Read outside the pump too, as a request may come when nothing pumps.
+  static int terminatingSignal();
 
  private:
   int idleUs_;

@@ -1,0 +1,67 @@
+#include "tools/tasti_esecuzione.h"
+
+#include "tools/script.h"
+
+const char kAiutoTasti[] =
+    "Keys while a song plays on a terminal:\n"
+    "  Left / Right        back / forward 10 seconds\n"
+    "  PgDn / PgUp         back / forward 30 seconds\n"
+    "  Down / Up           back / forward 60 seconds\n"
+    "  1 ... 9, 0          mute or unmute channels 1 to 10\n"
+    "  Shift+1 ... Shift+6 mute or unmute channels 11 to 16 (! @ # $ % ^)\n"
+    "  s, then a channel   solo that channel\n"
+    "  a                   all channels on\n"
+    "  q, Escape, Ctrl-C   stop\n";
+
+namespace {
+// Channel 1 to 16 of a channel key, 0 for any other key. Shift+1 to Shift+6
+// as US, UK, Italian, German and Spanish keyboards type them.
+int canale(const Tasto& t) {
+  if (t.tipo != Tasto::kCarattere) return 0;
+  const std::string& c = t.carattere;
+  if (c.size() == 1 && c[0] >= '1' && c[0] <= '9') return c[0] - '0';
+  if (c == "0") return 10;
+  struct Alto {
+    const char* carattere;
+    int canale;
+  };
+  static const Alto kAlti[] = {{"!", 11}, {"@", 12},           {"\"", 12},          {"#", 13},  {"\xC2\xA3", 13},
+                               {"\xC2\xA7", 13}, {"\xC2\xB7", 13}, {"$", 14}, {"%", 15}, {"^", 16},
+                               {"&", 16}};
+  for (const Alto& a : kAlti)
+    if (c == a.carattere) return a.canale;
+  return 0;
+}
+
+bool lettera(const Tasto& t, char l) {
+  return t.tipo == Tasto::kCarattere && t.carattere.size() == 1 && (t.carattere[0] | 0x20) == l;
+}
+}  // namespace
+
+void TastiEsecuzione::premi(const Tasto& tasto) {
+  const int c = canale(tasto);
+  const bool solo = solo_;
+  solo_ = false;
+  if (c != 0) {
+    if (solo) {
+      esegui({0, Comando::kSolo, c}, song_);
+    } else {
+      // As the channel's check box: its new state goes to the song.
+      song_.ToggleChan(static_cast<uint8_t>(c - 1), song_.Canali[c - 1] ? 0 : 1);
+    }
+    return;
+  }
+  switch (tasto.tipo) {
+    case Tasto::kSinistra: esegui({0, Comando::kBw, 10}, song_); return;
+    case Tasto::kDestra: esegui({0, Comando::kFw, 10}, song_); return;
+    case Tasto::kPaginaGiu: esegui({0, Comando::kBw, 30}, song_); return;
+    case Tasto::kPaginaSu: esegui({0, Comando::kFw, 30}, song_); return;
+    case Tasto::kGiu: esegui({0, Comando::kBw, 60}, song_); return;
+    case Tasto::kSu: esegui({0, Comando::kFw, 60}, song_); return;
+    case Tasto::kEsc: esegui({0, Comando::kStop, 0}, song_); return;
+    case Tasto::kCarattere: break;
+  }
+  if (lettera(tasto, 's')) solo_ = true;
+  else if (lettera(tasto, 'a')) esegui({0, Comando::kAllOn, 0}, song_);
+  else if (lettera(tasto, 'q')) esegui({0, Comando::kStop, 0}, song_);
+}

@@ -1,0 +1,51 @@
+#include "tools/terminal_interfaccia.h"
+
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cstring>
+
+#include "platform/terminal_text.h"
+
+void TerminalInterfaccia::SendTempoChange(int32_t tempo, int) {
+  stato_.bpm = tempo == 0 ? 0 : 60000000 / tempo;
+  ridisegna();
+}
+
+void TerminalInterfaccia::SendTesto(const char* testo) {
+  if (testo[0] == '\0') return;
+  stato_.testo = testo;
+  ridisegna();
+}
+
+void TerminalInterfaccia::SendInfo(const char* testo) {
+  std::fprintf(out_, "%s%s\n", inRiga_ ? "\r\x1b[K" : "", perTerminale(testo).c_str());
+  inRiga_ = false;
+  ridisegna();
+}
+
+void TerminalInterfaccia::mostra(MidiSongWave* song, const std::string& uscita) {
+  if (!song && inRiga_) {
+    ridisegna();
+    std::fputs("\n", out_);
+    std::fflush(out_);
+    inRiga_ = false;
+  }
+  song_ = song;
+  if (!song) return;
+  stato_.uscita = uscita;
+  stato_.totale = static_cast<int>(song->TickToTempi(song->TickMassimo, song->NumTempi));
+  ridisegna();
+}
+
+void TerminalInterfaccia::ridisegna() {
+  if (!song_) return;
+  stato_.secondi = song_->LeggiSecondi();
+  std::memcpy(stato_.canali, song_->Canali, sizeof stato_.canali);
+  stato_.attesaSolo = attesaSolo;
+  winsize w = {};
+  int colonne = ioctl(fileno(out_), TIOCGWINSZ, &w) == 0 && w.ws_col > 0 ? w.ws_col : 80;
+  std::fprintf(out_, "\r%s\x1b[K", rigaStato(stato_, colonne).c_str());
+  std::fflush(out_);
+  inRiga_ = true;
+}

@@ -1,0 +1,39 @@
+#pragma once
+// The display bridge of "play" on a terminal: one status line rewritten in
+// place; information lines go above it, and the lines above are never
+// touched.
+#include <cstdio>
+
+#include "platform/interfaccia.h"
+#include "platform/terminal_status.h"
+#include "play/midisong_wave.h"
+
+class TerminalInterfaccia : public Interfaccia {
+ public:
+  explicit TerminalInterfaccia(std::FILE* out) : out_(out) {}
+
+  void SendProgramChange(uint8_t, uint8_t) override {}
+  void SendNoteOn(uint8_t, uint8_t, uint8_t, uint8_t) override {}
+  void SendNoteOff(uint8_t, uint8_t, uint8_t) override {}
+  void SendPitchBend(uint8_t, uint8_t, uint8_t) override {}
+  void SendTempoChange(int32_t tempo, int indice) override;
+  void SendTesto(const char* testo) override;
+  void SendInfo(const char* testo) override;
+  void SendPanChange(uint8_t, uint8_t) override {}
+  void SendVolChange(uint8_t, uint8_t) override {}
+  void AggiornaSecondi() override { ridisegna(); }
+
+  // From now on the line shows song's performance on the output named
+  // uscita; null takes it away, ending the line.
+  void mostra(MidiSongWave* song, const std::string& uscita);
+  // Rewrites the status line with the song's elapsed time and channels.
+  void ridisegna();
+  // Whether "s" awaits a channel, shown on the line.
+  bool attesaSolo = false;
+
+ private:
+  std::FILE* out_;
+  MidiSongWave* song_ = nullptr;
+  StatoEsecuzione stato_;
+  bool inRiga_ = false;  // the status line is on the terminal's last line
+};
