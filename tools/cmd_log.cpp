@@ -1,5 +1,6 @@
-// fonivar-cli log FILE [--device 0|1] [--script S]: the performance on the
-// simulated clock, one line per message, tone or sample cue.
+// fonivar-cli log FILE [--device 0|1] [--script S] [--tempo PERCENT]
+// [--transpose N] [--loop]: the performance on the simulated clock, one line
+// per message, tone or sample cue.
 #include <cstdio>
 
 #include "platform/errore.h"
@@ -21,6 +22,14 @@ class LogMidi : public RecorderMidiOutputs {
     RecorderMidiOutputs::shortMsg(handle, m);
     if (log.size() != before)
       std::printf("%u %02x %02x %02x\n", log.back().ms, m & 0xFF, (m >> 8) & 0xFF, (m >> 16) & 0xFF);
+  }
+  void longMsg(Handle handle, const uint8_t* message, size_t size) override {
+    size_t before = log.size();
+    RecorderMidiOutputs::longMsg(handle, message, size);
+    if (log.size() == before) return;
+    std::printf("%u sysex", log.back().ms);
+    for (size_t i = 0; i < size; ++i) std::printf(" %02x", message[i]);
+    std::printf("\n");
   }
 };
 
@@ -60,7 +69,13 @@ class LogSamples : public SamplePlayer {
 int cmdLog(int argc, char** argv) {
   Opzioni o;
   if (!leggiOpzioni(argc, argv, true, o) || o.posizionali.size() != 1 || o.device > 1) {
-    std::fprintf(stderr, "usage: fonivar-cli log FILE [--device 0|1] [--script S]\n");
+    std::fprintf(stderr,
+                 "usage: fonivar-cli log FILE [--device 0|1] [--script S]\n"
+                 "       [--tempo PERCENT] [--transpose N] [--loop]\n");
+    return 2;
+  }
+  if (ripeteSenzaFine(o)) {
+    std::fprintf(stderr, "fonivar-cli: --loop needs a stop in the script, as in --script '60000 stop'\n");
     return 2;
   }
   int device = o.device < 0 ? 1 : o.device;
@@ -78,6 +93,7 @@ int cmdLog(int argc, char** argv) {
       caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, macchina, true);
   if (!song) return 1;
   samples.song = song.get();
+  applicaOpzioni(*song, o);
   programma(o.script, time, *song);
   uint8_t r = suonaCanzone(*song, device, &tone);
   std::fflush(stdout);

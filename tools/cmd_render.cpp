@@ -1,5 +1,6 @@
-// fonivar-cli render FILE OUT.wav [--device 0|1] [--script S]: the
-// performance on the simulated clock, written to a WAV file.
+// fonivar-cli render FILE OUT.wav [--device 0|1] [--script S] [--tempo
+// PERCENT] [--transpose N] [--loop]: the performance on the simulated clock,
+// written to a WAV file.
 #include <cstdio>
 
 #include "platform/errore.h"
@@ -12,7 +13,13 @@
 int cmdRender(int argc, char** argv) {
   Opzioni o;
   if (!leggiOpzioni(argc, argv, true, o) || o.posizionali.size() != 2 || o.device > 1) {
-    std::fprintf(stderr, "usage: fonivar-cli render FILE OUT.wav [--device 0|1] [--script S]\n");
+    std::fprintf(stderr,
+                 "usage: fonivar-cli render FILE OUT.wav [--device 0|1] [--script S]\n"
+                 "       [--tempo PERCENT] [--transpose N] [--loop]\n");
+    return 2;
+  }
+  if (ripeteSenzaFine(o)) {
+    std::fprintf(stderr, "fonivar-cli: --loop needs a stop in the script, as in --script '60000 stop'\n");
     return 2;
   }
   int device = o.device < 0 ? 1 : o.device;
@@ -32,6 +39,7 @@ int cmdRender(int argc, char** argv) {
     (void)render.finish();
     return 1;
   }
+  applicaOpzioni(*song, o);
   programma(o.script, render.time(), *song);
   uint8_t r = suonaCanzone(*song, device, macchina.tone);
   song.reset();

@@ -4,6 +4,17 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace {
+// A whole decimal number from lo to hi.
+bool numero(const char* testo, int lo, int hi, int& valore) {
+  char* end = nullptr;
+  long v = std::strtol(testo, &end, 10);
+  if (end == testo || *end != '\0' || v < lo || v > hi) return false;
+  valore = static_cast<int>(v);
+  return true;
+}
+}  // namespace
+
 bool leggiOpzioni(int argc, char** argv, bool allowScript, Opzioni& o) {
   for (int i = 0; i < argc; ++i) {
     if (std::strcmp(argv[i], "--device") == 0 && i + 1 < argc) {
@@ -20,6 +31,20 @@ bool leggiOpzioni(int argc, char** argv, bool allowScript, Opzioni& o) {
         std::fprintf(stderr, "fonivar-cli: bad script: %s\n", errore.c_str());
         return false;
       }
+    } else if (std::strcmp(argv[i], "--tempo") == 0) {
+      const char* v = i + 1 < argc ? argv[++i] : "";
+      if (!numero(v, 25, 400, o.tempo)) {
+        std::fprintf(stderr, "fonivar-cli: --tempo takes a percentage from 25 to 400, not '%s'\n", v);
+        return false;
+      }
+    } else if (std::strcmp(argv[i], "--transpose") == 0) {
+      const char* v = i + 1 < argc ? argv[++i] : "";
+      if (!numero(v, -24, 24, o.transpose)) {
+        std::fprintf(stderr, "fonivar-cli: --transpose takes semitones from -24 to 24, not '%s'\n", v);
+        return false;
+      }
+    } else if (std::strcmp(argv[i], "--loop") == 0) {
+      o.loop = true;
     } else if (argv[i][0] == '-' && argv[i][1] == '-') {
       std::fprintf(stderr, "fonivar-cli: unknown option '%s'\n", argv[i]);
       return false;
@@ -27,5 +52,12 @@ bool leggiOpzioni(int argc, char** argv, bool allowScript, Opzioni& o) {
       o.posizionali.push_back(argv[i]);
     }
   }
+  return true;
+}
+
+bool ripeteSenzaFine(const Opzioni& o) {
+  if (!o.loop) return false;
+  for (const Comando& c : o.script)
+    if (c.tipo == Comando::kStop) return false;
   return true;
 }

@@ -9,9 +9,17 @@ struct Opzioni {
   std::vector<std::string> posizionali;
   int device = -1;  // -1: the subcommand's default
   std::vector<Comando> script;
+  int tempo = 100;  // --tempo: percent of the song's tempo
+  int transpose = 0;  // --transpose: semitones
+  bool loop = false;  // --loop
 };
 
-// Reads "--device K" and "--script S" among positional arguments; false
+// Reads "--device K", "--script S", "--tempo PERCENT" (25 to 400),
+// "--transpose N" (-24 to 24) and "--loop" among positional arguments; false
 // after printing the reason on standard error. allowScript: whether
 // --script is accepted.
 bool leggiOpzioni(int argc, char** argv, bool allowScript, Opzioni& o);
+
+// --loop without a stop in the script: a performance on the simulated clock
+// that would never end.
+bool ripeteSenzaFine(const Opzioni& o);

@@ -26,3 +26,9 @@ uint8_t suonaCanzone(MidiSongWave& song, int device, ToneGenerator* tono) {
   song.StopSound();
   return r;
 }
+
+void applicaOpzioni(MidiSongWave& song, const Opzioni& o) {
+  song.CambiaTempo(o.tempo);
+  song.Trasponi(o.transpose);
+  song.Ripeti = o.loop ? 1 : 0;
+}

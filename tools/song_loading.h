@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "play/midisong_wave.h"
+#include "tools/options.h"
 
 class ToneGenerator;
 
@@ -21,3 +22,6 @@ std::unique_ptr<MidiSongWave> caricaCanzone(const char* path, int device, int8_t
 // tone generator for entry 0), resets it and performs the song; then stops
 // any sample. The result of Suona.
 uint8_t suonaCanzone(MidiSongWave& song, int device, ToneGenerator* tono);
+
+// The tempo, the transposition and the repetition that the options ask for.
+void applicaOpzioni(MidiSongWave& song, const Opzioni& o);
