@@ -119,6 +119,7 @@ int cmdPlay(int argc, char** argv) {
   int8_t errore = 0;
   std::unique_ptr<MidiSongWave> song = caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, p, true);
   if (!song) return 1;
+  applicaOpzioni(*song, o);
   if (ConsolePump::terminatingSignal()) return esito(errore, 0);
   righe.secondi = [&song] { return static_cast<int>(song->LeggiSecondi()); };
   machine.pump().onInterrupt = [&song] {

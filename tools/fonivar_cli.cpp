@@ -14,9 +14,9 @@ struct Command {
 const Command kCommands[] = {
     {"dump", cmdDump, "dump FILE"},
     {"devices", cmdDevices, "devices"},
-    {"play", cmdPlay, "play FILE [--device K]  (play --help: its keys)"},
-    {"render", cmdRender, "render FILE OUT.wav [--device 0|1] [--script S]"},
-    {"log", cmdLog, "log FILE [--device 0|1] [--script S]"},
+    {"play", cmdPlay, "play FILE [--device K] [--tempo PERCENT] [--transpose N] [--loop]  (play --help: its keys)"},
+    {"render", cmdRender, "render FILE OUT.wav [--device 0|1] [--script S] [--tempo PERCENT] [--transpose N] [--loop]"},
+    {"log", cmdLog, "log FILE [--device 0|1] [--script S] [--tempo PERCENT] [--transpose N] [--loop]"},
 };
 
 int usage() {
