@@ -9,6 +9,7 @@ packages=(
   midicsv openttd-openmsx python3
   dpkg-dev debootstrap
   qt6-base-dev libgl-dev xvfb xauth imagemagick xdotool
+  dbus-daemon playerctl
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -1,5 +1,6 @@
 // fonivar [FILE]: the desktop player. FILE, when given, is opened after the
-// About box as if it had been dropped on the dialog.
+// About box as if it had been dropped on the dialog. On the session bus the
+// window is a media player that media keys and playerctl control.
 #include <QApplication>
 #include <QTimer>
 
@@ -8,6 +9,7 @@
 #include "ui/fonivar_app.h"
 #include "ui/icona.h"
 #include "ui/main_dialog.h"
+#include "ui/mpris_servizio.h"
 #include "ui/qt_presenter.h"
 #include "ui/qt_pump.h"
 
@@ -32,6 +34,7 @@ int main(int argc, char** argv) {
       TFonivarApp fonivar(p);
       fonivar.InitMainWindow();
       presenter.setOwner(fonivar.frame());
+      MprisServizio mpris(*fonivar.dialogo());
       if (!argomenti.isEmpty())
         QTimer::singleShot(0, fonivar.dialogo(), [&fonivar, argomenti] { fonivar.dialogo()->ApriArgomenti(argomenti); });
       risultato = app.exec();

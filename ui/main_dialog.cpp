@@ -3,6 +3,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QApplication>
+#include <QFile>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QKeyEvent>
@@ -236,6 +238,18 @@ void TMainDialog::ScriviInfo(const QString& testo) {
   static_cast<EtichettaElisa*>(Etichetta[5])->imposta(testo);
   Etichetta[5]->repaint();  // loading and Test Wav do not pump
 }
+
+QString TMainDialog::percorsoCanzone() const {
+  return Caricato ? QFile::decodeName(Canzone->NomeFile) : QString();
+}
+
+double TMainDialog::durataCanzone() const {
+  return Caricato ? Canzone->TickToTempi(Canzone->TickMassimo, Canzone->NumTempi) : 0.0;
+}
+
+int16_t TMainDialog::secondiTrascorsi() const { return suonando() ? Canzone->LeggiSecondi() : 0; }
+
+bool TMainDialog::comandiBloccati() const { return QApplication::activeModalWidget() != nullptr; }
 
 void TMainDialog::chiudi() {
   if (window() != this) {

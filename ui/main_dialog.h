@@ -110,6 +110,20 @@ class TMainDialog : public QDialog {
   // Writes the information line (item 405) and shows it at once.
   void ScriviInfo(const QString& testo);
 
+  // What a remote control reads: the loaded song's path (empty without a
+  // song), its duration in seconds, the seconds elapsed while playing (0
+  // otherwise), and whether a modal window keeps the controls from the user.
+  QString percorsoCanzone() const;
+  double durataCanzone() const;
+  int16_t secondiTrascorsi() const;
+  bool comandiBloccati() const;
+
+ signals:
+  // A performance started, or the controls went back to idle.
+  void statoCambiato();
+  // A song was loaded or unloaded.
+  void canzoneCambiata();
+
  protected:
   void keyPressEvent(QKeyEvent* e) override;
   void reject() override;

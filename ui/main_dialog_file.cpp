@@ -102,6 +102,7 @@ void TMainDialog::FileOpen(const QByteArray& path) {
       BottoneTestWav->setEnabled(false);
       Canzone.reset();
       CancellaSchermo();
+      emit canzoneCambiata();
       return;
     }
   }
@@ -117,6 +118,7 @@ void TMainDialog::FileOpen(const QByteArray& path) {
   Check[10]->setText(QStringLiteral("Drums"));
   EtichettaTempo->clear();
   BottoneTestWav->setEnabled(Canzone->NumeroWav != 0);
+  emit canzoneCambiata();
 }
 
 void TMainDialog::scarica() {
@@ -125,6 +127,7 @@ void TMainDialog::scarica() {
   CancellaSchermo();
   BottonePlay->setEnabled(false);
   BottoneTestWav->setEnabled(false);
+  emit canzoneCambiata();
 }
 
 void TMainDialog::Cambio() {

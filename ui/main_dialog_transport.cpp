@@ -47,6 +47,7 @@ void TMainDialog::PremutoBottonePlay() {
   ListaDevice->setEnabled(false);
   Etichetta[6]->setText(QStringLiteral("0:00"));
   abilitaRicerca(true);
+  emit statoCambiato();
   static_cast<void>(Canzone->Reset());  // a failure is left for Suona to report
   timer1_->start(1000);
   if (Canzone->Suona() != 0) ErroreMsg("Errore mentre stavo suonando");
@@ -79,6 +80,7 @@ void TMainDialog::Smetti() {
   Etichetta[7]->setText(QStringLiteral("Drag and Drop disponibile"));
   abilitaRicerca(false);
   for (uint8_t c = 0; c < 16; ++c) Interf->SendNoteOff(c, 0, 0);
+  emit statoCambiato();
 }
 
 void TMainDialog::PremutoBottoneStop() {

@@ -1,0 +1,465 @@
+// The window as a media player of the desktop: the player and root
+// interfaces driven as their callers drive them, on the simulated machine,
+// first by direct calls and then over a private session bus (the test runs
+// under dbus-run-session).
+#include <gtest/gtest.h>
+
+#include <QDBusArgument>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusVariant>
+#include <QDeadlineTimer>
+#include <QDialog>
+#include <QFileInfo>
+#include <QUrl>
+#include <functional>
+#include <optional>
+
+#include "support/test_files.h"
+#include "support/ui_dialog.h"
+#include "ui/mpris_lettore.h"
+#include "ui/mpris_radice.h"
+#include "ui/mpris_servizio.h"
+
+namespace {
+using Texts = std::vector<std::string>;
+
+// 120 beats per minute at 96 ticks a beat: a tick is 1/192 s.
+constexpr uint32_t kTicksPerSecond = 192;
+
+// Notes on channel 1 every quarter second, each an eighth long: a song of
+// seconds - 0.125 s.
+std::string writeSong(const std::string& name, int seconds) {
+  std::vector<Timed> ev;
+  for (uint32_t t = 0; t < uint32_t(seconds) * kTicksPerSecond; t += kTicksPerSecond / 4) {
+    ev.push_back({t, {0x90, 60, 100}});
+    ev.push_back({t + kTicksPerSecond / 8, {0x80, 60, 0}});
+  }
+  return writeTempFile(name, smf(1, 96, {cat({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, timedTrack({})}),
+                                         timedTrack(ev)}));
+}
+
+void at(UiDialog& ui, uint32_t ms, std::function<void()> action) { ui.sim.time.at(ms, std::move(action)); }
+
+// The interfaces on the dialog, without a bus.
+struct Mpris {
+  UiDialog ui;
+  QObject oggetto;
+  MprisRadice radice{&oggetto, *ui.dialog};
+  MprisLettore lettore{&oggetto, *ui.dialog};
+};
+
+QString titolo(const MprisLettore& l) { return l.metadata().value("xesam:title").toString(); }
+QString traccia(const MprisLettore& l) {
+  return l.metadata().value("mpris:trackid").value<QDBusObjectPath>().path();
+}
+
+TEST(MprisSeekStep, AnOffsetGoesToTheNearestOfTheSixSeekButtons) {
+  struct Case {
+    int64_t offsetUs;
+    int16_t seconds;
+  };
+  const Case cases[] = {
+      {0, 0},          {1, 10},         {10'000'000, 10}, {20'000'000, 10}, {20'000'001, 30},
+      {30'000'000, 30}, {45'000'000, 30}, {45'000'001, 60}, {600'000'000, 60}, {INT64_MAX, 60},
+      {-1, -10},       {-20'000'001, -30}, {-45'000'001, -60}, {INT64_MIN, -60},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MprisLettore::passoRicerca(c.offsetUs), c.seconds) << c.offsetUs;
+}
+
+TEST(MprisRoot, NamesThePlayerAndItsFiles) {
+  Mpris m;
+  EXPECT_EQ(m.radice.identity(), "Fonivar");
+  EXPECT_EQ(m.radice.desktopEntry(), "fonivar");
+  EXPECT_EQ(m.radice.supportedMimeTypes(), (QStringList{"audio/midi", "audio/x-midi"}));
+  EXPECT_EQ(m.radice.supportedUriSchemes(), QStringList{"file"});
+}
+
+TEST(MprisPlayer, WithoutASongNothingCanPlayAndNothingHappens) {
+  Mpris m;
+  EXPECT_EQ(m.lettore.metadata().keys(), QStringList{"mpris:trackid"});
+  EXPECT_EQ(traccia(m.lettore), "/org/mpris/MediaPlayer2/TrackList/NoTrack");
+  EXPECT_FALSE(m.lettore.canPlay());
+  EXPECT_FALSE(m.lettore.canSeek());
+  m.lettore.Play();
+  m.lettore.PlayPause();
+  m.lettore.Stop();
+  m.lettore.Seek(10'000'000);
+  QApplication::processEvents();
+  // The Play button is disabled: no "Non posso suonare" box either.
+  EXPECT_TRUE(m.ui.boxes.boxes.empty());
+  EXPECT_EQ(m.ui.state(), statoNessunaCanzone());
+  EXPECT_EQ(m.lettore.playbackStatus(), "Stopped");
+}
+
+TEST(MprisPlayer, MetadataNamesTheLoadedSongAndANewLoadIsANewTrack) {
+  Mpris m;
+  const std::string path = writeSong("metadati.mid", 4);
+  m.ui.dialog->FileOpen(path.c_str());
+  const QVariantMap md = m.lettore.metadata();
+  EXPECT_EQ(titolo(m.lettore), "metadati.mid");
+  EXPECT_EQ(md.value("mpris:length").toLongLong(), 3'875'000);  // the last note ends at 3.875 s
+  EXPECT_EQ(md.value("mpris:length").userType(), QMetaType::LongLong);
+  EXPECT_EQ(md.value("xesam:url").toString(), QUrl::fromLocalFile(QString::fromStdString(path)).toString());
+  EXPECT_TRUE(m.lettore.canPlay());
+  const QString prima = traccia(m.lettore);
+  EXPECT_TRUE(prima.startsWith("/org/fonivar/Track/")) << prima.toStdString();
+
+  // The same file again is another track; it is not known without the
+  // dialog's signal, which the service forwards.
+  QObject::connect(m.ui.dialog, &TMainDialog::canzoneCambiata, &m.oggetto, [&] { m.lettore.nuovaTraccia(); });
+  m.ui.dialog->FileOpen(path.c_str());
+  EXPECT_NE(traccia(m.lettore), prima);
+  EXPECT_EQ(titolo(m.lettore), "metadati.mid");
+}
+
+TEST(MprisPlayer, PlayAnswersFirstThenThePerformanceRunsAsFromTheButton) {
+  Mpris m;
+  m.ui.dialog->FileOpen(writeSong("play.mid", 4).c_str());
+  m.lettore.Play();
+  // Returned without playing a note.
+  EXPECT_EQ(m.ui.state(), statoCaricata(false));
+  EXPECT_EQ(m.ui.sim.time.nowMs(), 0u);
+  EXPECT_EQ(m.lettore.playbackStatus(), "Stopped");
+
+  std::string during;
+  QString status;
+  bool canSeek = false, canPause = false;
+  at(m.ui, 1500, [&] {
+    during = m.ui.state();
+    status = m.lettore.playbackStatus();
+    canSeek = m.lettore.canSeek();
+    canPause = m.lettore.canPause();
+  });
+  QApplication::processEvents();  // the queued Play: the whole performance
+  EXPECT_EQ(during, statoSuonando());
+  EXPECT_EQ(status, "Playing");
+  EXPECT_TRUE(canSeek);
+  EXPECT_TRUE(canPause);
+  EXPECT_GE(m.ui.sim.time.nowMs(), 3875u);  // played to its end
+  EXPECT_EQ(m.ui.state(), statoCaricata(false));
+  EXPECT_EQ(m.lettore.playbackStatus(), "Stopped");
+  EXPECT_FALSE(m.lettore.canSeek());
+  EXPECT_TRUE(m.ui.boxes.boxes.empty());
+}
+
+// Which call stops a running performance, and when.
+struct StopCase {
+  const char* name;
+  std::function<void(MprisLettore&)> call;
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class MprisStop : public ::testing::TestWithParam<StopCase> {};
+
+TEST_P(MprisStop, StopsThePerformanceAsTheStopButtonDoes) {
+  Mpris m;
+  m.ui.dialog->FileOpen(writeSong("stop.mid", 20).c_str());
+  std::string after;
+  QString status;
+  at(m.ui, 1000, [&] {
+    GetParam().call(m.lettore);
+    after = m.ui.state();
+    status = m.lettore.playbackStatus();
+  });
+  m.ui.click(302);
+  EXPECT_EQ(after, statoCaricata(false));  // the controls at once
+  EXPECT_EQ(status, "Stopped");
+  EXPECT_LT(m.ui.sim.time.nowMs(), 2000u);
+  EXPECT_TRUE(m.ui.boxes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, MprisStop,
+                         ::testing::Values(StopCase{"Stop", [](MprisLettore& l) { l.Stop(); }},
+                                           StopCase{"Pause", [](MprisLettore& l) { l.Pause(); }},
+                                           StopCase{"PlayPause", [](MprisLettore& l) { l.PlayPause(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(MprisPlayer, PlayWhilePlayingAndStopWhenStoppedChangeNothing) {
+  Mpris m;
+  m.ui.dialog->FileOpen(writeSong("twice.mid", 3).c_str());
+  at(m.ui, 500, [&] { m.lettore.Play(); });
+  m.ui.click(302);
+  const uint32_t end = m.ui.sim.time.nowMs();
+  EXPECT_GE(end, 2875u);
+  QApplication::processEvents();
+  // The queued Play ran during the performance and did nothing: no
+  // "Sto già suonando", no second performance.
+  EXPECT_EQ(m.ui.sim.time.nowMs(), end);
+  m.lettore.Stop();
+  m.lettore.Pause();
+  QApplication::processEvents();
+  EXPECT_TRUE(m.ui.boxes.boxes.empty());
+  EXPECT_EQ(m.ui.state(), statoCaricata(false));
+}
+
+TEST(MprisPlayer, SeekPressesTheNearestSeekButtonAndPositionFollows) {
+  Mpris m;
+  m.ui.dialog->FileOpen(writeSong("seek.mid", 200).c_str());
+  std::vector<qlonglong> positions, seeked;
+  QObject::connect(&m.lettore, &MprisLettore::Seeked, [&](qlonglong p) { seeked.push_back(p); });
+  at(m.ui, 2000, [&] {
+    positions.push_back(m.lettore.position());
+    m.lettore.Seek(25'000'000);  // 30 s forward
+    positions.push_back(m.lettore.position());
+    m.lettore.Seek(70'000'000);  // 60 s forward
+    positions.push_back(m.lettore.position());
+    m.lettore.Seek(-12'000'000);  // 10 s back
+    positions.push_back(m.lettore.position());
+    // SetPosition as a jump from here: 30 s back to about 50 s.
+    m.lettore.SetPosition(m.lettore.idTraccia(), 50'000'000);
+    positions.push_back(m.lettore.position());
+    // Another track's id, or a place past the end: ignored.
+    m.lettore.SetPosition(QDBusObjectPath("/org/fonivar/Track/999"), 0);
+    m.lettore.SetPosition(m.lettore.idTraccia(), 500'000'000);
+    positions.push_back(m.lettore.position());
+    m.lettore.Stop();
+  });
+  m.ui.click(302);
+  EXPECT_EQ(positions, (std::vector<qlonglong>{2'000'000, 32'000'000, 92'000'000, 82'000'000, 52'000'000,
+                                                52'000'000}));
+  EXPECT_EQ(seeked, (std::vector<qlonglong>{32'000'000, 92'000'000, 82'000'000, 52'000'000}));
+  EXPECT_EQ(m.lettore.position(), 0);
+  // Idle, the seek buttons are disabled: nothing is sent.
+  m.lettore.Seek(10'000'000);
+  EXPECT_EQ(seeked.size(), 4u);
+}
+
+TEST(MprisPlayer, OpenUriLoadsAFileAsADropDoes) {
+  Mpris m;
+  const std::string path = writeSong("aperto.mid", 2);
+  m.lettore.OpenUri(QUrl::fromLocalFile(QString::fromStdString(path)).toString());
+  EXPECT_EQ(m.ui.state(), statoNessunaCanzone());  // answered before loading
+  QApplication::processEvents();
+  EXPECT_EQ(m.ui.state(), statoCaricata(false));
+  EXPECT_EQ(titolo(m.lettore), "aperto.mid");
+
+  // A file that is not there: the drop's messages.
+  m.lettore.OpenUri("file:///nonexistent/dir/missing.mid");
+  QApplication::processEvents();
+  EXPECT_EQ(m.ui.boxes.texts(), Texts{"Non esiste il file"});
+  EXPECT_EQ(m.ui.state(), statoNessunaCanzone());
+
+  // Only file URIs are taken.
+  m.ui.boxes.clear();
+  m.lettore.OpenUri("https://example.org/song.mid");
+  QApplication::processEvents();
+  EXPECT_TRUE(m.ui.boxes.boxes.empty());
+}
+
+TEST(MprisPlayer, OpenUriDuringAPerformanceIsRefusedAsADropIs) {
+  Mpris m;
+  m.ui.dialog->FileOpen(writeSong("primo.mid", 3).c_str());
+  const std::string other = writeSong("secondo.mid", 2);
+  at(m.ui, 500, [&] {
+    m.lettore.OpenUri(QUrl::fromLocalFile(QString::fromStdString(other)).toString());
+    QApplication::processEvents();
+  });
+  m.ui.click(302);
+  QApplication::processEvents();
+  EXPECT_TRUE(m.ui.boxes.boxes.empty());
+  EXPECT_EQ(titolo(m.lettore), "primo.mid");
+}
+
+TEST(MprisRoot, QuitIsRefusedWhilePlayingAndClosesWhenIdle) {
+  Mpris m;
+  m.ui.dialog->FileOpen(writeSong("esci.mid", 2).c_str());
+  bool visible = false;
+  at(m.ui, 500, [&] {
+    m.radice.Quit();
+    QApplication::processEvents();
+    visible = m.ui.frame->isVisible();
+  });
+  m.ui.click(302);
+  QApplication::processEvents();
+  EXPECT_TRUE(visible);
+  EXPECT_TRUE(m.ui.frame->isVisible());
+  EXPECT_EQ(m.ui.dialog->Caricato, 1);
+  m.radice.Quit();
+  EXPECT_TRUE(m.ui.frame->isVisible());  // answered before closing
+  QApplication::processEvents();
+  EXPECT_FALSE(m.ui.frame->isVisible());
+  EXPECT_EQ(m.ui.dialog->Caricato, 0);  // through CanClose
+}
+
+TEST(MprisPlayer, AModalWindowKeepsEveryCommandFromTheDialog) {
+  Mpris m;
+  const std::string path = writeSong("modale.mid", 2);
+  m.ui.dialog->FileOpen(path.c_str());
+  QDialog box(m.ui.frame.get());
+  box.setModal(true);
+  box.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(m.ui.dialog->comandiBloccati());
+  m.lettore.Play();
+  m.lettore.OpenUri(QUrl::fromLocalFile(QString::fromStdString(writeSong("altro.mid", 2))).toString());
+  m.radice.Quit();
+  QApplication::processEvents();
+  EXPECT_EQ(m.ui.sim.time.nowMs(), 0u);
+  EXPECT_EQ(titolo(m.lettore), "modale.mid");
+  EXPECT_TRUE(m.ui.frame->isVisible());
+  box.hide();
+  QApplication::processEvents();
+  m.lettore.Play();
+  QApplication::processEvents();
+  EXPECT_GE(m.ui.sim.time.nowMs(), 1875u);
+}
+
+// --- Over the session bus ---
+
+constexpr const char* kPlayer = "org.mpris.MediaPlayer2.Player";
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+
+// A second connection to the bus, as another program has; calls are waited
+// for while the window's events are handled.
+struct Cliente {
+  QDBusConnection bus = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "cliente");
+  ~Cliente() { QDBusConnection::disconnectFromBus("cliente"); }
+
+  QDBusPendingCall invia(const QString& interfaccia, const QString& metodo, const QVariantList& args = {},
+                         const QString& servizio = MprisServizio::kNome) {
+    QDBusMessage m = QDBusMessage::createMethodCall(servizio, MprisServizio::kPercorso, interfaccia, metodo);
+    m.setArguments(args);
+    return bus.asyncCall(m, 10000);
+  }
+  static QDBusMessage attendi(QDBusPendingCall p) {
+    QDeadlineTimer limite(15000);  // a missing answer fails the test instead of hanging it
+    while (!p.isFinished() && !limite.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return p.reply();
+  }
+  QDBusMessage chiama(const QString& interfaccia, const QString& metodo, const QVariantList& args = {},
+                      const QString& servizio = MprisServizio::kNome) {
+    return attendi(invia(interfaccia, metodo, args, servizio));
+  }
+  QVariant proprieta(const QString& interfaccia, const QString& nome) {
+    QDBusMessage r = chiama(kProperties, "Get", {interfaccia, nome});
+    if (r.type() != QDBusMessage::ReplyMessage || r.arguments().isEmpty()) {
+      ADD_FAILURE() << nome.toStdString() << ": " << r.errorMessage().toStdString();
+      return {};
+    }
+    return r.arguments().constFirst().value<QDBusVariant>().variant();
+  }
+};
+
+class Cambiamenti : public QObject {
+  Q_OBJECT
+
+ public:
+  // Each signal's changed properties, by name, with PlaybackStatus's value.
+  std::vector<std::string> visti;
+
+ public slots:
+  void ricevi(const QString& interfaccia, const QVariantMap& valori, const QStringList&) {
+    std::string s = interfaccia.toStdString() + ":";
+    for (auto it = valori.cbegin(); it != valori.cend(); ++it) {
+      s += " " + it.key().toStdString();
+      if (it.key() == "PlaybackStatus") s += "=" + it.value().toString().toStdString();
+    }
+    visti.push_back(s);
+  }
+};
+
+bool haBus() { return QDBusConnection::sessionBus().isConnected(); }
+
+TEST(MprisBus, TakesTheNameAndASecondWindowTakesAnInstanceName) {
+  ASSERT_TRUE(haBus()) << "run under dbus-run-session";
+  UiDialog ui;
+  Cliente c;
+  {
+    MprisServizio primo(*ui.dialog);
+    EXPECT_EQ(primo.nome(), MprisServizio::kNome);
+    UiDialog altra;
+    MprisServizio secondo(*altra.dialog, QDBusConnection::connectToBus(QDBusConnection::SessionBus, "seconda"));
+    EXPECT_EQ(secondo.nome(),
+              QString("org.mpris.MediaPlayer2.fonivar.instance%1").arg(QCoreApplication::applicationPid()));
+    EXPECT_TRUE(c.bus.interface()->isServiceRegistered(secondo.nome()).value());
+  }
+  QDBusConnection::disconnectFromBus("seconda");
+  EXPECT_FALSE(c.bus.interface()->isServiceRegistered(MprisServizio::kNome).value());
+}
+
+TEST(MprisBus, PropertiesHaveTheTypesPlayersExpect) {
+  ASSERT_TRUE(haBus());
+  UiDialog ui;
+  MprisServizio mpris(*ui.dialog);
+  ui.dialog->FileOpen(writeSong("tipi.mid", 4).c_str());
+  Cliente c;
+  EXPECT_EQ(c.proprieta("org.mpris.MediaPlayer2", "Identity").toString(), "Fonivar");
+  EXPECT_EQ(c.proprieta("org.mpris.MediaPlayer2", "SupportedMimeTypes").toStringList(),
+            (QStringList{"audio/midi", "audio/x-midi"}));
+  EXPECT_EQ(c.proprieta(kPlayer, "PlaybackStatus").toString(), "Stopped");
+  const QVariant posizione = c.proprieta(kPlayer, "Position");
+  EXPECT_EQ(posizione.userType(), QMetaType::LongLong);
+  EXPECT_EQ(c.proprieta(kPlayer, "Rate").userType(), QMetaType::Double);
+  EXPECT_TRUE(c.proprieta(kPlayer, "CanControl").toBool());
+  const QDBusArgument arg = c.proprieta(kPlayer, "Metadata").value<QDBusArgument>();
+  EXPECT_EQ(arg.currentSignature(), "a{sv}");
+  const QVariantMap md = qdbus_cast<QVariantMap>(arg);
+  EXPECT_EQ(md.value("xesam:title").toString(), "tipi.mid");
+  EXPECT_EQ(md.value("mpris:length").userType(), QMetaType::LongLong);
+  EXPECT_EQ(md.value("mpris:trackid").userType(), qMetaTypeId<QDBusObjectPath>());
+  // Volume cannot be changed: the program has no volume of its own.
+  QDBusMessage r = c.chiama(kProperties, "Set", {kPlayer, "Volume", QVariant::fromValue(QDBusVariant(0.5))});
+  EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
+}
+
+TEST(MprisBus, PropertiesChangedFollowsLoadPlayAndStop) {
+  ASSERT_TRUE(haBus());
+  UiDialog ui;
+  MprisServizio mpris(*ui.dialog);
+  Cliente c;
+  Cambiamenti cambiamenti;
+  ASSERT_TRUE(c.bus.connect(MprisServizio::kNome, MprisServizio::kPercorso, kProperties, "PropertiesChanged",
+                            &cambiamenti, SLOT(ricevi(QString, QVariantMap, QStringList))));
+  ui.dialog->FileOpen(writeSong("segnali.mid", 20).c_str());
+  std::optional<QDBusPendingCall> stop;
+  at(ui, 1000, [&] {
+    stop = c.invia(kPlayer, "Stop");
+    Cliente::attendi(*stop);  // the performance waits for the bus here
+  });
+  const QDBusMessage play = c.chiama(kPlayer, "Play");
+  EXPECT_EQ(play.type(), QDBusMessage::ReplyMessage);
+  // The Play call was answered; the performance runs while events are
+  // handled, and the Stop call ends it.
+  QDeadlineTimer limite(15000);
+  while (cambiamenti.visti.size() < 3 && !limite.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(stop.has_value());
+  EXPECT_EQ(Cliente::attendi(*stop).type(), QDBusMessage::ReplyMessage);
+  EXPECT_LT(ui.sim.time.nowMs(), 5000u);
+  // A round trip more, so that no further signal is still on its way.
+  c.proprieta(kPlayer, "PlaybackStatus");
+  EXPECT_EQ(cambiamenti.visti,
+            (Texts{"org.mpris.MediaPlayer2.Player: CanPlay Metadata",
+                   "org.mpris.MediaPlayer2.Player: CanPause CanSeek PlaybackStatus=Playing",
+                   "org.mpris.MediaPlayer2.Player: CanPause CanSeek PlaybackStatus=Stopped"}));
+}
+
+TEST(MprisBus, OpenUriAnswersWithAnErrorWhatItCannotOpen) {
+  ASSERT_TRUE(haBus());
+  UiDialog ui;
+  MprisServizio mpris(*ui.dialog);
+  Cliente c;
+  QDBusMessage r = c.chiama(kPlayer, "OpenUri", {"https://example.org/a.mid"});
+  EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
+  EXPECT_EQ(r.errorName(), "org.freedesktop.DBus.Error.NotSupported");
+
+  ui.dialog->FileOpen(writeSong("occupato.mid", 3).c_str());
+  const QString other = QUrl::fromLocalFile(QString::fromStdString(writeSong("dopo.mid", 2))).toString();
+  std::optional<QDBusPendingCall> during;
+  at(ui, 500, [&] {
+    during = c.invia(kPlayer, "OpenUri", {other});
+    Cliente::attendi(*during);  // the performance waits for the bus here
+  });
+  ui.click(302);
+  ASSERT_TRUE(during.has_value());
+  r = Cliente::attendi(*during);
+  EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
+  EXPECT_EQ(r.errorMessage(), "Drag and Drop disabilitato");
+  EXPECT_EQ(ui.text(405), QString::fromStdString("File: " + tempDir() + "/occupato.mid"));
+}
+
+}  // namespace
+
+#include "ui_mpris_test.moc"

@@ -1,0 +1,83 @@
+#pragma once
+// The player interface of the desktop's media-player protocol, on the main
+// dialog's commands: each method does what the matching button does, with
+// its checks and messages, and only when the button could be pressed.
+// Methods that start a performance answer first and start it from the event
+// loop, so no caller waits for a song to end.
+#include <QDBusAbstractAdaptor>
+#include <QDBusError>
+#include <QDBusObjectPath>
+#include <QVariantMap>
+#include <cstdint>
+
+class TMainDialog;
+
+class MprisLettore : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
+  Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
+  Q_PROPERTY(double Rate READ rate)
+  Q_PROPERTY(double MinimumRate READ rate)
+  Q_PROPERTY(double MaximumRate READ rate)
+  Q_PROPERTY(double Volume READ volume)
+  Q_PROPERTY(QVariantMap Metadata READ metadata)
+  Q_PROPERTY(qlonglong Position READ position)
+  Q_PROPERTY(bool CanGoNext READ no)
+  Q_PROPERTY(bool CanGoPrevious READ no)
+  Q_PROPERTY(bool CanPlay READ canPlay)
+  Q_PROPERTY(bool CanPause READ canPause)
+  Q_PROPERTY(bool CanSeek READ canSeek)
+  Q_PROPERTY(bool CanControl READ canControl)
+
+ public:
+  // oggetto: the exported object; when it is a QDBusContext, calls that
+  // cannot be served are answered with an error.
+  MprisLettore(QObject* oggetto, TMainDialog& dialogo);
+
+  // The seek command nearest to offsetUs microseconds: +-10, 30 or 60
+  // seconds (halfway goes to the shorter jump), 0 for no offset.
+  static int16_t passoRicerca(int64_t offsetUs);
+
+  // True while a performance runs and Stop has not been pressed: the Play
+  // button reads "Stop".
+  bool inRiproduzione() const;
+  // A new song: the next track id.
+  void nuovaTraccia() { ++traccia_; }
+  // The track id of the loaded song, NoTrack without one.
+  QDBusObjectPath idTraccia() const;
+  // The properties that change with the dialog's state, by name.
+  QVariantMap proprietaVariabili() const;
+
+  QString playbackStatus() const;
+  double rate() const { return 1.0; }
+  double volume() const { return 1.0; }
+  QVariantMap metadata() const;
+  qlonglong position() const;
+  bool no() const { return false; }
+  bool canPlay() const;
+  bool canPause() const { return inRiproduzione(); }
+  bool canSeek() const { return inRiproduzione(); }
+  bool canControl() const { return true; }
+
+ public slots:
+  void Next() {}
+  void Previous() {}
+  void Play();
+  void Pause();
+  void PlayPause();
+  void Stop();
+  void Seek(qlonglong Offset);
+  void SetPosition(const QDBusObjectPath& TrackId, qlonglong Position);
+  void OpenUri(const QString& Uri);
+
+ signals:
+  void Seeked(qlonglong Position);
+
+ private:
+  // The seek button for secondi (from passoRicerca), then Seeked.
+  void ricerca(int16_t secondi);
+  void rifiuta(QDBusError::ErrorType tipo, const QString& testo);
+
+  TMainDialog& dialogo_;
+  uint32_t traccia_ = 0;
+};

@@ -1,0 +1,33 @@
+#include "ui/mpris_radice.h"
+
+#include <QWidget>
+#include <QTimer>
+
+#include "ui/main_dialog.h"
+
+MprisRadice::MprisRadice(QObject* oggetto, TMainDialog& dialogo) : QDBusAbstractAdaptor(oggetto), dialogo_(dialogo) {}
+
+QString MprisRadice::identity() const { return QStringLiteral("Fonivar"); }
+
+// The installed fonivar.desktop, named without its extension.
+QString MprisRadice::desktopEntry() const { return QStringLiteral("fonivar"); }
+
+QStringList MprisRadice::supportedUriSchemes() const { return {QStringLiteral("file")}; }
+
+QStringList MprisRadice::supportedMimeTypes() const {
+  return {QStringLiteral("audio/midi"), QStringLiteral("audio/x-midi")};
+}
+
+void MprisRadice::Raise() {
+  QWidget* finestra = dialogo_.window();
+  finestra->showNormal();
+  finestra->raise();
+  finestra->activateWindow();
+}
+
+void MprisRadice::Quit() {
+  QTimer::singleShot(0, this, [d = &dialogo_] {
+    // The Quit button cannot be pressed under a modal window.
+    if (!d->comandiBloccati()) d->MenuExit();
+  });
+}

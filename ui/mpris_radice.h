@@ -1,0 +1,39 @@
+#pragma once
+// The root interface of the desktop's media-player protocol: who the player
+// is, Raise and Quit. Quit is the Quit button: refused while playing.
+#include <QDBusAbstractAdaptor>
+#include <QStringList>
+
+class TMainDialog;
+
+class MprisRadice : public QDBusAbstractAdaptor {
+  Q_OBJECT
+  Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
+  Q_PROPERTY(bool CanQuit READ canQuit)
+  Q_PROPERTY(bool CanRaise READ canRaise)
+  Q_PROPERTY(bool HasTrackList READ hasTrackList)
+  Q_PROPERTY(QString Identity READ identity)
+  Q_PROPERTY(QString DesktopEntry READ desktopEntry)
+  Q_PROPERTY(QStringList SupportedUriSchemes READ supportedUriSchemes)
+  Q_PROPERTY(QStringList SupportedMimeTypes READ supportedMimeTypes)
+
+ public:
+  // oggetto: the exported object this interface belongs to.
+  MprisRadice(QObject* oggetto, TMainDialog& dialogo);
+
+  bool canQuit() const { return true; }
+  bool canRaise() const { return true; }
+  bool hasTrackList() const { return false; }
+  QString identity() const;
+  QString desktopEntry() const;
+  QStringList supportedUriSchemes() const;
+  QStringList supportedMimeTypes() const;
+
+ public slots:
+  void Raise();
+  // Answered at once; the window closes afterwards if CanClose agrees.
+  void Quit();
+
+ private:
+  TMainDialog& dialogo_;
+};
