@@ -44,13 +44,20 @@ uint32_t le32(const uint8_t* p) {
   return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
 
-// True when a "fmt " or "data" chunk of a RIFF image, up to the first data
+// True when a "fmt " or "data" chunk of an image, up to the first data
 // chunk, says it is longer than the bytes that follow its header. SDL takes
 // memory for a chunk's stated length before it reads it, so a few damaged
 // bytes could ask for gigabytes.
 bool chunkBeyondImage(const uint8_t* image, uint32_t size) {
-  if (size < 12 || std::memcmp(image, "RIFF", 4) != 0) return false;
-  for (uint64_t at = 12; at + 8 <= size;) {
+  // SDL also takes an image that lacks its RIFF header and begins "WAVE".
+  uint64_t at;
+  if (size >= 12 && std::memcmp(image, "RIFF", 4) == 0)
+    at = 12;
+  else if (size >= 4 && std::memcmp(image, "WAVE", 4) == 0)
+    at = 4;
+  else
+    return false;
+  for (; at + 8 <= size;) {
     const uint8_t* chunk = image + at;
     uint32_t length = le32(chunk + 4);
     bool data = std::memcmp(chunk, "data", 4) == 0;
