@@ -1,4 +1,5 @@
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -26,5 +27,7 @@ class MidiOutputs {
   // One packed short message: status in bits 0-7, first data byte in bits
   // 8-15, second in bits 16-23.
   virtual void shortMsg(Handle handle, uint32_t message) = 0;
+  // One whole system-exclusive message, f0 to f7, of size bytes.
+  virtual void longMsg(Handle handle, const uint8_t* message, size_t size) = 0;
   virtual void close(Handle handle) = 0;
 };

@@ -41,6 +41,15 @@ void AudioEngine::voiceMessage(uint32_t message) {
   queue({writeFrame(), Kind::kVoice, static_cast<int32_t>(message), 0, nullptr});
 }
 
+void AudioEngine::voiceSysex(const uint8_t* message, size_t size) {
+  if (!voices_ || size > 65536) return;
+  int64_t where;
+  while ((where = sysexBytes_.push(message, size)) < 0) ringFull();
+  Command c{writeFrame(), Kind::kSysex, static_cast<int32_t>(size), 0, nullptr};
+  c.where = where;
+  queue(c);
+}
+
 void AudioEngine::voiceRelease() {
   if (!voices_) return;
   queue({writeFrame(), Kind::kRelease, 0, 0, nullptr});
@@ -88,6 +97,10 @@ void AudioEngine::apply(const Command& c) {
       break;
     case Kind::kRelease:
       if (voicesRendered_) voicesRendered_->release();
+      break;
+    case Kind::kSysex:
+      if (voicesRendered_) voicesRendered_->sysex(sysexBytes_.at(c.where), size_t(c.a));
+      sysexBytes_.done(c.where, size_t(c.a));
       break;
     case Kind::kTone:
       tone_.schedule(c.frame, c.a, c.b);

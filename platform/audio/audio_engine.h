@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "platform/audio/sample_source.h"
+#include "platform/audio/byte_ring.h"
 #include "platform/audio/spsc_ring.h"
 #include "platform/audio/tone_source.h"
 #include "platform/audio/voice_source.h"
@@ -59,6 +60,10 @@ class AudioEngine {
   [[nodiscard]] bool attachVoices(VoiceSource* voices);
   // A short message for the voices, stamped now; nothing without voices.
   void voiceMessage(uint32_t message);
+  // A whole system-exclusive message for the voices, stamped now; copied
+  // into the engine's own store, so the caller's bytes may go at once.
+  // Nothing without voices, or for a message longer than the store.
+  void voiceSysex(const uint8_t* message, size_t size);
   // Lifts the pedals and releases every voice, stamped now; they ring out as
   // their instruments let them. Nothing without voices.
   void voiceRelease();
@@ -73,13 +78,14 @@ class AudioEngine {
 
  protected:
   AudioEngine();
-  enum class Kind : uint8_t { kVoice, kRelease, kTone, kSample };
+  enum class Kind : uint8_t { kVoice, kRelease, kTone, kSample, kSysex };
   struct Command {
     int64_t frame;
     Kind kind;
-    int32_t a;  // voice message, tone length in frames, sample's loan ticket
+    int32_t a;  // voice message, tone length in frames, sample's loan ticket, sysex length
     int32_t b;  // tone frequency
     const DecodedSample* sample;
+    int64_t where = 0;  // a system-exclusive message's place in the byte store
   };
 
   // Renders the next frames of the mix as interleaved stereo float. Driver
@@ -123,6 +129,7 @@ class AudioEngine {
   std::atomic<int64_t> stepShared_{0};
   std::atomic<int64_t> audibleShared_{0};
   SpscRing<Command, 8192> ring_;   // voices and samples, in stamp order
+  ByteRing<65536> sysexBytes_;     // the bytes of the system-exclusive messages in ring_
   SpscRing<Command, 256> toneRing_;  // tones, applied as soon as seen
   SampleLoans loans_;                // samples the renderer may be reading
 

@@ -3,6 +3,7 @@
 // stamped on the stream: the built-in synthesizer's. Every call comes from
 // the audio thread, inside the engine's render step, and must neither lock,
 // allocate nor free.
+#include <cstddef>
 #include <cstdint>
 
 class VoiceSource {
@@ -11,6 +12,8 @@ class VoiceSource {
   // One packed short message (status in bits 0-7, data in bits 8-15 and
   // 16-23).
   virtual void apply(uint32_t message) = 0;
+  // One whole system-exclusive message, f0 to f7.
+  virtual void sysex(const uint8_t* message, size_t size) = 0;
   // Lifts the pedals and releases every voice, which then ends as its
   // instrument lets it.
   virtual void release() = 0;

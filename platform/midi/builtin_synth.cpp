@@ -28,6 +28,10 @@ void BuiltinSynth::shortMsg(uint32_t message) {
   if (open_) engine_.voiceMessage(message);
 }
 
+void BuiltinSynth::longMsg(const uint8_t* message, size_t size) {
+  if (open_) engine_.voiceSysex(message, size);
+}
+
 void BuiltinSynth::close() {
   if (open_) engine_.voiceRelease();
   open_ = false;

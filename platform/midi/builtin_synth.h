@@ -29,6 +29,8 @@ class BuiltinSynth {
   MidiOutputs::OpenResult open();
   // A short message, stamped now; nothing while closed.
   void shortMsg(uint32_t message);
+  // A whole system-exclusive message, stamped now; nothing while closed.
+  void longMsg(const uint8_t* message, size_t size);
   // Releases every voice, pedals lifted; they ring out. Harmless when closed.
   void close();
   // The SoundFont in use; empty until an open has built the synthesizer.

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 namespace {
 constexpr int kMaxFrames = 1024;
@@ -33,6 +34,7 @@ bool looksLikeSoundFont(const std::string& path) {
 struct FluidSynthSource::Impl {
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
+  float gain = 0.2f;  // as built: master volume scales it
   float left[kMaxFrames];
   float right[kMaxFrames];
   ~Impl() {
@@ -60,6 +62,7 @@ std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const std::
   fluid_settings_setint(impl->settings, "synth.chorus.active", effects ? 1 : 0);
   impl->synth = new_fluid_synth(impl->settings);
   if (!impl->synth) return nullptr;
+  impl->gain = fluid_synth_get_gain(impl->synth);
   for (const std::string& path : paths) {
     if (!looksLikeSoundFont(path)) continue;
     if (fluid_synth_sfload(impl->synth, path.c_str(), 1) != FLUID_FAILED) {
@@ -89,6 +92,56 @@ void FluidSynthSource::apply(uint32_t message) {
     case 0xD0: fluid_synth_channel_pressure(s, channel, d1); break;
     case 0xE0: fluid_synth_pitch_bend(s, channel, d1 | (d2 << 7)); break;
     default: break;
+  }
+}
+
+namespace {
+// The channel of a GS part's block number: block 0 is part 10, blocks 1 to 9
+// parts 1 to 9, blocks 10 to 15 parts 11 to 16.
+int canaleGs(int blocco) { return blocco == 0 ? 9 : blocco <= 9 ? blocco - 1 : blocco; }
+
+// True when the n bytes at m are pattern, where -1 matches any byte (a
+// device number).
+bool uguale(const uint8_t* m, size_t n, std::initializer_list<int> pattern) {
+  if (n != pattern.size()) return false;
+  for (int b : pattern) {
+    if (b >= 0 && *m != b) return false;
+    ++m;
+  }
+  return true;
+}
+}  // namespace
+
+void FluidSynthSource::sysex(const uint8_t* m, size_t n) {
+  if (n < 3 || m[0] != 0xF0 || m[n - 1] != 0xF7) return;
+  fluid_synth_t* s = impl_->synth;
+  int handled = 0;
+  fluid_synth_sysex(s, reinterpret_cast<const char*>(m + 1), int(n - 2), nullptr, nullptr, &handled, 0);
+  if (handled) return;
+  if (uguale(m, n, {0xF0, 0x7E, -1, 0x09, 0x01, 0xF7}) ||                                 // GM System On
+      uguale(m, n, {0xF0, 0x41, -1, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}) ||  // GS reset
+      (n == 9 && m[1] == 0x43 && (m[2] & 0xF0) == 0x10 && m[3] == 0x4C && m[4] == 0 && m[5] == 0 && m[6] == 0x7E &&
+       m[7] == 0)) {  // XG System On
+    fluid_synth_system_reset(s);
+    for (int c = 0; c < 16; ++c) fluid_synth_set_channel_type(s, c, c == 9 ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
+    fluid_synth_set_gain(s, impl_->gain);
+    return;
+  }
+  if (n == 8 && m[1] == 0x7F && m[3] == 0x04 && m[4] == 0x01) {  // universal master volume
+    int volume = (m[5] & 0x7F) | (m[6] & 0x7F) << 7;
+    fluid_synth_set_gain(s, impl_->gain * float(volume) / 16383.0f);
+    return;
+  }
+  // GS "use for rhythm part": F0 41 dev 42 12 40 1x 15 vv sum F7.
+  if (n == 11 && m[1] == 0x41 && m[3] == 0x42 && m[4] == 0x12 && m[5] == 0x40 && (m[6] & 0xF0) == 0x10 &&
+      m[7] == 0x15) {
+    int channel = canaleGs(m[6] & 0x0F);
+    int sfont = 0, bank = 0, program = 0;
+    fluid_synth_get_program(s, channel, &sfont, &bank, &program);
+    fluid_synth_set_channel_type(s, channel, m[8] == 0 ? CHANNEL_TYPE_MELODIC : CHANNEL_TYPE_DRUM);
+    fluid_synth_bank_select(s, channel, m[8] == 0 ? 0 : 128);
+    fluid_synth_program_change(s, channel, program);  // takes the kit, or the melodic preset, at once
+    return;
   }
 }
 

@@ -125,6 +125,16 @@ void SystemMidiOutputs::shortMsg(Handle handle, uint32_t message) {
   if (length > 0) port.out->sendMessage(bytes, size_t(length));
 }
 
+void SystemMidiOutputs::longMsg(Handle handle, const uint8_t* message, size_t size) {
+  if (handle == 0) {
+    if (synth_) synth_->longMsg(message, size);
+    return;
+  }
+  if (handle < 0 || static_cast<unsigned>(handle) >= count()) return;
+  Port& port = *ports_[handle - 1];
+  if (port.out) port.out->sendMessage(message, size);
+}
+
 void SystemMidiOutputs::close(Handle handle) {
   if (handle == 0) {
     if (synth_) synth_->close();

@@ -30,6 +30,7 @@ class SystemMidiOutputs : public MidiOutputs {
   // kNoMemory when the synthesizer or its SoundFont cannot be set up.
   OpenResult open(Handle& handle, unsigned id) override;
   void shortMsg(Handle handle, uint32_t message) override;
+  void longMsg(Handle handle, const uint8_t* message, size_t size) override;
   // Closing the synthesizer releases its voices, which ring out.
   void close(Handle handle) override;
 

@@ -12,7 +12,12 @@ MidiOutputs::OpenResult RecorderMidiOutputs::open(Handle& handle, unsigned id) {
 
 void RecorderMidiOutputs::shortMsg(Handle handle, uint32_t message) {
   if (handle < 0 || static_cast<size_t>(handle) >= open_.size() || !open_[handle]) return;
-  log.push_back({clock_.nowMs(), static_cast<unsigned>(handle), message});
+  log.push_back({clock_.nowMs(), static_cast<unsigned>(handle), message, {}});
+}
+
+void RecorderMidiOutputs::longMsg(Handle handle, const uint8_t* message, size_t size) {
+  if (handle < 0 || static_cast<size_t>(handle) >= open_.size() || !open_[handle]) return;
+  log.push_back({clock_.nowMs(), static_cast<unsigned>(handle), 0, std::vector<uint8_t>(message, message + size)});
 }
 
 void RecorderMidiOutputs::close(Handle handle) {

@@ -12,7 +12,8 @@ class RecorderMidiOutputs : public MidiOutputs {
   struct Entry {
     uint32_t ms;
     unsigned device;
-    uint32_t message;
+    uint32_t message;             // 0 for a system-exclusive message
+    std::vector<uint8_t> sysex;   // a system-exclusive message, f0 to f7
   };
 
   // One device per name; times come from clock.
@@ -24,6 +25,7 @@ class RecorderMidiOutputs : public MidiOutputs {
   std::string name(unsigned id) const override { return id < names_.size() ? names_[id] : std::string(); }
   OpenResult open(Handle& handle, unsigned id) override;
   void shortMsg(Handle handle, uint32_t message) override;
+  void longMsg(Handle handle, const uint8_t* message, size_t size) override;
   void close(Handle handle) override;
 
   // Makes every later open of device id fail with code (kOk to succeed again).
