@@ -8,7 +8,8 @@ int16_t TastiSuonati::Accendi(uint8_t canale, uint8_t tasto, int semitoni) {
   canale &= 0x0F;
   int16_t inviato = MidiSong::TastoTrasposto(canale, tasto, semitoni);
   // A damaged file's data byte above 127 is no key: passed on, never noted.
-  if (tasto > 127) return inviato;
+  // Drums do not move, and a change of transposition leaves them sounding.
+  if (tasto > 127 || canale == MidiSong::CanaleBatteria) return inviato;
   inviati_[canale][tasto] = inviato < 0 ? kTolto : static_cast<int8_t>(inviato);
   return inviato;
 }

@@ -9,8 +9,9 @@ class TastiSuonati {
   TastiSuonati() { DimenticaTutti(); }
 
   // The key to send for a note-on of tasto on canale at semitoni, noted as
-  // sounding; -1 when it lies off the keyboard (the note is dropped, and so
-  // will be its note-off).
+  // sounding (but on channel 10, which no transposition moves); -1 when it
+  // lies off the keyboard (the note is dropped, and so will be its
+  // note-off).
   int16_t Accendi(uint8_t canale, uint8_t tasto, int semitoni);
   // The key to send for a note-off of tasto on canale: where its note-on
   // went; without one, tasto moved by semitoni. -1 when nothing is to be

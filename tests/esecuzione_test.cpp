@@ -186,4 +186,78 @@ TEST(ObiettivoIndietro, AJumpBackLandsNoEarlierThanTheStart) {
     EXPECT_EQ(MidiSong::ObiettivoIndietro(c.trascorsi, c.secondi), c.obiettivo) << c.trascorsi << " - " << c.secondi;
 }
 
+// Song time against the clock at a tempo: song milliseconds of a stretch of
+// the clock truncate; clock milliseconds of a stretch of song round up, so
+// that the song has reached it then and not a millisecond before.
+TEST(TempoDiEsecuzione, SongAndClockMillisecondsAtAPercentage) {
+  const struct {
+    int percento;
+    uint32_t reali, canzone;      // MsCanzone(reali) == canzone
+    uint32_t dovuto, scadenza;    // MsReali(dovuto) == scadenza
+  } cases[] = {
+      {100, 1234, 1234, 1234, 1234},
+      {100, 4294967295u, 4294967295u, 4294967295u, 4294967295u},
+      {50, 1001, 500, 505, 1010},
+      {200, 1001, 2002, 505, 253},
+      {25, 4000, 1000, 1, 4},
+      {400, 3, 12, 13, 4},
+      {30, 10, 3, 1000, 3334},
+      {400, 1000, 4000, 4001, 1001},
+      {25, 4294967295u, 1073741823u, 4294967295u, 4294967295u},  // at most the clock's range
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(MidiSong::MsCanzone(c.reali, c.percento), c.canzone) << c.percento << "% of " << c.reali;
+    EXPECT_EQ(MidiSong::MsReali(c.dovuto, c.percento), c.scadenza) << c.dovuto << " at " << c.percento << "%";
+    if (c.scadenza != 4294967295u) {
+      EXPECT_GE(MidiSong::MsCanzone(c.scadenza, c.percento), c.dovuto) << "reached then";
+      if (c.scadenza > 0) {
+        EXPECT_LT(MidiSong::MsCanzone(c.scadenza - 1, c.percento), c.dovuto) << "not before";
+      }
+    }
+  }
+}
+
+TEST(TempoDiEsecuzione, AJumpOfSongSecondsMovesTheClocksOriginByItsClockTime) {
+  const struct {
+    int secondi, percento;
+    uint32_t ms;
+  } cases[] = {
+      {10, 100, 10000},       {10, 50, 20000}, {10, 200, 5000}, {60, 400, 15000}, {1, 30, 3334},
+      {-10, 100, 0u - 10000}, {-10, 200, 0u - 5000},  // a jump back wraps as the clock does
+      {0, 25, 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(MidiSong::MsSalto(c.secondi, c.percento), c.ms) << c.secondi << " s at " << c.percento;
+}
+
+TEST(Trasposizione, EveryKeyMovesButChannelTensAndOnesOffTheKeyboardAreDropped) {
+  const struct {
+    uint8_t canale, tasto;
+    int semitoni;
+    int16_t suona;
+  } cases[] = {
+      {0, 60, 12, 72},  {15, 60, -24, 36}, {0, 127, 1, -1}, {0, 0, -1, -1},  {3, 104, 23, 127},
+      {3, 24, -24, 0},  {9, 38, 12, 38},   {9, 127, 24, 127}, {8, 38, 12, 50}, {10, 38, -2, 36},
+      {0, 200, 0, 200},  // no shift keeps even a damaged file's byte
+      {0, 200, -24, -1},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MidiSong::TastoTrasposto(c.canale, c.tasto, c.semitoni), c.suona)
+        << "key " << int(c.tasto) << " channel " << int(c.canale) << " by " << c.semitoni;
+}
+
+TEST(Trasposizione, TempoAndTranspositionAreClampedToTheirRanges) {
+  Loaded l({{0, on(60)}}, 96);
+  EXPECT_EQ(l.song->PercentoTempo, 100);
+  EXPECT_EQ(l.song->Semitoni, 0);
+  const struct {
+    int chiesto, tempo, semitoni;
+  } cases[] = {{150, 150, 24}, {25, 25, 24}, {24, 25, 24}, {-30, 25, -24}, {401, 400, 24}, {-5, 25, -5}, {0, 25, 0}, {100, 100, 24}};
+  for (const auto& c : cases) {
+    l.song->CambiaTempo(c.chiesto);
+    l.song->Trasponi(c.chiesto);
+    EXPECT_EQ(l.song->PercentoTempo, c.tempo) << c.chiesto;
+    EXPECT_EQ(l.song->Semitoni, c.semitoni) << c.chiesto;
+  }
+}
+
 }  // namespace

@@ -56,6 +56,13 @@ struct Player {
 
 Bytes song1(const Bytes& body, int division = 96) { return smf(0, division, {cat({body, kEot})}); }
 
+// Ticks are milliseconds: 1000 per quarter note at one second each, from
+// tick 0.
+Bytes msSongOf(std::vector<Timed> events) {
+  events.insert(events.begin(), Timed{0, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}});
+  return smf(0, 1000, {timedTrack(events)});
+}
+
 TEST(BlasterPlay, EmptySongReportsTheTempoAndSilencesEveryChannel) {
   Player p(song1({}));
   EXPECT_EQ(p.play(), 0);
@@ -424,16 +431,22 @@ void expectNoStuckNotes(const std::vector<RecorderMidiOutputs::Entry>& log) {
   for (const std::string& s : stuckNotes(messages)) ADD_FAILURE() << "stuck " << s;
 }
 
-TEST(BlasterStuckNotes, RandomSeeksMutesAndStopsLeaveNoNoteSounding) {
-  // A long song with the pedal down on one channel and overlapping notes.
-  std::mt19937 rng(7);
+// A long song body with the pedal down at times and overlapping notes, on
+// channels 0 to 3 (or 6 to 9 with drums, so that channel 10 is among them).
+Bytes randomNotes(std::mt19937& rng, int primo = 0) {
   Bytes t;
   for (int i = 0; i < 2000; ++i) {
-    int ch = int(rng() % 4);
+    int ch = primo + int(rng() % 4);
     t = cat({t, vlq(rng() % 40), {uint8_t(0x90 + ch), uint8_t(40 + rng() % 40), 0x50}});
     if (rng() % 7 == 0) t = cat({t, {0x00, uint8_t(0xB0 + ch), 64, uint8_t(rng() % 2 ? 127 : 0)}});
     t = cat({t, vlq(rng() % 40), {uint8_t(0x80 + ch), uint8_t(40 + rng() % 40), 0x00}});
   }
+  return t;
+}
+
+TEST(BlasterStuckNotes, RandomSeeksMutesAndStopsLeaveNoNoteSounding) {
+  std::mt19937 rng(7);
+  Bytes t = randomNotes(rng);
   for (int round = 0; round < 6; ++round) {
     Player p(song1(t));
     for (int a = 0; a < 12; ++a) {
@@ -451,6 +464,272 @@ TEST(BlasterStuckNotes, RandomSeeksMutesAndStopsLeaveNoNoteSounding) {
       });
     }
     if (round % 2) p.sim.time.at(20000 + uint32_t(rng() % 40000), [&p] { p.song->Smetti(); });
+    EXPECT_EQ(p.play(), 0);
+    expectNoStuckNotes(p.sim.midi.log);
+  }
+}
+
+// Due times scale by 100/PERCENT from the performance start, the first
+// event's one tick included; a tempo change in the song scales alike.
+struct TempoCase {
+  int percento;
+  Lines expected;
+};
+
+class BlasterAtATempo : public ::testing::TestWithParam<TempoCase> {};
+
+TEST_P(BlasterAtATempo, EveryDueTimeScales) {
+  // 96 per quarter at 120 bpm: on at tick 0 (5.2 ms), off at 96 (505 ms);
+  // from tick 192 250000 per quarter: a note at 288, at 1250 ms as the map
+  // computed it at loading.
+  Player p(song1({0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00, 0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90, 0x60,
+                  0x90, 0x3E, 0x40}));
+  p.song->CambiaTempo(GetParam().percento);
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_EQ(p.music(), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BlasterAtATempo,
+                         ::testing::Values(TempoCase{100, {"5 90 3c 40", "505 80 3c 00", "1250 90 3e 40"}},
+                                           TempoCase{50, {"10 90 3c 40", "1010 80 3c 00", "2500 90 3e 40"}},
+                                           TempoCase{200, {"3 90 3c 40", "253 80 3c 00", "625 90 3e 40"}},
+                                           TempoCase{25, {"20 90 3c 40", "2020 80 3c 00", "5000 90 3e 40"}},
+                                           TempoCase{400, {"2 90 3c 40", "127 80 3c 00", "313 90 3e 40"}}),
+                         [](const auto& info) { return "at_" + std::to_string(info.param.percento); });
+
+TEST(BlasterAtATempo, EveryChangeOfADenseMapScalesAndTheTemposShownStayTheSongs) {
+  DenseTempoSong d(60);
+  for (int percento : {50, 200}) {
+    Player p(d.file);
+    p.song->CambiaTempo(percento);
+    EXPECT_EQ(p.play(), 0);
+    std::vector<std::pair<uint32_t, int>> sent = noteOns(p);
+    ASSERT_EQ(sent.size(), d.notes.size()) << percento;
+    for (size_t i = 0; i < sent.size(); ++i)
+      // Whole song milliseconds, each worth 100/PERCENT on the clock.
+      EXPECT_NEAR(double(sent[i].first), d.notes[i].ms * 100.0 / percento, std::max(1.0, 100.0 / percento))
+          << percento << "% note " << i;
+    EXPECT_EQ(DenseTempoSong::tempoCalls(p.bridge.calls), d.temposShown()) << percento;
+  }
+}
+
+// steadySong's note of second s is due at song time s * 1000.
+struct SeekCase {
+  const char* name;
+  int percento;
+  uint32_t at;       // clock ms of the seek
+  bool forward;
+  int16_t shown;     // LeggiSecondi right after: song seconds
+  uint32_t catchUp;  // catching up (no note) before the first note at
+  uint32_t next;     // clock ms of the next second's note
+};
+
+class BlasterSeekAtATempo : public ::testing::TestWithParam<SeekCase> {};
+
+TEST_P(BlasterSeekAtATempo, SecondsOfTheSeekAreSongSeconds) {
+  const SeekCase& c = GetParam();
+  Player p(steadySong());
+  p.song->CambiaTempo(c.percento);
+  int16_t shown = -1;
+  p.sim.time.at(c.at, [&] {
+    if (c.forward)
+      p.song->Forward(10);
+    else
+      p.song->Backward(10);
+    shown = p.song->LeggiSecondi();
+  });
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_EQ(shown, c.shown);
+  std::vector<std::pair<uint32_t, int>> after;
+  for (const auto& n : noteOns(p))
+    if (n.first >= c.at) after.push_back(n);
+  ASSERT_GE(after.size(), 2u);
+  EXPECT_EQ(after[0].first, c.catchUp) << "the first note not yet past, sent at once";
+  EXPECT_EQ(after[1].first, c.next);
+  // Catch-up re-sent second 14's volume: the controllers up to the landing.
+  Lines log = p.sim.log();
+  EXPECT_NE(std::find(log.begin(), log.end(), std::to_string(c.at) + " b2 07 0e"), log.end());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BlasterSeekAtATempo,
+    ::testing::Values(SeekCase{"forward_at_200", 200, 2500, true, 15, 2500, 3000},
+                      SeekCase{"forward_at_50", 50, 10000, true, 15, 10000, 12000},
+                      SeekCase{"backward_at_200", 200, 12500, false, 15, 12500, 13000},
+                      SeekCase{"backward_at_50", 50, 50000, false, 15, 50000, 52000}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BlasterAtATempo, ALiveChangeGoesOnFromTheSongTimeReached) {
+  // steadySong at 100 %, then 200 % from 3000 ms, then 50 % from 5000 ms
+  // (song 7000 ms): notes at song seconds 4 to 7 at 3500, 4000, 4500, 5000;
+  // second 8 at 7000, second 9 at 9000.
+  Player p(steadySong());
+  int16_t prima = -1, dopo = -1;
+  p.sim.time.at(3000, [&] { p.song->CambiaTempo(200); });
+  p.sim.time.at(4999, [&] { prima = p.song->LeggiSecondi(); });
+  p.sim.time.at(5000, [&] {
+    p.song->CambiaTempo(50);
+    dopo = p.song->LeggiSecondi();
+  });
+  p.sim.time.at(9500, [&] { p.song->Smetti(); });
+  EXPECT_EQ(p.play(), 0);
+  std::vector<uint32_t> ms;
+  for (const auto& n : noteOns(p)) ms.push_back(n.first);
+  EXPECT_EQ(ms, (std::vector<uint32_t>{0, 1000, 2000, 3000, 3500, 4000, 4500, 5000, 7000, 9000}));
+  EXPECT_EQ(prima, 6);
+  EXPECT_EQ(dopo, 7);
+  EXPECT_EQ(p.song->PercentoTempo, 50);
+}
+
+// Transposition: (tick, status, key, velocity) in, log lines out.
+struct TransposeCase {
+  const char* name;
+  int semitoni;
+  Bytes body;
+  Lines expected;
+  Lines shown;  // the bridge's note reports
+};
+
+class BlasterTranspose : public ::testing::TestWithParam<TransposeCase> {};
+
+TEST_P(BlasterTranspose, NotesMoveButDrumsAndNotesOffTheKeyboardAreDropped) {
+  const TransposeCase& c = GetParam();
+  Player p(song1(c.body));
+  p.song->Trasponi(c.semitoni);
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_EQ(p.music(), c.expected);
+  Lines notes;
+  for (const std::string& l : p.bridge.calls)
+    if (l.rfind("note", 0) == 0) notes.push_back(l);
+  EXPECT_EQ(notes, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, BlasterTranspose,
+    ::testing::Values(
+        TransposeCase{"up_an_octave",
+                      12,
+                      {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00},
+                      {"5 90 48 40", "505 80 48 00"},
+                      {"noteon 0 72 64 1", "noteoff 0 0 0"}},
+        TransposeCase{"down_with_a_zero_velocity_note_off",
+                      -5,
+                      {0x00, 0x91, 0x3C, 0x40, 0x60, 0x91, 0x3C, 0x00},
+                      {"5 91 37 40", "505 91 37 00"},
+                      {"noteon 1 55 64 1", "noteoff 1 0 0"}},
+        TransposeCase{"channel_ten_stays",
+                      7,
+                      {0x00, 0x99, 0x26, 0x40, 0x00, 0x98, 0x26, 0x40, 0x60, 0x89, 0x26, 0x00, 0x00, 0x88, 0x26, 0x00},
+                      {"5 99 26 40", "5 98 2d 40", "505 89 26 00", "505 88 2d 00"},
+                      {"noteon 9 38 64 1", "noteon 8 45 64 1", "noteoff 9 0 0", "noteoff 8 0 0"}},
+        TransposeCase{"off_the_top_dropped_with_its_note_off",
+                      12,
+                      {0x00, 0x90, 0x78, 0x40, 0x00, 0x90, 0x73, 0x40, 0x60, 0x80, 0x78, 0x00, 0x00, 0x80, 0x73, 0x00},
+                      {"5 90 7f 40", "505 80 7f 00"},
+                      {"noteon 0 127 64 1", "noteoff 0 0 0"}},
+        TransposeCase{"off_the_bottom_dropped_with_its_note_off",
+                      -24,
+                      {0x00, 0x90, 0x10, 0x40, 0x60, 0x90, 0x10, 0x00, 0x00, 0x90, 0x18, 0x40, 0x60, 0x80, 0x18, 0x00},
+                      {"505 90 00 40", "1005 80 00 00"},
+                      {"noteon 0 0 64 1", "noteoff 0 0 0"}},
+        TransposeCase{"controllers_bends_and_programs_untouched",
+                      3,
+                      {0x00, 0xC0, 0x3C, 0x00, 0xB0, 0x07, 0x3C, 0x00, 0xE0, 0x3C, 0x40},
+                      {"5 c0 3c 00", "5 b0 07 3c", "5 e0 3c 40"},
+                      {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(BlasterTranspose, ALiveChangeEndsTheNotesAtTheOldPitchFirst) {
+  // Channel 0 holds 60 from 0 to 2 s, then plays 62 at 3 s; channel 9 holds
+  // 38 from 0 to 2 s; channel 1's note is muted. Up 2 at 1 s.
+  Player p(msSongOf({{0, {0x90, 60, 0x40}}, {0, {0x99, 38, 0x40}}, {0, {0x91, 50, 0x40}}, {2000, {0x80, 60, 0}},
+                     {2000, {0x89, 38, 0}}, {2000, {0x81, 50, 0}}, {3000, {0x90, 62, 0x40}}, {3500, {0x80, 62, 0}}}));
+  p.song->ToggleChan(1, 0);
+  size_t mark = 0;
+  p.sim.time.at(1000, [&] {
+    mark = p.bridge.calls.size();
+    p.song->Trasponi(2);
+    p.song->Trasponi(2);  // the same again changes nothing
+  });
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_EQ(p.music(), (Lines{"0 90 3c 40", "0 99 26 40", "1000 80 3c 00", "2000 89 26 00", "3000 90 40 40",
+                              "3500 80 40 00"}));
+  EXPECT_EQ(Lines(p.bridge.calls.begin() + long(mark), p.bridge.calls.begin() + long(mark) + 1), Lines{"noteoff 0 0 0"});
+  expectNoStuckNotes(p.sim.midi.log);
+}
+
+TEST(BlasterTranspose, OutsideAPerformanceAChangeOnlyStoresTheShift) {
+  Player p(song1({0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00}));
+  p.song->Trasponi(-3);
+  p.song->CambiaTempo(200);
+  EXPECT_TRUE(p.sim.log().empty());
+  EXPECT_TRUE(p.bridge.calls.empty());
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_EQ(p.music(), (Lines{"3 90 39 40", "253 80 39 00"}));
+}
+
+TEST(BlasterLoop, TheSongStartsAgainAsAtPlayUntilStopped) {
+  // One note from 0 to 400 ms, the song ending at 1 s: passes at 0, 1000, 2000.
+  Player p(msSongOf({{0, {0x90, 60, 0x40}}, {400, {0x80, 60, 0}}, {1000, {0xB0, 7, 90}}}));
+  p.song->Ripeti = 1;
+  p.sim.time.at(2200, [&] { p.song->Smetti(); });
+  EXPECT_EQ(p.play(), 0);
+  Lines log = p.sim.log();
+  std::vector<uint32_t> notes;
+  for (const auto& n : noteOns(p)) notes.push_back(n.first);
+  EXPECT_EQ(notes, (std::vector<uint32_t>{0, 1000, 2000}));
+  // Between passes: the closing silence, then the reset's 96 messages.
+  auto restart = std::find(log.begin(), log.end(), "1000 b0 07 5a");
+  ASSERT_NE(restart, log.end());
+  ASSERT_GE(log.end() - restart, 1 + 32 + 96 + 1);
+  EXPECT_EQ(restart[1], "1000 b0 40 00");
+  EXPECT_EQ(restart[2], "1000 b0 7b 00");
+  EXPECT_EQ(restart[33], "1000 b0 7b 00");
+  EXPECT_EQ(restart[33 + 95], "1000 ef 00 40");
+  EXPECT_EQ(restart[33 + 96], "1000 90 3c 40");
+  EXPECT_EQ(std::count(p.bridge.calls.begin(), p.bridge.calls.end(), "tempo 500000 0"), 3);
+  EXPECT_EQ(log.back(), "2200 bf 7b 00");
+  EXPECT_EQ(p.song->Suonando, 0);
+  EXPECT_FALSE(p.sim.midi.isOpen(0));
+}
+
+TEST(BlasterLoop, ASongWithoutEventsRepeatsUntilStoppedAndTheStopIsHeard) {
+  Player p(song1({}));
+  p.song->Ripeti = 1;
+  p.sim.time.at(3, [&] { p.song->Smetti(); });
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_GE(p.sim.time.nowMs(), 3u);
+  EXPECT_LE(p.sim.time.nowMs(), 4u);
+  EXPECT_EQ(p.sim.log().back(), "3 bf 7b 00");
+}
+
+TEST(BlasterStuckNotes, RandomScriptsAtATempoAndTranspositionWithLiveChangesLeaveNoNoteSounding) {
+  std::mt19937 rng(11);
+  for (int round = 0; round < 6; ++round) {
+    Bytes t = randomNotes(rng, round % 2 ? 6 : 0);
+    Player p(song1(t));
+    p.song->CambiaTempo(std::vector<int>{50, 200, 75, 400, 25, 130}[size_t(round)]);
+    p.song->Trasponi(int(rng() % 49) - 24);
+    p.song->Ripeti = round % 3 == 0;
+    for (int a = 0; a < 16; ++a) {
+      uint32_t ms = 500 + uint32_t(rng() % 100000);
+      int what = int(rng() % 8);
+      int ch = int(rng() % 10);
+      int v = int(rng() % 400);
+      p.sim.time.at(ms, [&p, what, ch, v] {
+        switch (what) {
+          case 0: p.song->Forward(10); break;
+          case 1: p.song->Backward(30); break;
+          case 2: p.song->ToggleChan(uint8_t(ch), 0); break;
+          case 3: p.song->ToggleChan(uint8_t(ch), 1); break;
+          case 4: p.song->CambiaTempo(25 + v); break;
+          case 5:
+          case 6: p.song->Trasponi(v % 49 - 24); break;
+          default: p.song->Forward(60); break;
+        }
+      });
+    }
+    p.sim.time.at(60000 + uint32_t(rng() % 60000), [&p] { p.song->Smetti(); });
     EXPECT_EQ(p.play(), 0);
     expectNoStuckNotes(p.sim.midi.log);
   }
