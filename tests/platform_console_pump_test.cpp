@@ -28,6 +28,7 @@ TEST(ConsolePump, CtrlCRunsTheStopRequestOnceInsideTheNextPump) {
 
 TEST(ConsolePump, CtrlCWithoutAHandlerIsDropped) {
   ConsolePump pump;
+  pump.listen();
   std::raise(SIGINT);
   pump.pumpOne();  // no handler: the request is consumed, the program goes on
   int stops = 0;
@@ -40,6 +41,7 @@ TEST(ConsolePump, CtrlCWithoutAHandlerIsDropped) {
 // second Ctrl-C still ends the performance through its stop.
 TEST(ConsolePump, SignalsBeforeTheFirstIsHandledAreOneStopRequest) {
   ConsolePump pump;
+  pump.listen();
   int stops = 0;
   pump.onInterrupt = [&] { ++stops; };
   std::raise(SIGINT);
@@ -55,6 +57,7 @@ TEST(ConsolePump, SignalsBeforeTheFirstIsHandledAreOneStopRequest) {
 TEST(ConsolePump, TerminatingSignalsStopAndAreRemembered) {
   for (int signal : {SIGTERM, SIGHUP, SIGQUIT}) {
     ConsolePump pump;
+    pump.listen();
     int stops = 0;
     pump.onInterrupt = [&] { ++stops; };
     std::raise(SIGINT);
@@ -71,14 +74,22 @@ TEST(ConsolePump, TerminatingSignalsStopAndAreRemembered) {
 volatile std::sig_atomic_t previousHandlerRan = 0;
 extern "C" void previousHandler(int signal) { previousHandlerRan = signal; }
 
-TEST(ConsolePump, RestoresThePreviousHandlersWhenDestroyed) {
-  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
-    auto old = std::signal(signal, previousHandler);
-    { ConsolePump pump; }
-    previousHandlerRan = 0;
-    std::raise(signal);
-    EXPECT_EQ(previousHandlerRan, signal);
-    std::signal(signal, old);
+// The handlers that were there come back when the pump goes; a pump that
+// never listened (the window replaces it) never took them.
+TEST(ConsolePump, LeavesThePreviousHandlersAsTheyWere) {
+  for (bool listened : {true, false}) {
+    for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+      auto old = std::signal(signal, previousHandler);
+      previousHandlerRan = 0;
+      {
+        ConsolePump pump;
+        if (listened) pump.listen();
+        if (!listened) std::raise(signal);
+      }
+      if (listened) std::raise(signal);
+      EXPECT_EQ(previousHandlerRan, signal) << signal << (listened ? " after listening" : " while not listening");
+      std::signal(signal, old);
+    }
   }
 }
 

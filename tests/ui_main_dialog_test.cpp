@@ -619,19 +619,25 @@ TEST(MainDialogClose, QuitClosesThroughCanClose) {
 
 class MainDialogSessionEnd : public ::testing::TestWithParam<int> {};
 
-TEST_P(MainDialogSessionEnd, SigtermDuringAPerformanceStopsItThenCloses) {
-  UiDialog ui;
-  ui.chooseOutput(GetParam());
-  ui.dialog->FileOpen(writeSong("term" + std::to_string(GetParam()) + ".mid", songOf(20)).c_str());
-  SegnaliFineSessione segnali([&] { ui.dialog->FineSessione(); });
-  at(ui, 1200, [] { std::raise(SIGTERM); });
-  ui.click(302);
-  QApplication::processEvents();
-  EXPECT_LT(ui.sim.time.nowMs(), 1800u);
-  EXPECT_FALSE(ui.frame->isVisible());
-  EXPECT_EQ(ui.dialog->Caricato, 0);
-  EXPECT_TRUE(ui.boxes.boxes.empty());
-  EXPECT_TRUE(stuckNotes(messages(ui.sim)).empty());
+// Each signal that ends a session stops the performance as Stop does, then
+// closes, and is kept for the exit status.
+TEST_P(MainDialogSessionEnd, ASignalDuringAPerformanceStopsItThenCloses) {
+  for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+    UiDialog ui;
+    ui.chooseOutput(GetParam());
+    ui.dialog->FileOpen(writeSong("term" + std::to_string(GetParam()) + ".mid", songOf(20)).c_str());
+    SegnaliFineSessione segnali([&] { ui.dialog->FineSessione(); });
+    EXPECT_EQ(segnali.segnale(), 0);
+    at(ui, 1200, [signal] { std::raise(signal); });
+    ui.click(302);
+    QApplication::processEvents();
+    EXPECT_LT(ui.sim.time.nowMs(), 1800u) << signal;
+    EXPECT_FALSE(ui.frame->isVisible()) << signal;
+    EXPECT_EQ(ui.dialog->Caricato, 0) << signal;
+    EXPECT_TRUE(ui.boxes.boxes.empty()) << signal;
+    EXPECT_TRUE(stuckNotes(messages(ui.sim)).empty()) << signal;
+    EXPECT_EQ(segnali.segnale(), signal);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Outputs, MainDialogSessionEnd, ::testing::Values(0, 1),

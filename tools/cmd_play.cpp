@@ -99,6 +99,7 @@ int cmdPlay(int argc, char** argv) {
   ConsolePresenter presenter(true);
   PresenterInUso inUso(presenter);
   RealPlatform machine;
+  machine.pump().listen();  // a signal while loading stops the performance at its start
   Platform p = machine.platform();
   std::unique_ptr<FileMidi> registratore;
   if (const char* path = std::getenv("FONIVAR_TEST_MIDI_LOG")) {

@@ -7,16 +7,18 @@
 
 namespace {
 int tubo[2] = {-1, -1};
+const int kSegnali[] = {SIGTERM, SIGHUP, SIGQUIT, SIGINT};
+const size_t kNumSegnali = sizeof kSegnali / sizeof kSegnali[0];
 
-extern "C" void alSegnale(int) {
-  const char c = 1;
+extern "C" void alSegnale(int segnale) {
+  const char c = static_cast<char>(segnale);
   ssize_t r = write(tubo[1], &c, 1);
   (void)r;
 }
 }  // namespace
 
 struct SegnaliFineSessione::Salvati {
-  struct sigaction term, hup;
+  struct sigaction azioni[kNumSegnali];
 };
 
 SegnaliFineSessione::SegnaliFineSessione(std::function<void()> azione, QObject* parent)
@@ -26,8 +28,8 @@ SegnaliFineSessione::SegnaliFineSessione(std::function<void()> azione, QObject* 
     notifica_ = new QSocketNotifier(tubo[0], QSocketNotifier::Read, this);
     connect(notifica_, &QSocketNotifier::activated, this, [this] {
       char buf[16];
-      while (read(tubo[0], buf, sizeof buf) > 0) {
-      }
+      while (read(tubo[0], buf, sizeof buf) > 0)
+        if (segnale_ == 0) segnale_ = buf[0];
       if (azione_) azione_();
     });
   }
@@ -35,13 +37,11 @@ SegnaliFineSessione::SegnaliFineSessione(std::function<void()> azione, QObject* 
   sa.sa_handler = &alSegnale;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = SA_RESTART;
-  sigaction(SIGTERM, &sa, &salvati_->term);
-  sigaction(SIGHUP, &sa, &salvati_->hup);
+  for (size_t i = 0; i < kNumSegnali; ++i) sigaction(kSegnali[i], &sa, &salvati_->azioni[i]);
 }
 
 SegnaliFineSessione::~SegnaliFineSessione() {
-  sigaction(SIGTERM, &salvati_->term, nullptr);
-  sigaction(SIGHUP, &salvati_->hup, nullptr);
+  for (size_t i = 0; i < kNumSegnali; ++i) sigaction(kSegnali[i], &salvati_->azioni[i], nullptr);
   delete salvati_;
   delete notifica_;
   notifica_ = nullptr;

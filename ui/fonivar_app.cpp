@@ -47,6 +47,8 @@ TFonivarApp::TFonivarApp(const Platform& machine) : machine_(machine) {}
 
 TFonivarApp::~TFonivarApp() = default;
 
+int TFonivarApp::segnaleFine() const { return segnali_ ? segnali_->segnale() : 0; }
+
 TMainDialog* TFonivarApp::dialogo() const { return frame_ ? frame_->dialogo() : nullptr; }
 
 void TFonivarApp::InitMainWindow() {

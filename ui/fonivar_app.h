@@ -33,9 +33,11 @@ class TFonivarApp {
   ~TFonivarApp();
 
   // Shows the About box, then creates and shows the dialog in its frame. A
-  // session's end (the session manager, SIGTERM, SIGHUP) stops a
-  // performance and then closes.
+  // session's end (the session manager, SIGTERM, SIGHUP, SIGQUIT, SIGINT)
+  // stops a performance and then closes.
   void InitMainWindow();
+  // The signal that ended the session, 0 for none.
+  int segnaleFine() const;
   TFrameWindow* frame() const { return frame_.get(); }
   TMainDialog* dialogo() const;
 

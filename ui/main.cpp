@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
       if (!argomenti.isEmpty())
         QTimer::singleShot(0, fonivar.dialogo(), [&fonivar, argomenti] { fonivar.dialogo()->ApriArgomenti(argomenti); });
       risultato = app.exec();
+      if (int segnale = fonivar.segnaleFine()) risultato = 128 + segnale;
       presenter.setOwner(nullptr);
     }
   }

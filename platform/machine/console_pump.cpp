@@ -23,6 +23,7 @@ extern "C" void onSignal(int signal) {
 }  // namespace
 
 struct ConsolePump::Saved {
+  bool installed = false;
   struct sigaction actions[sizeof kSignals / sizeof kSignals[0]];
 };
 
@@ -30,20 +31,28 @@ ConsolePump::ConsolePump(int idleUs)
     : idleUs_(idleUs < 0 ? 0 : (idleUs > 1000 ? 1000 : idleUs)), saved_(new Saved) {
   pending.store(false);
   terminating.store(0);
+}
+
+ConsolePump::~ConsolePump() {
+  if (saved_->installed)
+    for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
+      sigaction(kSignals[i], &saved_->actions[i], nullptr);
+  delete saved_;
+}
+
+void ConsolePump::listen() {
+  if (saved_->installed) return;
+  saved_->installed = true;
   struct sigaction sa = {};
   sa.sa_handler = &onSignal;
   sigemptyset(&sa.sa_mask);
   for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) sigaction(kSignals[i], &sa, &saved_->actions[i]);
 }
 
-ConsolePump::~ConsolePump() {
-  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i) sigaction(kSignals[i], &saved_->actions[i], nullptr);
-  delete saved_;
-}
-
 int ConsolePump::terminatingSignal() { return terminating.load(); }
 
 void ConsolePump::pumpOne() {
+  listen();
   if (pending.exchange(false)) {
     if (onInterrupt) onInterrupt();
     return;

@@ -5,8 +5,9 @@
 // that come before the pump delivers the first are one request. With nothing
 // pending, pumpOne() yields the processor for idleUs (at most 1 ms).
 //
-// One ConsolePump at a time owns these signals; the previous handlers come
-// back when it is destroyed.
+// A ConsolePump owns these signals from listen() or its first pumpOne(), so
+// a program that replaces the pump (the window) keeps its own; one at a time
+// owns them, and the previous handlers come back when it is destroyed.
 #include <functional>
 
 #include "platform/pump.h"
@@ -19,6 +20,8 @@ class ConsolePump : public Pump {
   ConsolePump& operator=(const ConsolePump&) = delete;
 
   void pumpOne() override;
+  // Takes the signals over now, before the first pump.
+  void listen();
 
   // Runs inside pumpOne() after each stop request.
   std::function<void()> onInterrupt;

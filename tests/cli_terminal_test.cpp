@@ -1,0 +1,283 @@
+// fonivar-cli play as a child process: on a pseudo-terminal (status line,
+// keys, the terminal restored) and stopped by signals. The MIDI output is
+// the test-only recording output (FONIVAR_TEST_MIDI_LOG), and SDL runs its
+// dummy driver so that its start-up is part of every run.
+#include <gtest/gtest.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "support/stuck_notes.h"
+#include "support/test_files.h"
+
+namespace {
+std::string demo() { return std::string(FONIVAR_SOURCE_DIR) + "/demo/demo.mid"; }
+
+// Six seconds of four held notes, the first under the sustain pedal, and a
+// text.
+std::string heldNotes() {
+  std::vector<Timed> ev = {{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}, {0, {0xFF, 0x05, 0x02, 'h', 'i'}},
+                           {0, {0xB0, 0x40, 0x7F}}};
+  for (uint8_t c = 0; c < 4; ++c) {
+    ev.push_back({0, {uint8_t(0x90 + c), uint8_t(60 + c), 0x64}});
+    ev.push_back({1152, {uint8_t(0x80 + c), uint8_t(60 + c), 0x00}});
+  }
+  return writeTempFile("held.mid", smf(0, 96, {timedTrack(ev)}));
+}
+
+// A child fonivar-cli whose standard output (and, on a pseudo-terminal,
+// standard input) this side reads and writes.
+class Child {
+ public:
+  enum Kind { kTerminal, kPipe };
+
+  Child(Kind kind, const std::string& song, const std::string& log) : kind_(kind) {
+    std::vector<std::string> args = {FONIVAR_CLI, "play", song, "--device", "1"};
+    int pipeFds[2] = {-1, -1};
+    if (kind == kTerminal) {
+      winsize ws = {};
+      ws.ws_row = 24;
+      ws.ws_col = 200;
+      pid_ = forkpty(&fd_, nullptr, nullptr, &ws);
+    } else {
+      if (pipe(pipeFds) != 0) return;
+      pid_ = fork();
+    }
+    if (pid_ == 0) {
+      if (kind == kPipe) {
+        dup2(pipeFds[1], STDOUT_FILENO);
+        close(pipeFds[0]);
+        close(pipeFds[1]);
+      }
+      setenv("FONIVAR_TEST_MIDI_LOG", log.c_str(), 1);
+      setenv("SDL_AUDIODRIVER", "dummy", 1);
+      std::vector<char*> argv;
+      for (std::string& a : args) argv.push_back(a.data());
+      argv.push_back(nullptr);
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+    if (kind == kPipe) {
+      close(pipeFds[1]);
+      fd_ = pipeFds[0];
+    }
+  }
+  ~Child() {
+    if (pid_ > 0 && !ended_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (fd_ >= 0) close(fd_);
+  }
+
+  // Reads until test holds for the output after position from, or the
+  // output ends; the wait is only a bound for a child that hangs.
+  bool waitFor(const std::function<bool(const std::string&)>& test, size_t from) {
+    auto give = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!test(out_.substr(std::min(from, out_.size())))) {
+      if (closed_ || std::chrono::steady_clock::now() > give) return false;
+      readSome();
+    }
+    return true;
+  }
+  bool waitFor(const std::string& text, size_t from = 0) {
+    return waitFor([&](const std::string& s) { return s.find(text) != std::string::npos; }, from);
+  }
+  // Types bytes; the output up to now is what came before them.
+  size_t type(const std::string& bytes) {
+    EXPECT_EQ(write(fd_, bytes.data(), bytes.size()), ssize_t(bytes.size()));
+    return out_.size();
+  }
+  // Reads to the end and reaps the child: its wait status.
+  int finish() {
+    waitFor([](const std::string&) { return false; }, 0);
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    ended_ = true;
+    return status;
+  }
+  termios terminal() const {
+    termios t = {};
+    EXPECT_EQ(tcgetattr(fd_, &t), 0);
+    return t;
+  }
+  pid_t pid() const { return pid_; }
+  const std::string& out() const { return out_; }
+
+ private:
+  void readSome() {
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(fd_, &set);
+    timeval tv = {0, 50000};
+    if (select(fd_ + 1, &set, nullptr, nullptr, &tv) <= 0) return;
+    char buf[4096];
+    ssize_t n = read(fd_, buf, sizeof buf);
+    if (n <= 0) closed_ = true;  // EOF, or EIO once the terminal's last user is gone
+    else out_.append(buf, size_t(n));
+  }
+
+  Kind kind_;
+  pid_t pid_ = -1;
+  int fd_ = -1;
+  bool closed_ = false;
+  bool ended_ = false;
+  std::string out_;
+};
+
+bool raw(const termios& t) { return (t.c_lflag & (ECHO | ICANON)) == 0; }
+bool cooked(const termios& t) { return (t.c_lflag & (ECHO | ICANON)) == (ECHO | ICANON); }
+
+std::vector<uint32_t> messages(const std::string& log) {
+  std::ifstream in(log);
+  std::vector<uint32_t> m;
+  for (std::string l; std::getline(in, l);) {
+    unsigned ms, s, k, v;
+    if (std::sscanf(l.c_str(), "%u %x %x %x", &ms, &s, &k, &v) == 4) m.push_back(s | (k << 8) | (v << 16));
+  }
+  return m;
+}
+
+// No note left sounding, and after the last note on every channel gets the
+// sustain pedal up and All Notes Off.
+void expectCleanStop(const std::string& log, const std::string& what) {
+  std::vector<uint32_t> m = messages(log);
+  for (const std::string& s : stuckNotes(m)) ADD_FAILURE() << what << ": " << s << " left sounding";
+  size_t last = 0;
+  for (size_t i = 0; i < m.size(); ++i)
+    if ((m[i] & 0xF0) == 0x90 && (m[i] >> 16) != 0) last = i;
+  std::set<unsigned> pedalUp, allOff;
+  for (size_t i = last; i < m.size(); ++i) {
+    if ((m[i] & 0xF0) != 0xB0) continue;
+    if ((m[i] & 0xFFFF00) == 0x004000) pedalUp.insert(m[i] & 0x0F);
+    if ((m[i] & 0xFFFF00) == 0x007B00) allOff.insert(m[i] & 0x0F);
+  }
+  EXPECT_EQ(pedalUp.size(), 16u) << what;
+  EXPECT_EQ(allOff.size(), 16u) << what;
+}
+
+// The elapsed time of a status line that starts as prefix ("\r0:1": 10 to
+// 19 seconds).
+std::function<bool(const std::string&)> elapsed(const std::string& prefix) {
+  return [prefix](const std::string& s) { return s.find("\r" + prefix) != std::string::npos; };
+}
+
+// A status line whose muted channels are exactly list.
+std::function<bool(const std::string&)> muted(const std::string& list) {
+  return [list](const std::string& s) {
+    const std::string m = "| muted " + list;
+    for (size_t at = s.find(m); at != std::string::npos; at = s.find(m, at + 1))
+      if (s.compare(at + m.size(), 2, " |") == 0 || s.compare(at + m.size(), 1, "\x1b") == 0) return true;
+    return false;
+  };
+}
+
+TEST(CliTerminal, StatusLineAndKeysDriveThePerformance) {
+  std::string log = tempDir() + "/keys.log";
+  Child c(Child::kTerminal, demo(), log);
+  ASSERT_TRUE(c.waitFor("/0:39 [")) << c.out();
+  EXPECT_TRUE(raw(c.terminal())) << "keys are read without echo or line editing";
+  EXPECT_NE(c.out().find("Playing"), std::string::npos);
+  EXPECT_NE(c.out().find("| Registratore MIDI"), std::string::npos);
+  EXPECT_TRUE(c.waitFor(" bpm | Registratore MIDI"));
+  size_t at = c.type("xyzzy3");
+  EXPECT_TRUE(c.waitFor(muted("3"), at)) << c.out().substr(at);
+  at = c.type("s");
+  EXPECT_TRUE(c.waitFor("| solo: channel?", at));
+  at = c.type("5");
+  EXPECT_TRUE(c.waitFor(muted("1 2 3 4 6 7 8 9 10 11 12 13 14 15 16"), at));
+  at = c.type("a!");  // all on, then channel 11 (Shift+1) off
+  EXPECT_TRUE(c.waitFor(muted("11"), at)) << c.out().substr(at);
+  at = c.type("!\x1b[C");
+  EXPECT_TRUE(c.waitFor(elapsed("0:1"), at)) << "Right: 10 s on";
+  EXPECT_EQ(c.out().substr(at).find("| muted"), std::string::npos) << "channel 11 is on again";
+  struct Seek {
+    const char* key;
+    const char* lands;
+  } seeks[] = {{"\x1b[D", "0:0"}, {"\x1b[5~", "0:3"}, {"\x1b[6~", "0:0"}, {"\x1b[C", "0:1"}, {"\x1b[B", "0:0"}};
+  for (const Seek& s : seeks) {
+    at = c.type(s.key);
+    EXPECT_TRUE(c.waitFor(elapsed(s.lands), at)) << s.key + 1 << "\n" << c.out().substr(at);
+  }
+  c.type("\x1b[A");  // 60 s on: past the end
+  int status = c.finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(cooked(c.terminal())) << "the terminal is restored";
+  EXPECT_EQ(c.out().find("xyzzy"), std::string::npos) << "a key was echoed";
+  EXPECT_EQ(c.out().find("\ntime "), std::string::npos) << "no line per second on a terminal";
+  EXPECT_EQ(c.out().find("\ntempo "), std::string::npos);
+  EXPECT_EQ(c.out().back(), '\n') << "the status line is ended, not left to the shell's prompt";
+  expectCleanStop(log, "demo with keys");
+}
+
+// Every way out of a performance on a terminal: keys, the terminal's own
+// signal keys, signals from outside, and a crash.
+TEST(CliTerminal, EveryWayToStopRestoresTheTerminal) {
+  struct Case {
+    const char* name;
+    const char* keys;  // typed, or
+    int signal;        // sent
+    int exitStatus;    // -1: dies of the signal
+  } cases[] = {
+      {"q", "q", 0, 0},
+      {"Escape", "\x1b", 0, 0},
+      {"Ctrl-C", "\x03", 0, 0},
+      {"Ctrl-\\", "\x1c", 0, 128 + SIGQUIT},
+      {"SIGTERM", "", SIGTERM, 128 + SIGTERM},
+      {"SIGHUP", "", SIGHUP, 128 + SIGHUP},
+      {"SIGABRT", "", SIGABRT, -1},
+  };
+  const std::string song = heldNotes();
+  for (const Case& k : cases) {
+    std::string log = tempDir() + "/stop.log";
+    Child c(Child::kTerminal, song, log);
+    ASSERT_TRUE(c.waitFor("/0:06 [")) << k.name << "\n" << c.out();
+    ASSERT_TRUE(raw(c.terminal())) << k.name;
+    if (k.signal) kill(c.pid(), k.signal);
+    else c.type(k.keys);
+    int status = c.finish();
+    EXPECT_TRUE(cooked(c.terminal())) << k.name << ": the terminal is left raw";
+    if (k.exitStatus < 0) {
+      // Under the sanitizers their own handler reports the crash and exits.
+      EXPECT_TRUE(WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0)) << k.name << status;
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(status)) << k.name << ": died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), k.exitStatus) << k.name;
+    expectCleanStop(log, k.name);
+  }
+}
+
+// Without a terminal, as a service or a script runs it: each signal stops the
+// performance as Stop does, before the song's end.
+TEST(CliSignals, EachStopsAPipedPerformanceAsStopDoes) {
+  const std::string song = heldNotes();
+  for (int signal : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
+    std::string log = tempDir() + "/signal.log";
+    Child c(Child::kPipe, song, log);
+    ASSERT_TRUE(c.waitFor("text hi\n")) << signal << "\n" << c.out();
+    kill(c.pid(), signal);
+    int status = c.finish();
+    ASSERT_TRUE(WIFEXITED(status)) << signal << ": died of signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), signal == SIGINT ? 0 : 128 + signal) << signal;
+    EXPECT_EQ(c.out().find("time 0:05"), std::string::npos) << signal << ": played on to the end";
+    expectCleanStop(log, "signal " + std::to_string(signal));
+  }
+}
+
+TEST(CliTerminal, HelpListsTheKeys) {
+  std::string out;
+  EXPECT_EQ(runCommand(std::string(FONIVAR_CLI) + " play --help", &out), 0);
+  for (const char* key : {"Left / Right", "PgDn / PgUp", "Down / Up", "1 ... 9, 0", "Shift+1", "s, then a channel",
+                          "all channels on", "q, Escape"})
+    EXPECT_NE(out.find(key), std::string::npos) << key << "\n" << out;
+}
+}  // namespace
