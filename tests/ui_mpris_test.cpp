@@ -284,6 +284,17 @@ TEST(MprisRoot, QuitIsRefusedWhilePlayingAndClosesWhenIdle) {
   EXPECT_EQ(m.ui.dialog->Caricato, 0);  // through CanClose
 }
 
+TEST(MprisRoot, RaiseBringsBackAMinimizedWindow) {
+  Mpris m;
+  m.ui.frame->showMinimized();
+  QApplication::processEvents();
+  ASSERT_TRUE(m.ui.frame->isMinimized());
+  m.radice.Raise();
+  QApplication::processEvents();
+  EXPECT_FALSE(m.ui.frame->isMinimized());
+  EXPECT_TRUE(m.ui.frame->isVisible());
+}
+
 TEST(MprisPlayer, AModalWindowKeepsEveryCommandFromTheDialog) {
   Mpris m;
   const std::string path = writeSong("modale.mid", 2);
@@ -359,6 +370,7 @@ class Cambiamenti : public QObject {
     }
     visti.push_back(s);
   }
+  void spostato(qlonglong posizione) { visti.push_back("Seeked " + std::to_string(posizione)); }
 };
 
 bool haBus() { return QDBusConnection::sessionBus().isConnected(); }
@@ -405,7 +417,7 @@ TEST(MprisBus, PropertiesHaveTheTypesPlayersExpect) {
   EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
 }
 
-TEST(MprisBus, PropertiesChangedFollowsLoadPlayAndStop) {
+TEST(MprisBus, PropertiesChangedAndSeekedFollowLoadPlaySeekAndStop) {
   ASSERT_TRUE(haBus());
   UiDialog ui;
   MprisServizio mpris(*ui.dialog);
@@ -413,9 +425,12 @@ TEST(MprisBus, PropertiesChangedFollowsLoadPlayAndStop) {
   Cambiamenti cambiamenti;
   ASSERT_TRUE(c.bus.connect(MprisServizio::kNome, MprisServizio::kPercorso, kProperties, "PropertiesChanged",
                             &cambiamenti, SLOT(ricevi(QString, QVariantMap, QStringList))));
+  ASSERT_TRUE(c.bus.connect(MprisServizio::kNome, MprisServizio::kPercorso, kPlayer, "Seeked", &cambiamenti,
+                            SLOT(spostato(qlonglong))));
   ui.dialog->FileOpen(writeSong("segnali.mid", 20).c_str());
   std::optional<QDBusPendingCall> stop;
   at(ui, 1000, [&] {
+    Cliente::attendi(c.invia(kPlayer, "Seek", {qlonglong(10'000'000)}));
     stop = c.invia(kPlayer, "Stop");
     Cliente::attendi(*stop);  // the performance waits for the bus here
   });
@@ -424,7 +439,7 @@ TEST(MprisBus, PropertiesChangedFollowsLoadPlayAndStop) {
   // The Play call was answered; the performance runs while events are
   // handled, and the Stop call ends it.
   QDeadlineTimer limite(15000);
-  while (cambiamenti.visti.size() < 3 && !limite.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  while (cambiamenti.visti.size() < 4 && !limite.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 10);
   ASSERT_TRUE(stop.has_value());
   EXPECT_EQ(Cliente::attendi(*stop).type(), QDBusMessage::ReplyMessage);
   EXPECT_LT(ui.sim.time.nowMs(), 5000u);
@@ -432,7 +447,7 @@ TEST(MprisBus, PropertiesChangedFollowsLoadPlayAndStop) {
   c.proprieta(kPlayer, "PlaybackStatus");
   EXPECT_EQ(cambiamenti.visti,
             (Texts{"org.mpris.MediaPlayer2.Player: CanPlay Metadata",
-                   "org.mpris.MediaPlayer2.Player: CanPause CanSeek PlaybackStatus=Playing",
+                   "org.mpris.MediaPlayer2.Player: CanPause CanSeek PlaybackStatus=Playing", "Seeked 11000000",
                    "org.mpris.MediaPlayer2.Player: CanPause CanSeek PlaybackStatus=Stopped"}));
 }
 
