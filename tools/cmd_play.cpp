@@ -114,6 +114,8 @@ int cmdPlay(int argc, char** argv) {
   ConsoleInterfaccia righe(stdout, ConsoleInterfaccia::Mostra::kEsecuzione);
   TerminalInterfaccia riga(stdout);
   Interfaccia& schermo = terminale ? static_cast<Interfaccia&>(riga) : righe;
+  TerminalPresenter sopraLaRiga(presenter, riga);
+  PresenterInUso inUsoSopra(terminale ? static_cast<MessagePresenter&>(sopraLaRiga) : presenter);
   PlayPump pump(machine.pump(), *p.clock, schermo);
   p.pump = &pump;
 

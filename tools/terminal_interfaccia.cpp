@@ -19,9 +19,16 @@ void TerminalInterfaccia::SendTesto(const char* testo) {
 }
 
 void TerminalInterfaccia::SendInfo(const char* testo) {
-  std::fprintf(out_, "%s%s\n", inRiga_ ? "\r\x1b[K" : "", perTerminale(testo).c_str());
-  inRiga_ = false;
+  libera();
+  std::fprintf(out_, "%s\n", perTerminale(testo).c_str());
   ridisegna();
+}
+
+void TerminalInterfaccia::libera() {
+  if (!inRiga_) return;
+  std::fputs("\r\x1b[K", out_);
+  std::fflush(out_);
+  inRiga_ = false;
 }
 
 void TerminalInterfaccia::mostra(MidiSongWave* song, const std::string& uscita) {
@@ -48,4 +55,18 @@ void TerminalInterfaccia::ridisegna() {
   std::fprintf(out_, "\r%s\x1b[K", rigaStato(stato_, colonne).c_str());
   std::fflush(out_);
   inRiga_ = true;
+}
+
+int TerminalPresenter::show(const std::string& text, const std::string& caption) {
+  riga_.libera();
+  int r = inner_.show(text, caption);
+  riga_.ridisegna();
+  return r;
+}
+
+bool TerminalPresenter::ask(const std::string& text, const std::string& caption) {
+  riga_.libera();
+  bool r = inner_.ask(text, caption);
+  riga_.ridisegna();
+  return r;
 }

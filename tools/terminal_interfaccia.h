@@ -4,6 +4,7 @@
 // touched.
 #include <cstdio>
 
+#include "platform/errore.h"
 #include "platform/interfaccia.h"
 #include "platform/terminal_status.h"
 #include "play/midisong_wave.h"
@@ -28,6 +29,9 @@ class TerminalInterfaccia : public Interfaccia {
   void mostra(MidiSongWave* song, const std::string& uscita);
   // Rewrites the status line with the song's elapsed time and channels.
   void ridisegna();
+  // Clears the status line so that a line written next stands on its own;
+  // the next ridisegna() brings the status line back below it.
+  void libera();
   // Whether "s" awaits a channel, shown on the line.
   bool attesaSolo = false;
 
@@ -36,4 +40,16 @@ class TerminalInterfaccia : public Interfaccia {
   MidiSongWave* song_ = nullptr;
   StatoEsecuzione stato_;
   bool inRiga_ = false;  // the status line is on the terminal's last line
+};
+
+// Message boxes on a terminal with a status line: each goes above the line.
+class TerminalPresenter : public MessagePresenter {
+ public:
+  TerminalPresenter(MessagePresenter& inner, TerminalInterfaccia& riga) : inner_(inner), riga_(riga) {}
+  int show(const std::string& text, const std::string& caption) override;
+  bool ask(const std::string& text, const std::string& caption) override;
+
+ private:
+  MessagePresenter& inner_;
+  TerminalInterfaccia& riga_;
 };
