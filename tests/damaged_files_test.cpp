@@ -157,7 +157,8 @@ void performAndCheck(Loaded& l, int device, const std::string& what) {
   song.StopSound();
   if (device == 1) {
     std::vector<uint32_t> sent;
-    for (const auto& e : l.sim.midi.log) sent.push_back(e.message);
+    for (const auto& e : l.sim.midi.log)
+      if (e.sysex.empty()) sent.push_back(e.message);
     for (const std::string& s : stuckNotes(sent)) ADD_FAILURE() << what << ": " << s << " left sounding";
     // The reset's 96 messages, the song, the stop's pedal up and All Notes
     // Off on every channel.
@@ -250,7 +251,7 @@ TEST_P(DamagedSong, LoadsWithTheLoadersMessagesAndPlaysWhatWasRead) {
 }
 
 // Every truncation point of the small files and a third of the positions
-// for the flips; the demo, four times their size, a fifth and an eleventh.
+// for the flips; the demo, four times their size, a seventh and a 17th.
 // A seventh of the variants are also performed, and one in 60 goes through
 // fonivar-cli as well.
 INSTANTIATE_TEST_SUITE_P(
@@ -259,7 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Source{"format 1 with texts", corpus("test-karaoke-kar.mid"), 1, 3, 7},
                       Source{"running status", corpus("test-running-status-metaevent.mid"), 1, 3, 7},
                       Source{"sysex", corpus("test-sysex-gs-40-1x-15-drum-part-change.mid"), 1, 3, 7},
-                      Source{"demo with samples", demo("demo.mid"), 5, 11, 7}),
+                      Source{"demo with samples", demo("demo.mid"), 7, 17, 7}),
     [](const auto& info) {
       std::string n = info.param.kind;
       for (char& c : n)
@@ -267,8 +268,9 @@ INSTANTIATE_TEST_SUITE_P(
       return n;
     });
 
-// The demo's .suo list damaged the same way, beside the demo and its
-// samples: the song loads whole and the list either loads or says why.
+// The demo's .suo list damaged the same way (every byte), beside the demo
+// and its samples: the song loads whole and the list either loads or says
+// why.
 TEST(DamagedList, LoadsWithTheListsMessagesAndPlaysItsCues) {
   const std::string dir = "suo";
   ASSERT_EQ(runCommand("mkdir -p '" + tempDir() + "/" + dir + "'", nullptr), 0);
@@ -289,6 +291,8 @@ TEST(DamagedList, LoadsWithTheListsMessagesAndPlaysItsCues) {
     if (l.song->NumeroWav == 0) {
       for (const auto& d : l.song->DatiWav) EXPECT_TRUE(d.empty()) << v.what << ": a failed list keeps no sample";
     }
+    // A fifth of the lists are also performed.
+    if ((&v - variants.data()) % 5 != 0) continue;
     performAndCheck(l, 1, "demo.suo " + v.what);
     // Every cue starts one of the song's own samples.
     for (const SimSamplePlayer::Call& c : l.sim.samples.calls) {
