@@ -1,0 +1,54 @@
+#!/usr/bin/env python3
+# The window as a real process on a private X server and session bus: a
+# performance started over the media-player protocol, then the signal; prints
+# the exit status ("exit N") or the signal that killed it ("killed N").
+#   dbus-run-session -- tests/window_signals.py FONIVAR SONG SIGNAL
+import os, signal, subprocess, sys, tempfile, time
+
+fonivar, song, sig = sys.argv[1], sys.argv[2], int(sys.argv[3])
+work = tempfile.mkdtemp()
+display_r, display_w = os.pipe()
+xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_w), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
+                        pass_fds=[display_w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+os.close(display_w)
+display = os.read(display_r, 64).decode().strip()
+env = dict(os.environ, DISPLAY=":" + display, QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="dummy")
+env.pop("WAYLAND_DISPLAY", None)
+child = subprocess.Popen([fonivar, song], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+
+def run(*args):
+    return subprocess.run(args, env=env, capture_output=True, text=True, timeout=10).stdout.strip()
+
+
+def until(test, what):
+    for _ in range(150):
+        if test():
+            return
+        if child.poll() is not None:
+            break
+        time.sleep(0.1)
+    print("no " + what)
+    sys.exit(1)
+
+
+# The About box comes first; the player is on the bus once it is closed.
+def listed():
+    if "fonivar" in run("playerctl", "--list-all").split():
+        return True
+    if run("xdotool", "search", "--onlyvisible", "--name", "Fonivar for Windows"):
+        run("xdotool", "key", "Return")
+    return False
+
+
+try:
+    until(listed, "player on the bus")
+    run("playerctl", "--player=fonivar", "play")
+    until(lambda: run("playerctl", "--player=fonivar", "status") == "Playing", "performance")
+    child.send_signal(sig)
+    child.wait(timeout=20)
+    print(("killed %d" % -child.returncode) if child.returncode < 0 else ("exit %d" % child.returncode))
+finally:
+    if child.poll() is None:
+        child.kill()
+    xvfb.kill()
