@@ -17,13 +17,23 @@ uint8_t MidiSongSpeaker::Suona() {
   bool fermato = false;
   do {
     bool inMano = parti(tipo, status, primo, secondo);
-    while (inMano) {
-      float secondi = Dovuto(IndiceTempo, TickAttuale);
-      if (Saltando) Saltando = Voci->CheckForward(secondi);
-      if (dispatch(secondi, tipo, status, primo, secondo)) {
-        fermato = true;
-        break;
+    for (;;) {
+      while (inMano) {
+        float secondi = Dovuto(IndiceTempo, TickAttuale);
+        if (Saltando) Saltando = Voci->CheckForward(secondi);
+        if (dispatch(secondi, tipo, status, primo, secondo)) {
+          fermato = true;
+          break;
+        }
+        inMano = Prossimo(TickAttuale, tipo, status, primo, secondo, testo_, sizeof testo_);
       }
+      if (fermato || !Ripeti) break;
+      // A song that repeats ends at its last tick, the rest before it
+      // included; a jump back during that wait rewinds the store and the
+      // walk goes on.
+      uint8_t r = Voci->Aspetta(Dovuto(IndiceTempo, TickMassimo));
+      if (r == 1) fermato = true;
+      if (r != 2) break;
       inMano = Prossimo(TickAttuale, tipo, status, primo, secondo, testo_, sizeof testo_);
     }
   } while (!fermato && daCapo());

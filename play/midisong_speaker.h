@@ -50,8 +50,8 @@ class MidiSongSpeaker : public MidiSongWave {
   // The start of a performance, and of each repetition: the store rewound,
   // the first event read into the holders, the tempo shown.
   bool parti(uint8_t& tipo, uint8_t& status, uint8_t& primo, uint8_t& secondo);
-  // At the song's end: true when it is to start again (Ripeti, and no stop
-  // request after one pump), with a new polyphony and clock.
+  // After the song's end: true when it is to start again (Ripeti, and no
+  // stop request after one pump), with a new polyphony and clock.
   bool daCapo();
 
   char testo_[CapacitaTesto] = {};

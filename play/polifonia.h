@@ -33,6 +33,9 @@ class Polifonia {
   // As Add, then drops the held entry of nota (moved as in Add) and canale.
   // Returns at once when no note is held.
   uint8_t Remove(float secondi, uint8_t nota, uint8_t canale);
+  // Waits until secondi on the clock, sounding the held notes: 0 reached, 1
+  // stop requested, 2 reposition requested (already cleared).
+  uint8_t Aspetta(float secondi) { return attendi(secondi); }
   // One pass over the held notes, one tone each, handling pending events
   // before each tone. 0 pass done, 1 stop requested, 2 reposition requested.
   uint8_t Cicla();

@@ -717,13 +717,16 @@ struct HeldNotesChecker : ToneGenerator {
   void setAction(int a) override {
     ++tones;
     const Polifonia& v = *song->Voci;
-    uint32_t t = time.nowMs() - v.Inizio;
-    uint32_t late = uint32_t(v.NumeroNote + 2) * 15;
+    // In song time, and the score's notes at the transposition in force.
+    uint32_t t = MidiSong::MsCanzone(time.nowMs() - v.Inizio, v.Percento);
+    uint32_t late = MidiSong::MsCanzone(uint32_t(v.NumeroNote + 2) * 15, v.Percento) + 1;
     for (int i = 1; i <= v.NumeroNote; ++i) {
       uint8_t n = v.NoteTenute[i], c = v.CanaliNote[i];
       bool found = false;
       for (const Nota& s : score)
-        if (s.note == n && s.channel == c && s.onMs <= t && t <= s.offMs + late) found = true;
+        if (MidiSong::TastoTrasposto(c, s.note, song->Semitoni) == n && s.channel == c && s.onMs <= t &&
+            t <= s.offMs + late)
+          found = true;
       if (!found || song->Canali[c] == 0)
         faults.push_back("song time " + std::to_string(t) + ": note " + std::to_string(n) + " channel " +
                          std::to_string(c) + (found ? " muted" : " not in the score"));
@@ -732,21 +735,28 @@ struct HeldNotesChecker : ToneGenerator {
   }
 };
 
+// A random score of 160 notes on four channels (first to first + 3), never
+// two of the same note and channel at once.
+std::vector<HeldNotesChecker::Nota> randomScore(std::mt19937& rng, uint8_t first = 0) {
+  auto pick = [&](uint32_t lo, uint32_t hi) { return std::uniform_int_distribution<uint32_t>(lo, hi)(rng); };
+  std::vector<HeldNotesChecker::Nota> score;
+  while (score.size() < 160) {
+    HeldNotesChecker::Nota n{uint8_t(pick(40, 52)), uint8_t(first + pick(0, 3)), pick(0, 60000), 0};
+    n.offMs = n.onMs + pick(100, 2500);
+    bool overlaps = false;
+    for (const auto& s : score)
+      if (s.note == n.note && s.channel == n.channel && n.onMs <= s.offMs + 1 && s.onMs <= n.offMs + 1)
+        overlaps = true;
+    if (!overlaps) score.push_back(n);
+  }
+  return score;
+}
+
 TEST(SpeakerNoStuckNotes, RandomScriptsOfSeeksMutesSolosAndStops) {
   for (uint32_t seed = 1; seed <= 6; ++seed) {
     std::mt19937 rng(seed);
     auto pick = [&](uint32_t lo, uint32_t hi) { return std::uniform_int_distribution<uint32_t>(lo, hi)(rng); };
-    // Notes on four channels, never two of the same note and channel at once.
-    std::vector<HeldNotesChecker::Nota> score;
-    while (score.size() < 160) {
-      HeldNotesChecker::Nota n{uint8_t(pick(40, 52)), uint8_t(pick(0, 3)), pick(0, 60000), 0};
-      n.offMs = n.onMs + pick(100, 2500);
-      bool overlaps = false;
-      for (const auto& s : score)
-        if (s.note == n.note && s.channel == n.channel && n.onMs <= s.offMs + 1 && s.onMs <= n.offMs + 1)
-          overlaps = true;
-      if (!overlaps) score.push_back(n);
-    }
+    std::vector<HeldNotesChecker::Nota> score = randomScore(rng);
     std::vector<Ev> events;
     for (const auto& n : score) {
       events.push_back({n.onMs, on(n.channel, n.note)});
@@ -799,4 +809,268 @@ TEST(SpeakerNoStuckNotes, RandomScriptsOfSeeksMutesSolosAndStops) {
   }
 }
 
+
+// Due times scale by 100/PERCENT; tones keep their 14 ms.
+struct SpeakerTempoCase {
+  int percento;
+  uint32_t onMs, offMs;
+};
+
+class SpeakerAtATempo : public ::testing::TestWithParam<SpeakerTempoCase> {};
+
+TEST_P(SpeakerAtATempo, NoteEventsFallDueScaledAndTonesKeepTheirLength) {
+  const SpeakerTempoCase& c = GetParam();
+  // At 100 %: on at 505 ms, off at 1005 ms (one tick late from tick -1).
+  Player p(song({{96, on(0, 69)}, {192, off(0, 69)}}, 96));
+  p.song->CambiaTempo(c.percento);
+  EXPECT_EQ(p.play(), 0);
+  ASSERT_FALSE(p.tone.tones.empty());
+  EXPECT_EQ(p.tone.tones.front().startMs, c.onMs);
+  for (const auto& t : p.tone.tones) EXPECT_EQ(t.length, 14);
+  const auto& last = p.tone.tones.back();
+  EXPECT_LT(last.startMs, c.offMs);
+  EXPECT_GE(last.startMs + 14, c.offMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SpeakerAtATempo,
+                         ::testing::Values(SpeakerTempoCase{100, 505, 1005}, SpeakerTempoCase{50, 1010, 2010},
+                                           SpeakerTempoCase{200, 253, 503}, SpeakerTempoCase{400, 127, 252}),
+                         [](const auto& info) { return "at_" + std::to_string(info.param.percento); });
+
+TEST(SpeakerAtATempo, AChordAtTwiceTheTempoIsStillAnArpeggioOf14msSlots) {
+  Player p(msSong({{0, on(0, 60)}, {0, on(0, 64)}, {0, on(0, 67)}, {840, off(0, 60)}, {840, off(0, 64)},
+                   {840, off(0, 67)}}));
+  p.song->CambiaTempo(200);
+  EXPECT_EQ(p.play(), 0);
+  const auto& tones = p.tone.tones;
+  ASSERT_EQ(tones.size(), 30u) << "420 ms of clock";
+  for (size_t i = 0; i < tones.size(); ++i) {
+    EXPECT_EQ(tones[i].frequency, tones[i % 3].frequency) << i;
+    EXPECT_NEAR(double(tones[i].startMs), 14.0 * double(i), 1.0) << i;
+  }
+}
+
+// steadySong's note k sounds from song time k * 1000 + 500.
+struct SpeakerSeekCase {
+  const char* name;
+  int percento;
+  uint32_t at;
+  bool forward;
+  int16_t shown;
+  uint32_t next;  // clock ms of the next note
+  int key;
+};
+
+class SpeakerSeekAtATempo : public ::testing::TestWithParam<SpeakerSeekCase> {};
+
+TEST_P(SpeakerSeekAtATempo, SecondsOfTheSeekAreSongSeconds) {
+  const SpeakerSeekCase& c = GetParam();
+  Player p(steadySong());
+  p.song->CambiaTempo(c.percento);
+  int16_t shown = -1;
+  p.time.at(c.at, [&] {
+    if (c.forward)
+      p.song->Forward(10);
+    else
+      p.song->Backward(10);
+    shown = p.song->LeggiSecondi();
+  });
+  p.time.at(c.next + 100, [&] { p.song->Smetti(); });
+  p.play();
+  EXPECT_EQ(shown, c.shown);
+  EXPECT_EQ(p.firstTone(c.at), c.next);
+  EXPECT_EQ(p.frequencies(c.at).front(), f(c.key));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SpeakerSeekAtATempo,
+    ::testing::Values(SpeakerSeekCase{"forward_at_200", 200, 600, true, 11, 750, 71},
+                      SpeakerSeekCase{"forward_at_50", 50, 2400, true, 11, 3000, 71},
+                      SpeakerSeekCase{"backward_at_200", 200, 12600, false, 15, 12850, 63},
+                      SpeakerSeekCase{"backward_at_50", 50, 50400, false, 15, 51400, 63}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SpeakerAtATempo, ALiveChangeGoesOnFromTheSongTimeReached) {
+  // Notes at song 500, 1500, 2500, 3500; twice as fast from 1000 ms, so
+  // 1500 sounds at 1250, 2500 at 1750, 3500 at 2250.
+  Player p(steadySong(4));
+  int16_t secondi = -1;
+  p.time.at(1000, [&] { p.song->CambiaTempo(200); });
+  p.time.at(1500, [&] { secondi = p.song->LeggiSecondi(); });
+  p.play();
+  EXPECT_EQ(p.firstTone(0), 500u);
+  EXPECT_EQ(p.firstTone(1000), 1250u);
+  EXPECT_EQ(p.firstTone(1500), 1750u);
+  EXPECT_EQ(p.firstTone(2000), 2250u);
+  EXPECT_EQ(secondi, 2);
+  for (const auto& t : p.tone.tones) EXPECT_EQ(t.length, 14);
+}
+
+struct SpeakerTransposeCase {
+  const char* name;
+  int semitoni;
+  std::vector<Ev> events;
+  std::vector<int> heard;  // notes whose tones sound, in order
+  Lines shown;
+};
+
+class SpeakerTranspose : public ::testing::TestWithParam<SpeakerTransposeCase> {};
+
+TEST_P(SpeakerTranspose, ThePitchFollowsTheMovedNote) {
+  const SpeakerTransposeCase& c = GetParam();
+  Player p(msSong(c.events));
+  p.song->Trasponi(c.semitoni);
+  EXPECT_EQ(p.play(), 0);
+  std::vector<int> heard;
+  for (int fr : p.frequencies())
+    if (heard.empty() || heard.back() != fr) heard.push_back(fr);
+  std::vector<int> expected;
+  for (int n : c.heard) expected.push_back(f(n));
+  EXPECT_EQ(heard, expected);
+  Lines notes;
+  for (const std::string& l : p.bridge.calls)
+    if (l.rfind("note", 0) == 0) notes.push_back(l);
+  EXPECT_EQ(notes, c.shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, SpeakerTranspose,
+    ::testing::Values(
+        SpeakerTransposeCase{"up_an_octave", 12, {{0, on(0, 57)}, {100, off(0, 57)}}, {69},
+                             {"noteon 0 69 100 1", "noteoff 0 0 0"}},
+        SpeakerTransposeCase{"down_and_channel_ten_stays",
+                             -3,
+                             {{0, on(9, 38)}, {100, off(9, 38)}, {200, on(1, 60)}, {300, off(1, 60)}},
+                             {38, 57},
+                             {"noteon 9 38 100 1", "noteoff 9 0 0", "noteon 1 57 100 1", "noteoff 1 0 0"}},
+        // The dropped note still waits for its time: the next one sounds at 500.
+        SpeakerTransposeCase{"off_the_keyboard_dropped_with_its_note_off",
+                             24,
+                             {{0, on(0, 110)}, {300, off(0, 110)}, {500, on(0, 100)}, {600, off(0, 100)}},
+                             {124},
+                             {"noteon 0 124 100 1", "noteoff 0 0 0"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(SpeakerTranspose, ADroppedNoteWaitsForItsTime) {
+  Player p(msSong({{300, on(0, 10)}, {400, text("dopo")}, {500, off(0, 10)}, {800, on(0, 60)}, {900, off(0, 60)}}));
+  p.song->Trasponi(-24);
+  p.play();
+  EXPECT_EQ(p.firstTone(), 800u);
+  EXPECT_EQ(p.count("testo dopo"), 1u);
+  EXPECT_EQ(p.bridge.noteOnMs, std::vector<uint32_t>{800});
+}
+
+TEST(SpeakerTranspose, ALiveChangeDropsTheHeldNotesAtTheOldPitchButTheDrums) {
+  // A chord on channel 0 and a drum on channel 10 held from 0 to 2 s; a note
+  // at 3 s. Up 2 at 1 s.
+  Player p(msSong({{0, on(0, 60)}, {0, on(0, 64)}, {0, on(9, 38)}, {2000, off(0, 60)}, {2000, off(0, 64)},
+                   {2000, off(9, 38)}, {3000, on(0, 60)}, {3100, off(0, 60)}}));
+  size_t mark = 0;
+  p.time.at(1000, [&] {
+    mark = p.bridge.calls.size();
+    p.song->Trasponi(2);
+  });
+  p.play();
+  std::vector<int> before = p.frequencies(0, 1000);
+  EXPECT_NE(std::find(before.begin(), before.end(), f(60)), before.end());
+  for (int fr : p.frequencies(1015, 2000)) EXPECT_EQ(fr, f(38)) << "only the drum sounds on";
+  EXPECT_GE(p.frequencies(1015, 2000).size(), 60u);
+  EXPECT_TRUE(p.frequencies(2015, 3000).empty());
+  EXPECT_EQ(p.firstTone(2015), 3000u);
+  for (int fr : p.frequencies(3000)) EXPECT_EQ(fr, f(62));
+  ASSERT_GT(p.bridge.calls.size(), mark);
+  EXPECT_EQ(p.bridge.calls[mark], "noteoff 0 0 0");
+}
+
+TEST(SpeakerLoop, TheSongStartsAgainUntilStopped) {
+  Player p(msSong({{0, on(0, 60)}, {400, off(0, 60)}, {1000, prog(0, 4)}}), "0 a.wav", {"a.wav"});
+  p.song->Ripeti = 1;
+  p.time.at(2200, [&] { p.song->Smetti(); });
+  EXPECT_EQ(p.play(), 0);
+  std::vector<uint32_t> starts;
+  for (const auto& n : notesHeard(p)) starts.push_back(n.first);
+  EXPECT_EQ(starts, (std::vector<uint32_t>{0, 1000, 2000}));
+  EXPECT_EQ(p.count("tempo 500000 0"), 3u);
+  EXPECT_EQ(p.count("program 0 4"), 2u);
+  // The sample starts with each pass, the one before stopped first.
+  size_t started = 0;
+  for (const auto& c : p.samples.calls) started += c.stop ? 0 : 1;
+  EXPECT_EQ(started, 3u);
+  EXPECT_LE(p.time.nowMs(), 2200u + 15);
+  EXPECT_EQ(p.song->VociAttive, 0);
+}
+
+TEST(SpeakerLoop, TheRestBeforeTheSongsEndIsKeptAndAJumpBackInItGoesOn) {
+  // A note from 0 to 400 ms and a text at 3 s: each pass lasts 3 s. At 2.5 s
+  // (2 whole seconds) a jump of 1 s back lands on 1 s: the next pass starts
+  // 2 s later.
+  struct Case {
+    const char* name;
+    bool jump;
+    uint32_t restart;
+  };
+  for (const Case& c : {Case{"rest_kept", false, 3000}, Case{"jump_back_in_the_rest", true, 4500}}) {
+    Player p(msSong({{0, on(0, 60)}, {400, off(0, 60)}, {3000, text("fine")}}));
+    p.song->Ripeti = 1;
+    if (c.jump) p.time.at(2500, [&] { p.song->Backward(1); });
+    p.time.at(c.restart + 200, [&] { p.song->Smetti(); });
+    p.play();
+    std::vector<uint32_t> starts;
+    for (const auto& n : notesHeard(p)) starts.push_back(n.first);
+    EXPECT_EQ(starts, (std::vector<uint32_t>{0, c.restart})) << c.name;
+  }
+}
+
+TEST(SpeakerLoop, ASongWithNoNoteToWaitForRepeatsUntilStopped) {
+  Player p(msSong({{0, prog(2, 1)}}));
+  p.song->Ripeti = 1;
+  p.time.at(3, [&] { p.song->Smetti(); });
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_GE(p.time.nowMs(), 3u);
+  EXPECT_LE(p.time.nowMs(), 4u);
+  EXPECT_GT(p.count("program 2 1"), 1u);
+}
+
+TEST(SpeakerNoStuckNotes, RandomScriptsAtATempoAndTranspositionWithLiveChanges) {
+  for (uint32_t seed = 21; seed <= 26; ++seed) {
+    std::mt19937 rng(seed);
+    auto pick = [&](uint32_t lo, uint32_t hi) { return std::uniform_int_distribution<uint32_t>(lo, hi)(rng); };
+    std::vector<HeldNotesChecker::Nota> score = randomScore(rng, uint8_t(seed % 2 ? 7 : 0));
+    std::vector<Ev> events;
+    for (const auto& n : score) {
+      events.push_back({n.onMs, on(n.channel, n.note)});
+      events.push_back({n.offMs, off(n.channel, n.note)});
+    }
+    Player p(msSong(events));
+    HeldNotesChecker checker(p.time, p.tone);
+    checker.song = p.song.get();
+    checker.score = score;
+    p.song->CambiaTempo(int(pick(25, 400)));
+    p.song->Trasponi(int(pick(0, 48)) - 24);
+    p.song->Ripeti = seed % 3 == 0;
+    std::string script;
+    for (int k = 0; k < 16; ++k) {
+      uint32_t at = pick(300, 50000), what = pick(0, 6), v = pick(0, 400);
+      uint8_t ch = uint8_t(pick(0, 10));
+      script += std::to_string(at) + " " + std::to_string(what) + " " + std::to_string(v) + "; ";
+      p.time.at(at, [&p, what, v, ch] {
+        switch (what) {
+          case 0: p.song->Forward(10); break;
+          case 1: p.song->Backward(30); break;
+          case 2: p.song->ToggleChan(ch, 0); break;
+          case 3: p.song->ToggleChan(ch, 1); break;
+          case 4: p.song->CambiaTempo(int(25 + v)); break;
+          default: p.song->Trasponi(int(v % 49) - 24); break;
+        }
+      });
+    }
+    uint32_t stopAt = pick(40000, 120000);
+    p.time.at(stopAt, [&p] { p.song->Smetti(); });
+    p.song->ControlloSoundz = &checker;
+    EXPECT_EQ(p.song->Suona(), 0);
+    EXPECT_GT(checker.tones, 100u) << "seed " << seed;
+    EXPECT_TRUE(checker.faults.empty()) << "seed " << seed << " script " << script << "\n" << checker.faults.front();
+    EXPECT_LE(p.time.nowMs(), stopAt + 15) << "seed " << seed;
+  }
+}
 }  // namespace
