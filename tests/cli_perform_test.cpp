@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <sstream>
 
+#include "support/random_script.h"
 #include "support/stuck_notes.h"
 #include "support/test_files.h"
 
@@ -36,18 +37,6 @@ void expectNoStuckNotes(const Lines& log, const std::string& what) {
     if (std::sscanf(l.c_str(), "%u %x %x %x", &ms, &s, &k, &v) == 4) messages.push_back(s | (k << 8) | (v << 16));
   }
   for (const std::string& s : stuckNotes(messages)) ADD_FAILURE() << what << ": " << s << " left sounding";
-}
-
-std::string randomScript(std::mt19937& rng, uint32_t lengthMs) {
-  const char* commands[] = {"fw 10", "fw 30", "bw 10", "bw 30", "fw 60", "bw 60", "mute", "unmute", "solo", "allon"};
-  std::string s;
-  for (int i = 0; i < 10; ++i) {
-    std::string c = commands[rng() % 10];
-    if (c == "mute" || c == "unmute" || c == "solo") c += " " + std::to_string(1 + rng() % 4);
-    s += std::to_string(200 + rng() % lengthMs) + " " + c + "; ";
-  }
-  if (rng() % 2) s += std::to_string(1000 + rng() % lengthMs) + " stop";
-  return s;
 }
 
 TEST(CliLog, DeviceLogShowsResetPerformanceAndStop) {
