@@ -74,9 +74,17 @@ uint8_t MidiSongBlaster::Suona() {
   bool fermato = false;
   do {
     bool inMano = parti(tipo, status, primo, secondo);
-    while (inMano) {
+    while (inMano || ProssimoEsclusivo < Esclusivi.size()) {
+      // A system-exclusive message goes after the events of its own tick.
+      if (ProssimoEsclusivo < Esclusivi.size() && (!inMano || Esclusivi[ProssimoEsclusivo].tick < TickAttuale)) {
+        if (esclusivo()) {
+          fermato = true;
+          break;
+        }
+        continue;
+      }
       float dovuto = Dovuto(IndiceTempo, TickAttuale);
-      if (Saltando && trascorsi() <= InMs(dovuto)) Saltando = 0;
+      if (Saltando && trascorsi() <= InMs(dovuto)) fineSalto();
       if (Attendi(dovuto)) {
         fermato = true;
         break;
@@ -92,6 +100,8 @@ uint8_t MidiSongBlaster::Suona() {
 bool MidiSongBlaster::parti(uint8_t& tipo, uint8_t& status, uint8_t& primo, uint8_t& secondo) {
   Saltando = 0;
   Riposiziona = 0;
+  ProssimoEsclusivo = 0;
+  volumeInSospeso_ = nullptr;
   Partenza(IndiceTempo);
   tasti_.DimenticaTutti();
   bool inMano = Prossimo(TickAttuale, tipo, status, primo, secondo, testo_.data(), testo_.size());

@@ -44,6 +44,8 @@ class MidiSongBlaster : public MidiSongWave {
   int32_t TickAttuale = 0;
   uint8_t Saltando = 0;
   uint8_t Riposiziona = 0;
+  size_t ProssimoEsclusivo = 0;  // the next system-exclusive message of the song
+  unsigned Riavvolgimenti = 0;   // jumps back so far
   int16_t IndiceTempo = 0;
   // The clock's reading at which song time reads 0, at the tempo in force.
   uint32_t Inizio = 0;
@@ -53,6 +55,13 @@ class MidiSongBlaster : public MidiSongWave {
   void invia(MidiOutputs::Handle handle, uint8_t status, uint8_t primo, uint8_t secondo);
   // Sustain off, then All Notes Off, on channel c of the open device.
   void silenzia(uint8_t c);
+  // Waits for the next system-exclusive message and sends it; while a jump
+  // is caught up, sends only the resets and keeps the latest master volume
+  // for its end. True when a stop came during the wait.
+  bool esclusivo();
+  // The end of a jump's catch-up: the master volume it passed is sent.
+  void fineSalto();
+  const Esclusivo* volumeInSospeso_ = nullptr;
   void dispatch(uint8_t tipo, uint8_t status, uint8_t primo, uint8_t secondo);
   // The start of a performance, and of each repetition: the store rewound,
   // the first event read into the holders, the tempo shown, the clock at 0.

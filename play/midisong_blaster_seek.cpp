@@ -25,6 +25,9 @@ void MidiSongBlaster::Backward(int secondi) {
   if (!Suonando) return;
   int16_t trascorsi = LeggiSecondi();
   Riavvolgi(IndiceTempo);
+  ProssimoEsclusivo = 0;
+  volumeInSospeso_ = nullptr;
+  ++Riavvolgimenti;
   Inizio = adesso();
   Forward(ObiettivoIndietro(trascorsi, secondi));
   Riposiziona = 1;

@@ -34,6 +34,11 @@ class TracciaEsclusivi {
   bool inCorso_ = false;
 };
 
+// The resets: GM System On and Off, GS reset, XG System On.
+bool EReset(const Esclusivo& e);
+// The universal master volume.
+bool EVolumeGenerale(const Esclusivo& e);
+
 // Puts messages of several tracks in tick order, keeping the order read
 // within a tick.
 void OrdinaEsclusivi(std::vector<Esclusivo>& esclusivi);

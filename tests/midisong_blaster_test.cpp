@@ -734,4 +734,63 @@ TEST(BlasterStuckNotes, RandomScriptsAtATempoAndTranspositionWithLiveChangesLeav
     expectNoStuckNotes(p.sim.midi.log);
   }
 }
+
+// ---- System-exclusive messages, on a song whose ticks are milliseconds.
+
+const Bytes kGmOn = {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+Bytes masterVolume(uint8_t msb) { return {0xF0, 0x07, 0x7F, 0x7F, 0x04, 0x01, 0x00, msb, 0xF7}; }
+
+TEST(BlasterSysex, SentAtTheirTicksAfterTheChannelMessagesThere) {
+  Player p(msSongOf({{0, kGmOn},
+                     {0, {0xB0, 0x07, 0x64}},
+                     {0, masterVolume(0x40)},
+                     {500, {0x90, 0x3C, 0x40}},
+                     {700, masterVolume(0x20)},
+                     {900, {0x80, 0x3C, 0x00}}}));
+  EXPECT_EQ(p.play(), 0);
+  EXPECT_EQ(p.music(), (Lines{"0 b0 07 64", "0 sysex f0 7e 7f 09 01 f7", "0 sysex f0 7f 7f 04 01 00 40 f7",
+                              "500 90 3c 40", "700 sysex f0 7f 7f 04 01 00 20 f7", "900 80 3c 00"}));
+}
+
+TEST(BlasterSysex, AJumpSendsTheResetsItPassesAndTheLatestMasterVolume) {
+  std::vector<Timed> events = {{0, kGmOn}, {1000, masterVolume(0x10)}, {2000, {0xF0, 0x04, 0x43, 0x10, 0x4C, 0xF7}},
+                               {3000, masterVolume(0x20)}, {4000, kGmOn}, {5000, masterVolume(0x30)},
+                               {6000, masterVolume(0x40)}};
+  for (uint32_t t = 0; t <= 20000; t += 500) events.push_back({t, {0x90, 0x3C, 0x40}});
+  struct Case {
+    const char* name;
+    bool forward;
+    Lines after;  // what the jump sends of them
+  } cases[] = {
+      // From 0.25 s to 10.25 s: the reset at 4 s, then the master volume of 6 s.
+      {"forward_past_them", true, {"sysex f0 7e 7f 09 01 f7", "sysex f0 7f 7f 04 01 00 40 f7"}},
+      // From 17.25 s back to 7 s, from the start: both resets in order, then the same volume.
+      {"back_from_the_start", false,
+       {"sysex f0 7e 7f 09 01 f7", "sysex f0 7e 7f 09 01 f7", "sysex f0 7f 7f 04 01 00 40 f7"}}};
+  for (const Case& c : cases) {
+    Player p(msSongOf(events));
+    size_t mark = 0;
+    uint32_t at = c.forward ? 250 : 17250;
+    p.sim.time.at(at, [&] {
+      mark = p.sim.midi.log.size();
+      if (c.forward)
+        p.song->Forward(10);
+      else
+        p.song->Backward(10);
+    });
+    EXPECT_EQ(p.play(), 0);
+    Lines sent;
+    for (size_t i = mark; i < p.sim.midi.log.size(); ++i)
+      if (!p.sim.midi.log[i].sysex.empty()) {
+        std::string l = "sysex";
+        char hex[4];
+        for (uint8_t b : p.sim.midi.log[i].sysex) {
+          std::snprintf(hex, sizeof hex, " %02x", b);
+          l += hex;
+        }
+        sent.push_back(l);
+      }
+    EXPECT_EQ(sent, c.after) << c.name;
+  }
+}
 }  // namespace

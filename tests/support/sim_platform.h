@@ -24,11 +24,20 @@ struct SimPlatform {
   // Every service, for a song to be built on.
   Platform platform() { return {&time, &time, &midi, &tone, &samples}; }
 
-  // The MIDI log as "MS SS PP QQ" lines.
+  // The MIDI log as "MS SS PP QQ" lines, and "MS sysex F0 ... F7" ones.
   std::vector<std::string> log() const {
     std::vector<std::string> out;
     char line[48];
     for (const auto& e : midi.log) {
+      if (!e.sysex.empty()) {
+        std::string l = std::to_string(e.ms) + " sysex";
+        for (uint8_t b : e.sysex) {
+          std::snprintf(line, sizeof line, " %02x", b);
+          l += line;
+        }
+        out.push_back(l);
+        continue;
+      }
       std::snprintf(line, sizeof line, "%u %02x %02x %02x", e.ms, e.message & 0xFF, (e.message >> 8) & 0xFF,
                     (e.message >> 16) & 0xFF);
       out.push_back(line);

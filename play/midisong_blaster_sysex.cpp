@@ -1,0 +1,27 @@
+// System-exclusive messages on the MIDI device, at their ticks.
+#include "play/midisong_blaster.h"
+
+bool MidiSongBlaster::esclusivo() {
+  const Esclusivo& e = Esclusivi[ProssimoEsclusivo];
+  unsigned giro = Riavvolgimenti;
+  float dovuto = Dovuto(IndiceTempo, e.tick);
+  if (Saltando && trascorsi() <= InMs(dovuto)) fineSalto();
+  if (Attendi(dovuto)) return true;
+  if (giro != Riavvolgimenti) return false;  // a jump back rewound the walk meanwhile
+  ++ProssimoEsclusivo;
+  if (!Saltando) {
+    Macchina.midi->longMsg(MidiOut, e.byte.data(), e.byte.size());
+  } else if (EReset(e)) {
+    volumeInSospeso_ = nullptr;  // the reset sets it anew
+    Macchina.midi->longMsg(MidiOut, e.byte.data(), e.byte.size());
+  } else if (EVolumeGenerale(e)) {
+    volumeInSospeso_ = &e;
+  }
+  return false;
+}
+
+void MidiSongBlaster::fineSalto() {
+  Saltando = 0;
+  if (volumeInSospeso_) Macchina.midi->longMsg(MidiOut, volumeInSospeso_->byte.data(), volumeInSospeso_->byte.size());
+  volumeInSospeso_ = nullptr;
+}
