@@ -1,0 +1,186 @@
+// fonivar-cli's --tempo, --transpose and --loop on log and render, as checked
+// from outside.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+
+#include "support/random_script.h"
+#include "support/stuck_notes.h"
+#include "support/test_files.h"
+
+namespace {
+using Lines = std::vector<std::string>;
+
+std::string cli() { return FONIVAR_CLI; }
+std::string demo() { return std::string(FONIVAR_SOURCE_DIR) + "/demo/demo.mid"; }
+
+Lines lines(const std::string& out) {
+  Lines l;
+  std::istringstream in(out);
+  for (std::string s; std::getline(in, s);) l.push_back(s);
+  return l;
+}
+
+Lines run(const std::string& args, int* status = nullptr) {
+  std::string out;
+  int s = runCommand(cli() + " " + args + " 2>/dev/null", &out);
+  if (status) *status = s;
+  return lines(out);
+}
+
+// The log's lines of note messages (9n or 8n), and of tones.
+Lines notes(const Lines& log) {
+  Lines out;
+  for (const std::string& l : log) {
+    unsigned ms, st, k, v;
+    if (std::sscanf(l.c_str(), "%u %x %x %x", &ms, &st, &k, &v) == 4 && (st & 0xE0) == 0x80) out.push_back(l);
+    if (l.find(" tone ") != std::string::npos) out.push_back(l);
+  }
+  return out;
+}
+
+// 96 per quarter at 120 bpm from tick 0: an A (69) on channel 1 from 1 s to
+// 2 s, a drum (38) on channel 10 at 2 s.
+std::string aSong() {
+  static std::string path = writeTempFile(
+      "options-a.mid", smf(0, 96, {timedTrack({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
+                                               {192, {0x90, 0x45, 0x64}},
+                                               {384, {0x80, 0x45, 0x00}},
+                                               {384, {0x99, 0x26, 0x64}},
+                                               {400, {0x89, 0x26, 0x00}}})}));
+  return path;
+}
+
+TEST(CliOptions, TempoAndTranspositionReachTheDeviceLog) {
+  struct Case {
+    const char* options;
+    Lines expected;
+  };
+  const Case cases[] = {
+      {"", {"1000 90 45 64", "2000 80 45 00", "2000 99 26 64", "2083 89 26 00"}},
+      {"--tempo 50", {"2000 90 45 64", "4000 80 45 00", "4000 99 26 64", "4166 89 26 00"}},
+      {"--tempo 200", {"500 90 45 64", "1000 80 45 00", "1000 99 26 64", "1042 89 26 00"}},
+      {"--transpose -12", {"1000 90 39 64", "2000 80 39 00", "2000 99 26 64", "2083 89 26 00"}},
+      {"--transpose 24 --tempo 400", {"250 90 5d 64", "500 80 5d 00", "500 99 26 64", "521 89 26 00"}},
+  };
+  for (const Case& c : cases) {
+    int status;
+    Lines log = run("log '" + aSong() + "' " + c.options, &status);
+    EXPECT_EQ(status, 0) << c.options;
+    EXPECT_EQ(notes(log), c.expected) << c.options;
+  }
+}
+
+TEST(CliOptions, OnTheSpeakerTonesFollowTheTempoAndTheMovedNote) {
+  Lines log = run("log '" + aSong() + "' --device 0 --tempo 200 --transpose -12");
+  ASSERT_FALSE(log.empty());
+  EXPECT_EQ(log.front().substr(0, log.front().find(' ')), "500");
+  // Note 57 is 439 Hz on the speaker's table; tones keep their 14 ms.
+  EXPECT_EQ(log.front(), "500 tone 439 14");
+  EXPECT_NE(std::find(log.begin(), log.end(), "514 tone 439 14"), log.end());
+  // The drum, note 38 at 146 Hz, is not moved.
+  EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::string& l) {
+    return l.find(" tone 146 14") != std::string::npos && std::stoul(l) >= 1000 && std::stoul(l) < 1050;
+  }));
+}
+
+TEST(CliOptions, LoopStartsTheSongAgainAsAtPlayUntilTheScriptStops) {
+  int status;
+  Lines log = run("log '" + aSong() + "' --loop --script '5000 stop'", &status);
+  EXPECT_EQ(status, 0);
+  Lines on;
+  for (const std::string& l : notes(log))
+    if (l.find(" 90 45 64") != std::string::npos) on.push_back(l);
+  // Each pass lasts to the song's last tick, 2083 ms.
+  EXPECT_EQ(on, (Lines{"1000 90 45 64", "3083 90 45 64"}));
+  EXPECT_EQ(std::count(log.begin(), log.end(), "2083 b0 7b 00"), 2) << "the reset's first pass and the silence";
+  EXPECT_EQ(std::count(log.begin(), log.end(), "2083 ef 00 40"), 1);
+  EXPECT_EQ(log.back(), "5000 wav stop");
+}
+
+TEST(CliOptions, BadValuesAreUsageErrorsWithTheirReason) {
+  struct Case {
+    const char* options;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"--tempo 24", "--tempo takes a percentage from 25 to 400, not '24'"},
+      {"--tempo 401", "--tempo takes a percentage from 25 to 400, not '401'"},
+      {"--tempo fast", "--tempo takes a percentage from 25 to 400, not 'fast'"},
+      {"--tempo 50%", "--tempo takes a percentage from 25 to 400, not '50%'"},
+      {"--tempo", "--tempo takes a percentage from 25 to 400, not ''"},
+      {"--transpose 25", "--transpose takes semitones from -24 to 24, not '25'"},
+      {"--transpose -25", "--transpose takes semitones from -24 to 24, not '-25'"},
+      {"--transpose 1.5", "--transpose takes semitones from -24 to 24, not '1.5'"},
+      {"--transpose", "--transpose takes semitones from -24 to 24, not ''"},
+      {"--loop", "--loop needs a stop in the script"},
+      {"--loop --script '100 fw 10'", "--loop needs a stop in the script"},
+  };
+  std::string wav = tempDir() + "/options-bad.wav";
+  for (const Case& c : cases) {
+    for (const std::string& command : {"log '" + aSong() + "' ", "render '" + aSong() + "' '" + wav + "' "}) {
+      std::string out;
+      int status = runCommand(cli() + " " + command + c.options + " 2>&1", &out);
+      EXPECT_EQ(status, 2) << command << c.options;
+      EXPECT_NE(out.find(std::string("fonivar-cli: ") + c.message), std::string::npos) << command << c.options << "\n"
+                                                                                        << out;
+    }
+  }
+  // The limits themselves are accepted.
+  for (const char* options : {"--tempo 25", "--tempo 400", "--transpose -24", "--transpose 24",
+                              "--loop --script '100 stop'"}) {
+    int status;
+    run("log '" + aSong() + "' " + options, &status);
+    EXPECT_EQ(status, 0) << options;
+  }
+}
+
+TEST(CliOptions, RenderAtHalfTempoSoundsTheNoteAtTwiceItsTime) {
+  std::string out = tempDir() + "/options-half.wav";
+  int status;
+  run("render '" + aSong() + "' '" + out + "' --device 0 --tempo 50 --transpose -12", &status);
+  ASSERT_EQ(status, 0);
+  // A 16-bit PCM WAV written by the render: find the first sample above the noise.
+  std::string bytes;
+  ASSERT_EQ(runCommand("od -An -v -t d2 -w2 -j 44 '" + out + "'", &bytes), 0);
+  Lines samples = lines(bytes);
+  size_t first = 0;
+  while (first < samples.size() && std::abs(std::stoi(samples[first])) < 300) ++first;
+  ASSERT_LT(first, samples.size()) << "silent render";
+  // Stereo at 44100 Hz: frames, not samples.
+  EXPECT_NEAR(double(first / 2) / 44100.0, 2.0, 0.003);
+}
+
+TEST(CliOptions, NoStuckNotesUnderRandomScriptsAtATempoAndTransposition) {
+  std::mt19937 rng(1212);
+  std::vector<Timed> ev;
+  for (uint32_t i = 0; i < 2000; ++i) {
+    uint8_t ch = uint8_t(6 + rng() % 5), key = uint8_t(30 + rng() % 60);
+    uint32_t at = uint32_t(i * 40 + rng() % 40);
+    ev.push_back({at, {uint8_t(0x90 + ch), key, 0x50}});
+    if (rng() % 9 == 0) ev.push_back({at, {uint8_t(0xB0 + ch), 64, uint8_t(rng() % 2 ? 127 : 0)}});
+    ev.push_back({at + 20 + uint32_t(rng() % 400), {uint8_t(0x80 + ch), key, 0x00}});
+  }
+  std::string longSong = writeTempFile("options-long.mid", smf(0, 96, {timedTrack(ev)}));
+  const char* options[] = {"--tempo 50 --transpose 7", "--tempo 250 --transpose -13", "--tempo 25 --transpose 24",
+                           "--tempo 400 --transpose -24 --loop"};
+  for (const std::string& song : {demo(), longSong}) {
+    for (const char* o : options) {
+      std::string script = randomScript(rng, 40000, ScriptShape{10, 10, true});
+      if (std::string(o).find("--loop") != std::string::npos) script += "; 90000 stop";
+      int status;
+      Lines log = run("log '" + song + "' " + o + " --script '" + script + "'", &status);
+      EXPECT_EQ(status, 0) << o << " " << script;
+      EXPECT_GT(log.size(), 200u) << o;
+      std::vector<uint32_t> messages;
+      for (const std::string& l : log) {
+        unsigned ms, s, k, v;
+        if (std::sscanf(l.c_str(), "%u %x %x %x", &ms, &s, &k, &v) == 4) messages.push_back(s | (k << 8) | (v << 16));
+      }
+      for (const std::string& s : stuckNotes(messages)) ADD_FAILURE() << song << " " << o << " " << script << ": " << s;
+    }
+  }
+}
+}  // namespace
