@@ -55,6 +55,23 @@ TEST(CliLog, DeviceLogShowsResetPerformanceAndStop) {
   EXPECT_EQ(log.back(), "1000 wav stop") << "the stop routine stops any sample";
 }
 
+TEST(CliLog, SystemExclusiveMessagesAreLoggedWholeOnTheDeviceAndNotOnTheSpeaker) {
+  Bytes t = timedTrack({{0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
+                        {96, {0x90, 0x45, 0x64}},
+                        {96, {0xF0, 0x07, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x40, 0xF7}},
+                        {192, {0x80, 0x45, 0x00}}});
+  std::string path = writeTempFile("sysex-log.mid", smf(0, 96, {t}));
+  int status;
+  Lines log = run("log '" + path + "'", &status);
+  EXPECT_EQ(status, 0);
+  ASSERT_GE(log.size(), 99u);
+  EXPECT_EQ(log[96], "5 sysex f0 7e 7f 09 01 f7");  // tick 0 falls due at 5 ms
+  EXPECT_EQ(log[97], "505 90 45 64");
+  EXPECT_EQ(log[98], "505 sysex f0 7f 7f 04 01 00 40 f7");
+  for (const std::string& l : run("log '" + path + "' --device 0", &status))
+    EXPECT_EQ(l.find("sysex"), std::string::npos) << l;
+}
+
 TEST(CliLog, SpeakerLogShowsTonesAndChordsAsArpeggios) {
   Bytes t = timedTrack({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
                         {96, {0x90, 0x3C, 0x64}},
