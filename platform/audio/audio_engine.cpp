@@ -91,6 +91,10 @@ void AudioEngine::releaseAll() {
 }
 
 void AudioEngine::apply(const Command& c) {
+  // Voices attached after this step began are seen here: their first
+  // message cannot be in the ring before them.
+  if (!voicesRendered_ && c.kind != Kind::kTone && c.kind != Kind::kSample)
+    voicesRendered_ = voicesLive_.load(std::memory_order_acquire);
   switch (c.kind) {
     case Kind::kVoice:
       if (voicesRendered_) voicesRendered_->apply(static_cast<uint32_t>(c.a));
