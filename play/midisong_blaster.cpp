@@ -74,22 +74,35 @@ uint8_t MidiSongBlaster::Suona() {
   bool fermato = false;
   do {
     bool inMano = parti(tipo, status, primo, secondo);
-    while (inMano || ProssimoEsclusivo < Esclusivi.size()) {
-      // A system-exclusive message goes after the events of its own tick.
-      if (ProssimoEsclusivo < Esclusivi.size() && (!inMano || Esclusivi[ProssimoEsclusivo].tick < TickAttuale)) {
-        if (esclusivo()) {
+    for (;;) {
+      while (inMano || ProssimoEsclusivo < Esclusivi.size()) {
+        // A system-exclusive message goes after the events of its own tick.
+        if (ProssimoEsclusivo < Esclusivi.size() && (!inMano || Esclusivi[ProssimoEsclusivo].tick < TickAttuale)) {
+          if (esclusivo()) {
+            fermato = true;
+            break;
+          }
+          continue;
+        }
+        float dovuto = Dovuto(IndiceTempo, TickAttuale);
+        if (Saltando && trascorsi() <= InMs(dovuto)) fineSalto();
+        if (Attendi(dovuto)) {
           fermato = true;
           break;
         }
-        continue;
+        dispatch(tipo, status, primo, secondo);
+        inMano = Prossimo(TickAttuale, tipo, status, primo, secondo, testo_.data(), testo_.size());
       }
-      float dovuto = Dovuto(IndiceTempo, TickAttuale);
-      if (Saltando && trascorsi() <= InMs(dovuto)) fineSalto();
-      if (Attendi(dovuto)) {
+      if (fermato || !Ripeti) break;
+      // A song that repeats ends at its last tick, the rest before it
+      // included. The wait pumps, so that a stop reaches even a song without
+      // events; a jump back during it rewinds the store and the walk goes on.
+      float fine = Dovuto(IndiceTempo, TickMassimo);
+      if (Attendi(fine)) {
         fermato = true;
         break;
       }
-      dispatch(tipo, status, primo, secondo);
+      if (trascorsi() >= InMs(fine)) break;
       inMano = Prossimo(TickAttuale, tipo, status, primo, secondo, testo_.data(), testo_.size());
     }
   } while (!fermato && daCapo());
@@ -113,10 +126,6 @@ bool MidiSongBlaster::parti(uint8_t& tipo, uint8_t& status, uint8_t& primo, uint
 
 bool MidiSongBlaster::daCapo() {
   if (!Ripeti || Fermati) return false;
-  // Each repetition pumps at least once, so that a stop reaches even a song
-  // without events.
-  pompa();
-  if (Fermati) return false;
   StopSound();
   for (uint8_t c = 0; c < 16; ++c) silenzia(c);
   passiReset(MidiOut);

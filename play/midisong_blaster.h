@@ -66,8 +66,8 @@ class MidiSongBlaster : public MidiSongWave {
   // The start of a performance, and of each repetition: the store rewound,
   // the first event read into the holders, the tempo shown, the clock at 0.
   bool parti(uint8_t& tipo, uint8_t& status, uint8_t& primo, uint8_t& secondo);
-  // At the song's end: true when it is to start again (Ripeti, and no stop
-  // request after one pump), after silencing and resetting the device.
+  // After the song's end: true when it is to start again (Ripeti, and no
+  // stop request), after silencing and resetting the device.
   bool daCapo();
   // The reset's six passes over the sixteen channels, on handle.
   void passiReset(MidiOutputs::Handle handle);

@@ -693,6 +693,28 @@ TEST(BlasterLoop, TheSongStartsAgainAsAtPlayUntilStopped) {
   EXPECT_FALSE(p.sim.midi.isOpen(0));
 }
 
+TEST(BlasterLoop, TheRestBeforeTheSongsEndIsKeptAndAJumpBackInItGoesOn) {
+  // A note from 0 to 400 ms, and the track's end at 3 s (after a meta event
+  // that is not stored): each pass lasts 3 s. At 2.5 s (2 whole seconds) a
+  // jump of 1 s back lands on 1 s: the next pass starts 2 s later.
+  struct Case {
+    const char* name;
+    bool jump;
+    uint32_t restart;
+  };
+  for (const Case& c : {Case{"rest_kept", false, 3000}, Case{"jump_back_in_the_rest", true, 4500}}) {
+    Player p(msSongOf({{0, {0x90, 60, 0x40}}, {400, {0x80, 60, 0}}, {3000, {0xFF, 0x7F, 0x00}}}));
+    ASSERT_EQ(p.song->TickMassimo, 3000);
+    p.song->Ripeti = 1;
+    if (c.jump) p.sim.time.at(2500, [&] { p.song->Backward(1); });
+    p.sim.time.at(c.restart + 200, [&] { p.song->Smetti(); });
+    EXPECT_EQ(p.play(), 0);
+    std::vector<uint32_t> notes;
+    for (const auto& n : noteOns(p)) notes.push_back(n.first);
+    EXPECT_EQ(notes, (std::vector<uint32_t>{0, c.restart})) << c.name;
+  }
+}
+
 TEST(BlasterLoop, ASongWithoutEventsRepeatsUntilStoppedAndTheStopIsHeard) {
   Player p(song1({}));
   p.song->Ripeti = 1;
