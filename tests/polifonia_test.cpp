@@ -368,4 +368,54 @@ TEST(PolifoniaNotes, FrequencyIsComputedWhenTheNoteIsAdded) {
   EXPECT_FALSE(b.tone.tones.empty());
 }
 
+
+TEST(PolifoniaClock, AtATempoTheClockReadsSongTimeAndAChangeGoesOnFromThere) {
+  Bench b;
+  b.voci->CambiaTempo(200);
+  b.time.advanceMs(1000);
+  EXPECT_EQ(b.voci->LeggiSecondi(), 2);
+  EXPECT_EQ(b.voci->CheckForward(1.999f), 1);
+  EXPECT_EQ(b.voci->CheckForward(2.0f), 0);
+  // Ten song seconds ahead whatever the tempo: 5 s of clock at 200 %.
+  b.voci->Forward(10);
+  EXPECT_EQ(b.voci->LeggiSecondi(), 12);
+  b.voci->CambiaTempo(50);
+  EXPECT_EQ(b.voci->LeggiSecondi(), 12) << "a change keeps the song time reached";
+  b.time.advanceMs(2000);
+  EXPECT_EQ(b.voci->LeggiSecondi(), 13);
+  // A wait for song time 14 s ends 2 s of clock later; tones keep 14 ms.
+  b.voci->Add(0.0f, 60, 0);
+  b.voci->Remove(14.0f, 60, 0);
+  EXPECT_GE(b.time.nowMs(), 5000u);
+  EXPECT_LT(b.time.nowMs(), 5015u);
+  for (const auto& t : b.tone.tones) EXPECT_EQ(t.length, 14);
+  b.voci->CambiaTempo(1000);
+  EXPECT_EQ(b.voci->Percento, 400) << "clamped";
+}
+
+TEST(PolifoniaNotes, NotesMoveByTheSongsTranspositionWhenTheyFallDue) {
+  struct Case {
+    const char* name;
+    int prima, durante;  // the song's transposition before the wait and set during it
+    uint8_t nota, canale;
+    std::vector<int> held;
+  };
+  const Case cases[] = {
+      {"up", 5, 5, 60, 0, {65}},
+      {"changed_during_the_wait", 5, -2, 60, 0, {58}},
+      {"channel_ten_stays", 5, 5, 38, 9, {38}},
+      {"off_the_keyboard_not_held", 12, 12, 120, 0, {}},
+  };
+  for (const Case& c : cases) {
+    Bench b;
+    b.song->Semitoni = int8_t(c.prima);
+    b.time.at(50, [&] { b.song->Semitoni = int8_t(c.durante); });
+    EXPECT_EQ(b.voci->Add(0.1f, c.nota, c.canale), 0) << c.name;
+    EXPECT_GE(b.time.nowMs(), 100u) << c.name << ": waited";
+    EXPECT_EQ(b.held(), c.held) << c.name;
+    // Its note-off finds it at the same shift.
+    EXPECT_EQ(b.voci->Remove(0.2f, c.nota, c.canale), 0) << c.name;
+    EXPECT_EQ(b.held(), std::vector<int>{}) << c.name;
+  }
+}
 }  // namespace
