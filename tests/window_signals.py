@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
 # The window as a real process on a private X server and session bus: a
 # performance started over the media-player protocol, then the signal; prints
-# the exit status ("exit N") or the signal that killed it ("killed N").
-#   dbus-run-session -- tests/window_signals.py FONIVAR SONG SIGNAL
+# the exit status ("exit N") or the signal that killed it ("killed N"). With
+# "about", the signal comes while the About box is up, before the window
+# takes the signals over.
+#   dbus-run-session -- tests/window_signals.py FONIVAR SONG SIGNAL [about]
 import os, signal, subprocess, sys, tempfile, time
 
 fonivar, song, sig = sys.argv[1], sys.argv[2], int(sys.argv[3])
+about = sys.argv[4:] == ["about"]
 work = tempfile.mkdtemp()
 display_r, display_w = os.pipe()
 xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_w), "-screen", "0", "800x600x24", "-nolisten", "tcp"],
@@ -41,13 +44,26 @@ def listed():
     return False
 
 
+def finish():
+    try:
+        child.wait(timeout=20)
+    except subprocess.TimeoutExpired:
+        print("still running")
+        return
+    print(("killed %d" % -child.returncode) if child.returncode < 0 else ("exit %d" % child.returncode))
+
+
 try:
+    if about:
+        until(lambda: run("xdotool", "search", "--onlyvisible", "--name", "Fonivar for Windows"), "About box")
+        child.send_signal(sig)
+        finish()
+        sys.exit(0)
     until(listed, "player on the bus")
     run("playerctl", "--player=fonivar", "play")
     until(lambda: run("playerctl", "--player=fonivar", "status") == "Playing", "performance")
     child.send_signal(sig)
-    child.wait(timeout=20)
-    print(("killed %d" % -child.returncode) if child.returncode < 0 else ("exit %d" % child.returncode))
+    finish()
 finally:
     if child.poll() is None:
         child.kill()

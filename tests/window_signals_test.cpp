@@ -26,12 +26,17 @@ TEST(WindowSignals, EachEndsAPerformanceWith128PlusTheSignal) {
     ev.push_back({i * 48 + 24, {0x80, uint8_t(60 + i % 12), 0}});
   }
   const std::string song = writeTempFile("window.mid", smf(0, 96, {timedTrack(ev)}));
-  for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT}) {
+  auto run = [&](int signal, const char* when) {
     std::string out;
     runCommand("dbus-run-session -- python3 '" FONIVAR_SOURCE_DIR "/tests/window_signals.py' '" + fonivar() + "' '" +
-                   song + "' " + std::to_string(signal) + " 2>/dev/null",
+                   song + "' " + std::to_string(signal) + " " + when + " 2>/dev/null",
                &out);
-    EXPECT_EQ(out, "exit " + std::to_string(128 + signal) + "\n") << signal;
-  }
+    return out;
+  };
+  for (int signal : {SIGTERM, SIGHUP, SIGQUIT, SIGINT})
+    EXPECT_EQ(run(signal, ""), "exit " + std::to_string(128 + signal) + "\n") << signal;
+  // Before the window owns the signals the default ends the program: the
+  // audio library, started by then, must not have taken SIGTERM over.
+  EXPECT_EQ(run(SIGTERM, "about"), "killed " + std::to_string(SIGTERM) + "\n");
 }
 }  // namespace
