@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -12,6 +13,7 @@ namespace {
 // rate of a few hertz would make a short image minutes long when resampled.
 constexpr int kRateMin = 1000;
 constexpr int kRateMax = 768000;
+constexpr float kFloatLimit = 16.0f;
 
 // Runs data through one SDL converter; false on failure. padFrames of
 // silence (stereo float input only) follow the data, because the resampler
@@ -90,9 +92,11 @@ std::unique_ptr<DecodedSample> decodeWav(const uint8_t* image, uint32_t size, in
   SDL_FreeWAV(pcm);
   if (!ok) return nullptr;
   // A float image may hold infinities or NaNs, which would spread through the
-  // resampler and the mix: they are silence.
+  // resampler and the mix: they are silence. Values far beyond full scale,
+  // which the resampler would sum past the largest float, are clipped 24 dB
+  // over it.
   for (float& v : stereo)
-    if (!std::isfinite(v)) v = 0.0f;
+    v = std::isfinite(v) ? std::clamp(v, -kFloatLimit, kFloatLimit) : 0.0f;
   auto sample = std::make_unique<DecodedSample>();
   if (spec.freq == rate) {
     sample->frames = std::move(stereo);
