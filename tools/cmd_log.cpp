@@ -1,6 +1,7 @@
 // fonivar-cli log FILE [--device 0|1] [--script S] [--tempo PERCENT]
 // [--transpose N] [--loop]: the performance on the simulated clock, one line
-// per message, tone or sample cue.
+// per message, tone or sample cue. The synthesizer's options are accepted and
+// change nothing: the log records what is sent, not what is heard.
 #include <cstdio>
 
 #include "platform/errore.h"
@@ -71,7 +72,8 @@ int cmdLog(int argc, char** argv) {
   if (!leggiOpzioni(argc, argv, true, o) || o.posizionali.size() != 1 || o.device > 1) {
     std::fprintf(stderr,
                  "usage: fonivar-cli log FILE [--device 0|1] [--script S]\n"
-                 "       [--tempo PERCENT] [--transpose N] [--loop]\n");
+                 "       [--tempo PERCENT] [--transpose N] [--loop]\n"
+                 "       [--soundfont FILE]... [--no-effects] [--gain G]\n");
     return 2;
   }
   if (ripeteSenzaFine(o)) {

@@ -19,11 +19,14 @@
 #include "tools/console_interfaccia.h"
 #include "tools/options.h"
 #include "tools/song_loading.h"
+#include "tools/synth_scelta.h"
 #include "tools/tasti_esecuzione.h"
 #include "tools/terminal_interfaccia.h"
 
 namespace {
-const char kUso[] = "usage: fonivar-cli play FILE [--device K]\n";
+const char kUso[] =
+    "usage: fonivar-cli play FILE [--device K] [--tempo PERCENT] [--transpose N] [--loop]\n"
+    "       [--soundfont FILE]... [--no-effects] [--gain G]\n";
 
 // The console's one-second timer: refreshes the elapsed time while the
 // performance pumps; on a terminal it also reads the keys.
@@ -99,6 +102,7 @@ int cmdPlay(int argc, char** argv) {
   ConsolePresenter presenter(true);
   PresenterInUso inUso(presenter);
   RealPlatform machine;
+  machine.synth().setOptions(opzioniSynth(o));
   machine.pump().listen();  // a signal while loading stops the performance at its start
   Platform p = machine.platform();
   std::unique_ptr<FileMidi> registratore;

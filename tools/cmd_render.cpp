@@ -1,6 +1,6 @@
 // fonivar-cli render FILE OUT.wav [--device 0|1] [--script S] [--tempo
-// PERCENT] [--transpose N] [--loop]: the performance on the simulated clock,
-// written to a WAV file.
+// PERCENT] [--transpose N] [--loop] [--soundfont FILE]... [--no-effects]
+// [--gain G]: the performance on the simulated clock, written to a WAV file.
 #include <cstdio>
 
 #include "platform/errore.h"
@@ -9,13 +9,15 @@
 #include "tools/console_interfaccia.h"
 #include "tools/options.h"
 #include "tools/song_loading.h"
+#include "tools/synth_scelta.h"
 
 int cmdRender(int argc, char** argv) {
   Opzioni o;
   if (!leggiOpzioni(argc, argv, true, o) || o.posizionali.size() != 2 || o.device > 1) {
     std::fprintf(stderr,
                  "usage: fonivar-cli render FILE OUT.wav [--device 0|1] [--script S]\n"
-                 "       [--tempo PERCENT] [--transpose N] [--loop]\n");
+                 "       [--tempo PERCENT] [--transpose N] [--loop]\n"
+                 "       [--soundfont FILE]... [--no-effects] [--gain G]\n");
     return 2;
   }
   if (ripeteSenzaFine(o)) {
@@ -30,6 +32,7 @@ int cmdRender(int argc, char** argv) {
     std::fprintf(stderr, "fonivar-cli: cannot write '%s'\n", o.posizionali[1].c_str());
     return 1;
   }
+  render.synth().setOptions(opzioniSynth(o));
   const Platform macchina = render.platform();
   ConsoleInterfaccia schermo(stderr, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;

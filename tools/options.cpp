@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -11,6 +12,15 @@ bool numero(const char* testo, int lo, int hi, int& valore) {
   long v = std::strtol(testo, &end, 10);
   if (end == testo || *end != '\0' || v < lo || v > hi) return false;
   valore = static_cast<int>(v);
+  return true;
+}
+
+// A whole decimal number, fractions allowed, from lo to hi.
+bool decimale(const char* testo, float lo, float hi, float& valore) {
+  char* end = nullptr;
+  double v = std::strtod(testo, &end);
+  if (end == testo || *end != '\0' || !std::isfinite(v) || v < lo || v > hi) return false;
+  valore = static_cast<float>(v);
   return true;
 }
 }  // namespace
@@ -45,6 +55,20 @@ bool leggiOpzioni(int argc, char** argv, bool allowScript, Opzioni& o) {
       }
     } else if (std::strcmp(argv[i], "--loop") == 0) {
       o.loop = true;
+    } else if (std::strcmp(argv[i], "--soundfont") == 0) {
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+        std::fprintf(stderr, "fonivar-cli: --soundfont takes a file\n");
+        return false;
+      }
+      o.soundFonts.push_back(argv[++i]);
+    } else if (std::strcmp(argv[i], "--no-effects") == 0) {
+      o.effects = false;
+    } else if (std::strcmp(argv[i], "--gain") == 0) {
+      const char* v = i + 1 < argc ? argv[++i] : "";
+      if (!decimale(v, 0.0f, 10.0f, o.gain)) {
+        std::fprintf(stderr, "fonivar-cli: --gain takes a number from 0 to 10, not '%s'\n", v);
+        return false;
+      }
     } else if (argv[i][0] == '-' && argv[i][1] == '-') {
       std::fprintf(stderr, "fonivar-cli: unknown option '%s'\n", argv[i]);
       return false;

@@ -12,10 +12,14 @@ struct Opzioni {
   int tempo = 100;  // --tempo: percent of the song's tempo
   int transpose = 0;  // --transpose: semitones
   bool loop = false;  // --loop
+  std::vector<std::string> soundFonts;  // --soundfont, in the order given
+  bool effects = true;  // off with --no-effects
+  float gain = -1.0f;  // --gain (0 to 10); negative: the synthesizer's own
 };
 
 // Reads "--device K", "--script S", "--tempo PERCENT" (25 to 400),
-// "--transpose N" (-24 to 24) and "--loop" among positional arguments; false
+// "--transpose N" (-24 to 24), "--loop", "--soundfont FILE" (repeatable),
+// "--no-effects" and "--gain G" (0 to 10) among positional arguments; false
 // after printing the reason on standard error. allowScript: whether
 // --script is accepted.
 bool leggiOpzioni(int argc, char** argv, bool allowScript, Opzioni& o);

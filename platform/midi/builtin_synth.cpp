@@ -3,20 +3,27 @@
 #include "platform/audio/audio_engine.h"
 #include "platform/midi/fluid_synth_source.h"
 
-BuiltinSynth::BuiltinSynth(AudioEngine& engine)
-    : engine_(engine), soundFonts_(FluidSynthSource::defaultSoundFonts()) {}
+BuiltinSynth::BuiltinSynth(AudioEngine& engine) : engine_(engine) {
+  options_.search = FluidSynthSource::defaultSoundFonts();
+}
 
 BuiltinSynth::~BuiltinSynth() = default;
 
 void BuiltinSynth::setOptions(std::vector<std::string> soundFonts, bool effects) {
-  soundFonts_ = std::move(soundFonts);
-  effects_ = effects;
+  options_ = FluidSynthSource::Options();
+  options_.search = std::move(soundFonts);
+  options_.effects = effects;
+}
+
+void BuiltinSynth::setOptions(FluidSynthSource::Options options) {
+  if (options.stack.empty() && options.search.empty()) options.search = FluidSynthSource::defaultSoundFonts();
+  options_ = std::move(options);
 }
 
 MidiOutputs::OpenResult BuiltinSynth::open() {
   if (open_) return MidiOutputs::kAllocated;
   if (!voices_) {
-    std::unique_ptr<FluidSynthSource> voices = FluidSynthSource::create(AudioEngine::kRate, soundFonts_, effects_);
+    std::unique_ptr<FluidSynthSource> voices = FluidSynthSource::create(AudioEngine::kRate, options_);
     if (!voices || !engine_.attachVoices(voices.get())) return MidiOutputs::kNoMemory;
     voices_ = std::move(voices);
   }
@@ -38,3 +45,7 @@ void BuiltinSynth::close() {
 }
 
 std::string BuiltinSynth::soundFont() const { return voices_ ? voices_->soundFont() : std::string(); }
+
+std::vector<std::string> BuiltinSynth::soundFonts() const {
+  return voices_ ? voices_->soundFonts() : std::vector<std::string>();
+}

@@ -1,7 +1,6 @@
 #pragma once
 // MIDI device 0, the built-in General MIDI synthesizer. It owns FluidSynth,
-// built at the first open from the first SoundFont that loads and kept for
-// its life, and hands its voices to the audio engine, which renders them at
+// built at the first open with its SoundFonts and kept for its life, and hands its voices to the audio engine, which renders them at
 // the frames its messages are stamped with. The engine's driver must stop
 // before this object goes (the engine renders the voices until then).
 #include <cstdint>
@@ -9,10 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/midi/fluid_synth_source.h"
 #include "platform/midi_outputs.h"
 
 class AudioEngine;
-class FluidSynthSource;
 
 class BuiltinSynth {
  public:
@@ -23,6 +22,9 @@ class BuiltinSynth {
 
   // SoundFonts tried at the first open, and reverb/chorus; set before it.
   void setOptions(std::vector<std::string> soundFonts, bool effects);
+  // The whole set-up of the first open; the default search when its stack is
+  // empty and its search too.
+  void setOptions(FluidSynthSource::Options options);
   // kAllocated when open already; kNoMemory when the synthesizer or its
   // SoundFont cannot be set up, or the engine renders other voices already
   // (tried again at the next open).
@@ -33,13 +35,15 @@ class BuiltinSynth {
   void longMsg(const uint8_t* message, size_t size);
   // Releases every voice, pedals lifted; they ring out. Harmless when closed.
   void close();
-  // The SoundFont in use; empty until an open has built the synthesizer.
+  // The SoundFont in use (the winning one of a stack); empty until an open
+  // has built the synthesizer.
   std::string soundFont() const;
+  // Every SoundFont in use, the winning one first.
+  std::vector<std::string> soundFonts() const;
 
  private:
   AudioEngine& engine_;
-  std::vector<std::string> soundFonts_;
-  bool effects_ = true;
+  FluidSynthSource::Options options_;
   std::unique_ptr<FluidSynthSource> voices_;
   bool open_ = false;
 };

@@ -2,9 +2,13 @@
 
 #include <fluidsynth.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
+
+#include "platform/errore.h"
+#include "platform/midi/soundfont_search.h"
 
 namespace {
 constexpr int kMaxFrames = 1024;
@@ -19,15 +23,26 @@ void quietFluidSynth() {
   fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
   fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
 }
-// True when path starts like a SoundFont 2 file ("RIFF" size "sfbk"). Other
-// files never reach FluidSynth, whose other loaders would complain.
-bool looksLikeSoundFont(const std::string& path) {
+enum class Testa { kSoundFont, kMancante, kIlleggibile, kAltro };
+
+// Whether path starts like a SoundFont 2 or 3 file ("RIFF" size "sfbk").
+// Other files never reach FluidSynth, whose other loaders would complain.
+Testa testaSoundFont(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
+  if (!f) return errno == ENOENT ? Testa::kMancante : Testa::kIlleggibile;
   char head[12] = {};
   size_t n = std::fread(head, 1, sizeof head, f);
+  bool errore = std::ferror(f) != 0;
   std::fclose(f);
-  return n == sizeof head && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
+  if (errore) return Testa::kIlleggibile;
+  bool sf = n == sizeof head && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
+  return sf ? Testa::kSoundFont : Testa::kAltro;
+}
+
+std::string messaggioSoundFont(Testa t, const std::string& path) {
+  if (t == Testa::kMancante) return "Non esiste il SoundFont " + path;
+  if (t == Testa::kIlleggibile) return "Errore nella lettura del SoundFont " + path;
+  return "Il file " + path + " non è un SoundFont";
 }
 }  // namespace
 
@@ -43,15 +58,19 @@ struct FluidSynthSource::Impl {
   }
 };
 
-const std::vector<std::string>& FluidSynthSource::defaultSoundFonts() {
-  static const std::vector<std::string> paths = {"/usr/share/sounds/sf2/default-GM.sf2",
-                                                 "/usr/share/sounds/sf2/TimGM6mb.sf2"};
-  return paths;
-}
+std::vector<std::string> FluidSynthSource::defaultSoundFonts() { return searchSoundFonts(); }
 
 std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const std::vector<std::string>& paths,
                                                            bool effects) {
+  Options options;
+  options.search = paths;
+  options.effects = effects;
+  return create(rate, options);
+}
+
+std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const Options& options) {
   quietFluidSynth();
+  const bool effects = options.effects;
   auto impl = std::make_unique<Impl>();
   impl->settings = new_fluid_settings();
   if (!impl->settings) return nullptr;
@@ -60,20 +79,41 @@ std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const std::
   fluid_settings_setint(impl->settings, "synth.threadsafe-api", 0);
   fluid_settings_setint(impl->settings, "synth.reverb.active", effects ? 1 : 0);
   fluid_settings_setint(impl->settings, "synth.chorus.active", effects ? 1 : 0);
+  if (options.gain >= 0) fluid_settings_setnum(impl->settings, "synth.gain", options.gain);
   impl->synth = new_fluid_synth(impl->settings);
   if (!impl->synth) return nullptr;
   impl->gain = fluid_synth_get_gain(impl->synth);
-  for (const std::string& path : paths) {
-    if (!looksLikeSoundFont(path)) continue;
-    if (fluid_synth_sfload(impl->synth, path.c_str(), 1) != FLUID_FAILED) {
-      return std::unique_ptr<FluidSynthSource>(new FluidSynthSource(std::move(impl), path));
+  if (options.stack.empty()) {
+    for (const std::string& path : options.search) {
+      if (testaSoundFont(path) != Testa::kSoundFont) continue;
+      if (fluid_synth_sfload(impl->synth, path.c_str(), 1) != FLUID_FAILED) {
+        return std::unique_ptr<FluidSynthSource>(new FluidSynthSource(std::move(impl), {path}));
+      }
     }
+    return nullptr;
   }
-  return nullptr;
+  // FluidSynth looks in the SoundFont loaded last first: the stack loads
+  // from its bottom. The reports come in the order the files were named.
+  const std::vector<std::string>& stack = options.stack;
+  std::vector<Testa> esiti(stack.size());
+  for (size_t i = 0; i < stack.size(); ++i) esiti[i] = testaSoundFont(stack[i]);
+  for (size_t i = stack.size(); i-- > 0;) {
+    if (esiti[i] == Testa::kSoundFont && fluid_synth_sfload(impl->synth, stack[i].c_str(), 1) == FLUID_FAILED)
+      esiti[i] = Testa::kAltro;
+  }
+  std::vector<std::string> loaded;
+  for (size_t i = 0; i < stack.size(); ++i) {
+    if (esiti[i] == Testa::kSoundFont)
+      loaded.push_back(stack[i]);
+    else
+      ErroreMsg(messaggioSoundFont(esiti[i], stack[i]).c_str(), "Errore");
+  }
+  if (loaded.empty()) return nullptr;
+  return std::unique_ptr<FluidSynthSource>(new FluidSynthSource(std::move(impl), std::move(loaded)));
 }
 
-FluidSynthSource::FluidSynthSource(std::unique_ptr<Impl> impl, std::string soundFont)
-    : impl_(std::move(impl)), soundFont_(std::move(soundFont)) {}
+FluidSynthSource::FluidSynthSource(std::unique_ptr<Impl> impl, std::vector<std::string> soundFonts)
+    : impl_(std::move(impl)), soundFonts_(std::move(soundFonts)) {}
 
 FluidSynthSource::~FluidSynthSource() = default;
 

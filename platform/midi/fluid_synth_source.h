@@ -11,12 +11,25 @@
 
 class FluidSynthSource : public VoiceSource {
  public:
-  // SoundFonts tried in order.
-  static const std::vector<std::string>& defaultSoundFonts();
+  // The default search of the machine's SoundFonts, tried in order.
+  static std::vector<std::string> defaultSoundFonts();
 
-  // A synthesizer at rate Hz with the first SoundFont of paths that loads;
-  // nullptr when none loads or the synthesizer cannot be made. effects
-  // switches reverb and chorus.
+  struct Options {
+    // The chosen SoundFonts, a stack: where two define the same preset, the
+    // first named wins. Each that cannot be read or is not a SoundFont is
+    // reported through ErroreMsg and left out. Empty: search is used.
+    std::vector<std::string> stack;
+    // Tried in order when stack is empty; the first that loads is used, the
+    // others are passed over quietly.
+    std::vector<std::string> search;
+    bool effects = true;  // reverb and chorus
+    float gain = -1.0f;  // FluidSynth's gain, 0 to 10; negative: FluidSynth's own
+  };
+
+  // A synthesizer at rate Hz with the SoundFonts of options; nullptr when
+  // none loads or the synthesizer cannot be made.
+  [[nodiscard]] static std::unique_ptr<FluidSynthSource> create(int rate, const Options& options);
+  // The first SoundFont of paths that loads.
   [[nodiscard]] static std::unique_ptr<FluidSynthSource> create(int rate, const std::vector<std::string>& paths,
                                                                 bool effects = true);
   ~FluidSynthSource() override;
@@ -31,11 +44,13 @@ class FluidSynthSource : public VoiceSource {
   void render(float* left, float* right, int frames) override;
   bool sounding() const override;
 
-  const std::string& soundFont() const { return soundFont_; }
+  // The SoundFonts loaded, the winning one first.
+  const std::vector<std::string>& soundFonts() const { return soundFonts_; }
+  const std::string& soundFont() const { return soundFonts_.front(); }
 
  private:
   struct Impl;
-  explicit FluidSynthSource(std::unique_ptr<Impl> impl, std::string soundFont);
+  explicit FluidSynthSource(std::unique_ptr<Impl> impl, std::vector<std::string> soundFonts);
   std::unique_ptr<Impl> impl_;
-  std::string soundFont_;
+  std::vector<std::string> soundFonts_;
 };

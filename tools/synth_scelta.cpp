@@ -1,0 +1,12 @@
+#include "tools/synth_scelta.h"
+
+#include "platform/midi/soundfont_search.h"
+
+FluidSynthSource::Options opzioniSynth(const Opzioni& o) {
+  FluidSynthSource::Options s;
+  s.stack = soundFontStack(o.soundFonts);
+  if (s.stack.empty()) s.search = FluidSynthSource::defaultSoundFonts();
+  s.effects = o.effects;
+  s.gain = o.gain;
+  return s;
+}
