@@ -1,9 +1,11 @@
-// fonivar-cli render FILE OUT.wav [--device 0|1] [--script S] [--tempo
-// PERCENT] [--transpose N] [--loop] [--soundfont FILE]... [--no-effects]
-// [--gain G]: the performance on the simulated clock, written to a WAV file.
+// fonivar-cli render FILE OUT.wav|.flac|.ogg [--device 0|1] [--script S]
+// [--tempo PERCENT] [--transpose N] [--loop] [--soundfont FILE]...
+// [--no-effects] [--gain G]: the performance on the simulated clock, written
+// to a sound file of the format the output's extension names.
 #include <cstdio>
 
 #include "platform/errore.h"
+#include "platform/audio/sound_file_writer.h"
 #include "platform/machine/render_platform.h"
 #include "tools/commands.h"
 #include "tools/console_interfaccia.h"
@@ -15,13 +17,19 @@ int cmdRender(int argc, char** argv) {
   Opzioni o;
   if (!leggiOpzioni(argc, argv, true, o) || o.posizionali.size() != 2 || o.device > 1) {
     std::fprintf(stderr,
-                 "usage: fonivar-cli render FILE OUT.wav [--device 0|1] [--script S]\n"
+                 "usage: fonivar-cli render FILE OUT.wav|.flac|.ogg [--device 0|1] [--script S]\n"
                  "       [--tempo PERCENT] [--transpose N] [--loop]\n"
                  "       [--soundfont FILE]... [--no-effects] [--gain G]\n");
     return 2;
   }
   if (ripeteSenzaFine(o)) {
     std::fprintf(stderr, "fonivar-cli: --loop needs a stop in the script, as in --script '60000 stop'\n");
+    return 2;
+  }
+  SoundFileFormat format;
+  if (!soundFileFormatOf(o.posizionali[1], format)) {
+    std::fprintf(stderr, "fonivar-cli: '%s' names no output format: it must end in %s\n",
+                 o.posizionali[1].c_str(), kSoundFileExtensions);
     return 2;
   }
   int device = o.device < 0 ? 1 : o.device;

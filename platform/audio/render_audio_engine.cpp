@@ -9,9 +9,9 @@ uint64_t usOfFrame(int64_t frame) {
 }
 }  // namespace
 
-RenderAudioEngine::RenderAudioEngine(SimTime& time, const std::string& wavPath, int blockFrames)
+RenderAudioEngine::RenderAudioEngine(SimTime& time, const std::string& path, int blockFrames)
     : time_(time),
-      writer_(wavPath, kRate, 2),
+      writer_(path, kRate, 2),
       blockFrames_(std::max(1, blockFrames)),
       block_(size_t(2) * blockFrames_) {}
 

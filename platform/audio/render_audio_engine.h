@@ -1,6 +1,6 @@
 #pragma once
 // The file sink: the audio engine driven by simulated time, writing the mix
-// to a WAV file (16-bit stereo, 44100 Hz) faster than real time.
+// (stereo, 44100 Hz) to a WAV, FLAC or Ogg file faster than real time.
 //
 // Nothing renders on its own: the mix is rendered up to the current simulated
 // time in blocks of blockFrames whenever a voice message or sample is
@@ -13,19 +13,19 @@
 
 #include "platform/audio/audio_engine.h"
 #include "platform/sim/sim_time.h"
-#include "platform/audio/wav_file_writer.h"
+#include "platform/audio/sound_file_writer.h"
 
 class RenderAudioEngine : public AudioEngine {
  public:
-  RenderAudioEngine(SimTime& time, const std::string& wavPath, int blockFrames = kStep);
+  RenderAudioEngine(SimTime& time, const std::string& path, int blockFrames = kStep);
   ~RenderAudioEngine() override;
 
-  // False when the WAV file could not be created.
+  // False when the file could not be created or its name gives no format.
   bool ok() const { return writer_.ok(); }
   // Renders up to the current simulated time or the end of the last command,
   // tone or sample, whichever is later, then on while the sound rings out
   // (until the mix has been quiet for kQuietFrames), for at most maxTailMs;
-  // completes the WAV file and closes it; false on a write error. Later
+  // completes the file and closes it; false on a write error. Later
   // calls do nothing.
   [[nodiscard]] bool finish(uint32_t maxTailMs = kMaxTailMs);
   int64_t framesWritten() const { return writer_.frames(); }
@@ -43,7 +43,7 @@ class RenderAudioEngine : public AudioEngine {
   void pullBlock();
 
   SimTime& time_;
-  WavFileWriter writer_;
+  SoundFileWriter writer_;
   int blockFrames_;
   std::vector<float> block_;
   int64_t emitted_ = 0;

@@ -1,6 +1,7 @@
 #include "platform/audio/wav_decoder.h"
 
 #include <SDL.h>
+#include <sndfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -69,6 +70,123 @@ bool chunkBeyondImage(const uint8_t* image, uint32_t size) {
   }
   return false;
 }
+
+// A read-only image in memory as libsndfile's virtual file.
+struct Image {
+  const uint8_t* data;
+  sf_count_t size;
+  sf_count_t at = 0;
+};
+
+sf_count_t imageLength(void* user) { return static_cast<Image*>(user)->size; }
+
+sf_count_t imageSeek(sf_count_t offset, int whence, void* user) {
+  Image& m = *static_cast<Image*>(user);
+  sf_count_t base = whence == SEEK_CUR ? m.at : whence == SEEK_END ? m.size : 0;
+  if (offset < -base) return -1;
+  m.at = base + offset;
+  return m.at;
+}
+
+sf_count_t imageRead(void* to, sf_count_t count, void* user) {
+  Image& m = *static_cast<Image*>(user);
+  sf_count_t n = std::max<sf_count_t>(0, std::min(count, m.size - m.at));
+  std::memcpy(to, m.data + m.at, size_t(n));
+  m.at += n;
+  return n;
+}
+
+sf_count_t imageWrite(const void*, sf_count_t, void*) { return 0; }
+sf_count_t imageTell(void* user) { return static_cast<Image*>(user)->at; }
+
+// The sample type that the frames of a subtype are read as, and read into
+// SDL with: the one SDL's own WAV loader gave for it, so that WAV images
+// decode to the same floats as they always did.
+SDL_AudioFormat readFormat(int subtype) {
+  switch (subtype) {
+    case SF_FORMAT_PCM_S8:
+    case SF_FORMAT_PCM_U8:
+    case SF_FORMAT_PCM_16:
+    case SF_FORMAT_ALAW:
+    case SF_FORMAT_ULAW:
+    case SF_FORMAT_IMA_ADPCM:
+      return AUDIO_S16SYS;
+    case SF_FORMAT_PCM_24:
+    case SF_FORMAT_PCM_32:
+      return AUDIO_S32SYS;
+    default:
+      return AUDIO_F32SYS;
+  }
+}
+
+// Every frame of an open file, interleaved as read, in format; false on a
+// read error or when the frames would not fit an SDL stream.
+bool readAll(SNDFILE* file, int channels, SDL_AudioFormat format, std::vector<uint8_t>& out) {
+  constexpr sf_count_t kChunkFrames = 4096;
+  const size_t frameBytes = size_t(channels) * (format == AUDIO_S16SYS ? 2 : 4);
+  for (;;) {
+    size_t have = out.size();
+    if (have + kChunkFrames * frameBytes > size_t(std::numeric_limits<int>::max())) return false;
+    out.resize(have + kChunkFrames * frameBytes);
+    void* to = out.data() + have;
+    sf_count_t got = format == AUDIO_S16SYS   ? sf_readf_short(file, static_cast<short*>(to), kChunkFrames)
+                     : format == AUDIO_S32SYS ? sf_readf_int(file, static_cast<int*>(to), kChunkFrames)
+                                              : sf_readf_float(file, static_cast<float*>(to), kChunkFrames);
+    out.resize(have + size_t(got > 0 ? got : 0) * frameBytes);
+    if (got < kChunkFrames) return sf_error(file) == SF_ERR_NO_ERROR;
+  }
+}
+// Frames as read from an image, before they are mixed to stereo float.
+struct Raw {
+  SDL_AudioFormat format = AUDIO_F32SYS;
+  int channels = 0;
+  int rate = 0;
+  std::vector<uint8_t> bytes;
+};
+
+// MS ADPCM through SDL's own WAV loader, whose decoding libsndfile does not
+// match sample for sample.
+bool readWithSdl(const uint8_t* image, uint32_t size, Raw& raw) {
+  SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
+  SDL_RWops* rw = SDL_RWFromConstMem(image, int(size));
+  if (!rw) return false;
+  SDL_AudioSpec spec;
+  Uint8* pcm = nullptr;
+  Uint32 length = 0;
+  if (!SDL_LoadWAV_RW(rw, 1, &spec, &pcm, &length)) return false;
+  bool ok = length <= uint32_t(std::numeric_limits<int>::max());
+  if (ok) {
+    raw.format = spec.format;
+    raw.channels = spec.channels;
+    raw.rate = spec.freq;
+    raw.bytes.assign(pcm, pcm + length);
+  }
+  SDL_FreeWAV(pcm);
+  return ok;
+}
+
+bool readWithSndfile(const uint8_t* image, uint32_t size, Raw& raw) {
+  Image m{image, sf_count_t(size)};
+  SF_VIRTUAL_IO io{imageLength, imageSeek, imageRead, imageWrite, imageTell};
+  SF_INFO info{};
+  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &m);
+  if (!file) return false;
+  const int major = info.format & SF_FORMAT_TYPEMASK;
+  const int subtype = info.format & SF_FORMAT_SUBMASK;
+  bool wav = major == SF_FORMAT_WAV || major == SF_FORMAT_WAVEX;
+  if (wav && subtype == SF_FORMAT_MS_ADPCM) {
+    sf_close(file);
+    return readWithSdl(image, size, raw);
+  }
+  raw.format = readFormat(subtype);
+  raw.channels = info.channels;
+  raw.rate = info.samplerate;
+  bool ok = (wav || major == SF_FORMAT_FLAC || major == SF_FORMAT_OGG) && info.channels >= 1 &&
+            info.samplerate >= kRateMin && info.samplerate <= kRateMax &&
+            readAll(file, info.channels, raw.format, raw.bytes);
+  sf_close(file);
+  return ok;
+}
 }  // namespace
 
 std::unique_ptr<DecodedSample> decodeWav(const uint8_t* image, uint32_t size, int rate) {
@@ -76,21 +194,27 @@ std::unique_ptr<DecodedSample> decodeWav(const uint8_t* image, uint32_t size, in
   // A data chunk shorter than its header says makes the image damaged; a
   // wrong RIFF size (common) does not.
   if (chunkBeyondImage(image, size)) return nullptr;
-  SDL_SetHint(SDL_HINT_WAVE_TRUNCATION, "strict");
-  SDL_RWops* rw = SDL_RWFromConstMem(image, int(size));
-  if (!rw) return nullptr;
-  SDL_AudioSpec spec;
-  Uint8* pcm = nullptr;
-  Uint32 length = 0;
-  if (!SDL_LoadWAV_RW(rw, 1, &spec, &pcm, &length)) return nullptr;
+  // A WAV image that lacks its RIFF header and begins "WAVE" is read as if
+  // it had one.
+  std::vector<uint8_t> withHeader;
+  if (size >= 4 && std::memcmp(image, "WAVE", 4) == 0) {
+    if (size > uint32_t(std::numeric_limits<int>::max()) - 8) return nullptr;
+    withHeader = {'R', 'I', 'F', 'F', uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
+    withHeader.insert(withHeader.end(), image, image + size);
+    image = withHeader.data();
+    size = uint32_t(withHeader.size());
+  }
+
+  Raw raw;
+  if (!readWithSndfile(image, size, raw)) return nullptr;
+  if (raw.rate < kRateMin || raw.rate > kRateMax) return nullptr;
 
   // First to stereo float at the image's own rate (exact), then resampled.
+  const int imageRate = raw.rate;
   std::vector<float> stereo;
-  bool ok = spec.freq >= kRateMin && spec.freq <= kRateMax &&
-            length <= uint32_t(std::numeric_limits<int>::max()) &&
-            convert(spec.format, spec.channels, spec.freq, spec.freq, pcm, int(length), 0, stereo);
-  SDL_FreeWAV(pcm);
-  if (!ok) return nullptr;
+  if (!convert(raw.format, raw.channels, imageRate, imageRate, raw.bytes.data(), int(raw.bytes.size()), 0, stereo))
+    return nullptr;
+  raw.bytes = {};
   // A float image may hold infinities or NaNs, which would spread through the
   // resampler and the mix: they are silence. Values far beyond full scale,
   // which the resampler would sum past the largest float, are clipped 24 dB
@@ -98,15 +222,15 @@ std::unique_ptr<DecodedSample> decodeWav(const uint8_t* image, uint32_t size, in
   for (float& v : stereo)
     v = std::isfinite(v) ? std::clamp(v, -kFloatLimit, kFloatLimit) : 0.0f;
   auto sample = std::make_unique<DecodedSample>();
-  if (spec.freq == rate) {
+  if (imageRate == rate) {
     sample->frames = std::move(stereo);
     return sample;
   }
   int64_t inFrames = int64_t(stereo.size() / 2);
-  int64_t outFrames = (inFrames * rate + spec.freq / 2) / spec.freq;
+  int64_t outFrames = (inFrames * rate + imageRate / 2) / imageRate;
   if (stereo.size() * sizeof(float) > size_t(std::numeric_limits<int>::max())) return nullptr;
   if (inFrames > 0 &&
-      !convert(AUDIO_F32SYS, 2, spec.freq, rate, stereo.data(), int(stereo.size() * sizeof(float)), 4096,
+      !convert(AUDIO_F32SYS, 2, imageRate, rate, stereo.data(), int(stereo.size() * sizeof(float)), 4096,
                sample->frames)) {
     return nullptr;
   }

@@ -1,7 +1,9 @@
 #pragma once
-// Decodes a complete WAV file image held in memory (PCM 8/16/24/32-bit, IEEE
-// float, A-law, mu-law, MS and IMA ADPCM; any rate and channel count) to
-// interleaved stereo float at rate Hz. Reads only the given block.
+// Decodes a complete sound file image held in memory to interleaved stereo
+// float at rate Hz: WAV (PCM 8/16/24/32-bit, IEEE float, A-law, mu-law, MS
+// and IMA ADPCM), FLAC or Ogg (Vorbis, Opus), read by libsndfile; any rate
+// from 1000 Hz to 768 kHz and up to 8 channels, mixed and resampled by SDL.
+// Reads only the given block.
 #include <cstdint>
 #include <memory>
 

@@ -1,7 +1,7 @@
 #include "platform/machine/render_platform.h"
 
-RenderPlatform::RenderPlatform(const std::string& wavPath, int blockFrames)
-    : audio_(time_, wavPath, blockFrames), midi_(&audio_, std::string()), tone_(audio_), samples_(audio_) {}
+RenderPlatform::RenderPlatform(const std::string& path, int blockFrames)
+    : audio_(time_, path, blockFrames), midi_(&audio_, std::string()), tone_(audio_), samples_(audio_) {}
 
 // The file is finished (without a tail) first: the built-in synthesizer,
 // which goes with the outputs, is rendered until then.

@@ -1,13 +1,14 @@
 #pragma once
-// The whole platform on simulated time, writing what would be heard to a WAV
-// file: SimTime as clock and pump, the built-in synthesizer as the only MIDI
-// output, the tone generator and the sample player, all on one file sink.
+// The whole platform on simulated time, writing what would be heard to a
+// sound file (WAV, FLAC or Ogg, by its extension): SimTime as clock and
+// pump, the built-in synthesizer as the only MIDI output, the tone generator
+// and the sample player, all on one file sink.
 //
 //   RenderPlatform render("out.wav");
 //   if (!render.ok()) ...;
 //   auto song = creaPlayer(entry, path, errore, schermo, render.platform());
 //   ... play the song ...
-//   render.finish();   // renders the ring-out and completes the WAV file
+//   render.finish();   // renders the ring-out and completes the file
 #include <string>
 
 #include "platform/audio/audio_sample_player.h"
@@ -21,12 +22,12 @@ class RenderPlatform {
  public:
   // blockFrames: how much the sink renders at a time (the mix does not depend
   // on it). No ALSA port is listed.
-  explicit RenderPlatform(const std::string& wavPath, int blockFrames = AudioEngine::kStep);
+  explicit RenderPlatform(const std::string& path, int blockFrames = AudioEngine::kStep);
   ~RenderPlatform();
   RenderPlatform(const RenderPlatform&) = delete;
   RenderPlatform& operator=(const RenderPlatform&) = delete;
 
-  // False when the WAV file could not be created.
+  // False when the file could not be created or its name gives no format.
   bool ok() const { return audio_.ok(); }
   Platform platform();
   SimTime& time() { return time_; }
