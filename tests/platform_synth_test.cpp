@@ -1,10 +1,12 @@
 // The built-in synthesizer through the file sink: sound, and note timing
 // that holds to one 64-frame step whatever the sink's block size. And on
-// either machine, the stream stops before the synthesizer goes.
+// either machine, the stream stops before the synthesizer goes. Its
+// SoundFont stack, gain and effects.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <functional>
 #include <string>
 #include <thread>
@@ -12,6 +14,7 @@
 #include "platform/machine/real_platform.h"
 #include "platform/machine/render_platform.h"
 #include "platform/midi/fluid_synth_source.h"
+#include "support/recording_presenter.h"
 #include "support/test_files.h"
 #include "support/wav_images.h"
 
@@ -195,6 +198,130 @@ TEST(SynthLifetime, TheRealMachineStopsItsStreamBeforeTheSynthesizerGoes) {
     ASSERT_EQ(p.midi->open(h, 0), MidiOutputs::kOk);
     for (uint32_t note = 0x7F3090; note < 0x7F4890; note += 0x100) p.midi->shortMsg(h, note);
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
+
+const std::string kFluid = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+const std::string kTim = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+std::unique_ptr<FluidSynthSource> stack(std::vector<std::string> soundFonts, bool effects = false,
+                                        float gain = -1.0f) {
+  FluidSynthSource::Options o;
+  o.stack = std::move(soundFonts);
+  o.effects = effects;
+  o.gain = gain;
+  return FluidSynthSource::create(44100, o);
+}
+
+// Middle C on bank:program for a quarter of a second, the left channel.
+std::vector<float> note(FluidSynthSource& s, int bank, int program) {
+  s.apply(0xB0u | uint32_t(bank) << 16);  // bank select
+  s.apply(0xC0u | uint32_t(program) << 8);
+  s.apply(0x643C90u);
+  std::vector<float> left(11025), right(11025);
+  s.render(left.data(), right.data(), int(left.size()));
+  return left;
+}
+
+float peakOf(const std::vector<float>& x) {
+  float m = 0;
+  for (float v : x) m = std::max(m, std::fabs(v));
+  return m;
+}
+
+TEST(SynthSoundFonts, TheFirstNamedWinsWhereTwoDefineAPresetAndTheOtherFillsTheGaps) {
+  struct Case {
+    std::vector<std::string> stack;
+    int bank, program;
+    const std::string& soundsLike;  // the one SoundFont whose sound the stack gives
+  } cases[] = {
+      {{kTim, kFluid}, 0, 0, kTim},  // both have the piano
+      {{kFluid, kTim}, 0, 0, kFluid},
+      {{kTim, kFluid}, 0, 40, kTim},  // and the violin
+      {{kTim, kFluid}, 8, 107, kFluid},  // a variation that TimGM6mb lacks
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.stack[0] + " first, preset " + std::to_string(c.bank) + ":" + std::to_string(c.program));
+    auto both = stack(c.stack);
+    auto alone = stack({c.soundsLike});
+    auto other = stack({c.soundsLike == kTim ? kFluid : kTim});
+    ASSERT_TRUE(both && alone && other);
+    EXPECT_EQ(both->soundFonts(), c.stack);
+    EXPECT_EQ(both->soundFont(), c.stack[0]);
+    std::vector<float> heard = note(*both, c.bank, c.program);
+    EXPECT_GT(peakOf(heard), 0.01f);
+    EXPECT_EQ(heard, note(*alone, c.bank, c.program));
+    EXPECT_NE(heard, note(*other, c.bank, c.program));
+  }
+}
+
+TEST(SynthSoundFonts, EachBadFileOfAStackIsReportedInTheOrderNamedAndTheRestLoads) {
+  std::string missing = tempDir() + "/missing.sf2";
+  std::string text = FONIVAR_SOURCE_DIR "/CMakeLists.txt";
+  std::string folder = tempDir();
+  // A SoundFont's first bytes, with the rest cut off; and a whole RIFF file
+  // whose only chunk is not a SoundFont's.
+  std::string cut = writeTempFile("cut.sf2", Bytes{'R', 'I', 'F', 'F', 0xE8, 3, 0, 0, 's', 'f', 'b', 'k', 'L', 'I'});
+  std::string junk = writeTempFile("junk.sf2", Bytes{'R', 'I', 'F', 'F', 12, 0, 0, 0, 's', 'f', 'b', 'k', 'J', 'U',
+                                                     'N', 'K', 0, 0, 0, 0});
+  RecordingPresenter boxes;
+  auto s = stack({missing, text, kTim, folder, cut, junk});
+  ASSERT_NE(s, nullptr);
+  EXPECT_EQ(s->soundFonts(), std::vector<std::string>{kTim});
+  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Non esiste il SoundFont " + missing,
+                                                     "Il file " + text + " non è un SoundFont",
+                                                     "Errore nella lettura del SoundFont " + folder,
+                                                     "Il file " + cut + " non è un SoundFont",
+                                                     "Il file " + junk + " non è un SoundFont"}));
+  for (const RecordingPresenter::Box& b : boxes.boxes) EXPECT_EQ(b.caption, "Errore");
+  boxes.clear();
+  // None loads: no synthesizer, each reported.
+  EXPECT_EQ(stack({text, missing}), nullptr);
+  EXPECT_EQ(boxes.boxes.size(), 2u);
+  boxes.clear();
+  // A search passes over what does not load without a word.
+  auto searched = FluidSynthSource::create(44100, {missing, text, cut, kTim});
+  ASSERT_NE(searched, nullptr);
+  EXPECT_EQ(searched->soundFont(), kTim);
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
+TEST(SynthSoundFonts, TheGainScalesTheLevel) {
+  auto base = stack({kTim});
+  ASSERT_NE(base, nullptr);
+  float level = peakOf(note(*base, 0, 0));
+  ASSERT_GT(level, 0.01f);
+  struct Case {
+    float gain;
+    float ratio;
+  } cases[] = {{0.0f, 0.0f}, {0.2f, 1.0f}, {1.0f, 5.0f}, {2.5f, 12.5f}};  // FluidSynth's own is 0.2
+  for (const Case& c : cases) {
+    auto s = stack({kTim}, false, c.gain);
+    ASSERT_NE(s, nullptr);
+    EXPECT_NEAR(peakOf(note(*s, 0, 0)) / level, c.ratio, 0.001f * c.ratio + 1e-6f) << c.gain;
+  }
+}
+
+TEST(SynthSoundFonts, WithoutEffectsNothingRingsOnceTheVoicesHaveEnded) {
+  for (bool effects : {true, false}) {
+    SCOPED_TRACE(effects ? "effects" : "no effects");
+    auto s = stack({kTim}, effects);
+    ASSERT_NE(s, nullptr);
+    // A snare on the drum channel, its reverb and chorus sends full: the hit
+    // is short and the reverb rings on after it.
+    s->apply(0x7F5BB9u);
+    s->apply(0x7F5DB9u);
+    s->apply(0x7F2699u);
+    s->apply(0x002689u);
+    std::vector<float> left(64), right(64);
+    for (int i = 0; i < 44100 * 10 && s->sounding(); i += 64) s->render(left.data(), right.data(), 64);
+    ASSERT_FALSE(s->sounding());
+    std::vector<float> after(4410, 0.0f), afterRight(4410, 0.0f);
+    s->render(after.data(), afterRight.data(), int(after.size()));
+    if (effects)
+      EXPECT_GT(peakOf(after), 1e-3f);
+    else
+      EXPECT_EQ(peakOf(after), 0.0f);
   }
 }
 

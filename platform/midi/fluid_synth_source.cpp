@@ -30,13 +30,16 @@ enum class Testa { kSoundFont, kMancante, kIlleggibile, kAltro };
 Testa testaSoundFont(const std::string& path) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (!f) return errno == ENOENT ? Testa::kMancante : Testa::kIlleggibile;
-  char head[12] = {};
+  unsigned char head[12] = {};
   size_t n = std::fread(head, 1, sizeof head, f);
   bool errore = std::ferror(f) != 0;
+  long size = errore || std::fseek(f, 0, SEEK_END) != 0 ? -1 : std::ftell(f);
   std::fclose(f);
   if (errore) return Testa::kIlleggibile;
   bool sf = n == sizeof head && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
-  return sf ? Testa::kSoundFont : Testa::kAltro;
+  // A file cut short is refused here too, before the loaders of other formats see it.
+  uint32_t riff = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 | uint32_t(head[7]) << 24;
+  return sf && size >= 8 && uint64_t(size) - 8 >= riff ? Testa::kSoundFont : Testa::kAltro;
 }
 
 std::string messaggioSoundFont(Testa t, const std::string& path) {
