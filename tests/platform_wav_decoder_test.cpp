@@ -1,10 +1,13 @@
-// The sample decoder: every kind of WAV image decodes to the same frames as
-// the SDL-based decoder gave (digests recorded from it), FLAC and Ogg images
-// decode to the frames they were written from, and damaged images fail.
+// The sample decoder: every kind of WAV image decodes to the frames it always
+// gave (digests recorded from the SDL-only decoder), FLAC to the frames of
+// the same samples as WAV, Ogg close to them; other formats and damaged
+// images fail.
 #include <gtest/gtest.h>
 #include <sndfile.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -224,6 +227,118 @@ TEST(WavDecoder, EveryKindOfWavDecodesToTheFramesItAlwaysGave) {
     ASSERT_TRUE(s) << row.name;
     EXPECT_EQ(s->frameCount(), row.frames) << row.name;
     EXPECT_EQ(digest(s->frames), row.digest) << row.name;
+  }
+}
+
+// A sound file of format made by libsndfile from interleaved int samples
+// (full scale 2^31) and read back as an image.
+Bytes soundFile(int format, int rate, int channels, const std::vector<int>& samples) {
+  static int serial = 0;
+  std::string path = tempDir() + "/made" + std::to_string(++serial);
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = format;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  if (!f) return {};
+  sf_count_t frames = sf_count_t(samples.size()) / channels;
+  bool ok = sf_writef_int(f, samples.data(), frames) == frames;
+  if (sf_close(f) != 0 || !ok) return {};
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+std::vector<int> noiseInts(size_t n, int bits) {
+  Noise r{41};
+  std::vector<int> v;
+  for (size_t i = 0; i < n; ++i) v.push_back(int(r.next() >> (32 - bits)) * (1 << (32 - bits)));
+  return v;
+}
+
+// sine at hz and amplitude, as ints of full scale 2^31.
+std::vector<int> sine(int rate, int channels, int frames, double hz, double amplitude) {
+  std::vector<int> v;
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c) v.push_back(int(amplitude * 2147483647.0 * std::sin(2 * M_PI * hz * i / rate)));
+  return v;
+}
+
+double rms(const std::vector<float>& x, size_t from, size_t to) {
+  double sum = 0;
+  for (size_t i = from; i < to && i < x.size(); ++i) sum += double(x[i]) * x[i];
+  return to > from ? std::sqrt(sum / double(to - from)) : 0.0;
+}
+
+std::unique_ptr<DecodedSample> decode(const Bytes& image, int rate = 44100) {
+  // An exact-size block, so that a read past its end is caught by ASan.
+  std::unique_ptr<uint8_t[]> block(new uint8_t[image.size()]);
+  std::memcpy(block.get(), image.data(), image.size());
+  return decodeWav(block.get(), uint32_t(image.size()), rate);
+}
+
+TEST(SampleDecoder, FlacDecodesToTheFramesOfTheSameSamplesAsWav) {
+  struct Row {
+    const char* name;
+    int subtype, rate, channels, bits;
+  } rows[] = {
+      {"16-bit stereo 44100", SF_FORMAT_PCM_16, 44100, 2, 16},
+      {"24-bit mono 48000", SF_FORMAT_PCM_24, 48000, 1, 24},
+      {"8-bit mono 22050", SF_FORMAT_PCM_S8, 22050, 1, 8},
+  };
+  for (const Row& row : rows) {
+    std::vector<int> samples = noiseInts(size_t(5000 * row.channels), row.bits);
+    int wavSubtype = row.subtype == SF_FORMAT_PCM_S8 ? SF_FORMAT_PCM_U8 : row.subtype;
+    std::unique_ptr<DecodedSample> wav = decode(soundFile(SF_FORMAT_WAV | wavSubtype, row.rate, row.channels, samples));
+    std::unique_ptr<DecodedSample> flac =
+        decode(soundFile(SF_FORMAT_FLAC | row.subtype, row.rate, row.channels, samples));
+    ASSERT_TRUE(wav && flac) << row.name;
+    EXPECT_EQ(flac->frameCount(), (int64_t(5000) * 44100 + row.rate / 2) / row.rate) << row.name;
+    EXPECT_EQ(flac->frames, wav->frames) << row.name;
+  }
+}
+
+TEST(SampleDecoder, OggDecodesCloseInLevelAndLength) {
+  for (int rate : {44100, 48000}) {
+    for (int channels : {1, 2}) {
+      Bytes image = soundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, rate, channels, sine(rate, channels, rate, 440, 0.5));
+      std::unique_ptr<DecodedSample> s = decode(image);
+      ASSERT_TRUE(s) << rate << " " << channels;
+      EXPECT_NEAR(double(s->frameCount()), 44100.0, 2.0) << rate << " " << channels;
+      // Both channels, between the edges.
+      EXPECT_NEAR(rms(s->frames, 2000, 86000), 0.5 / std::sqrt(2.0), 0.01) << rate << " " << channels;
+    }
+  }
+}
+
+TEST(SampleDecoder, OtherFormatsAndDamagedImagesDecodeToNothing) {
+  std::vector<int> samples = sine(44100, 1, 4410, 440, 0.5);
+  Bytes flac = soundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 1, samples);
+  Bytes ogg = soundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 1, samples);
+  Bytes flacHeaderOnly(flac.begin(), flac.begin() + 4);
+  Bytes garbledFlac = flac;
+  for (size_t i = 8; i < 60 && i < garbledFlac.size(); ++i) garbledFlac[i] = uint8_t(garbledFlac[i] ^ 0xA5);
+  struct Row {
+    const char* name;
+    Bytes image;
+  } rows[] = {
+      {"AIFF", soundFile(SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 1, samples)},
+      {"Sun AU", soundFile(SF_FORMAT_AU | SF_FORMAT_PCM_16, 44100, 1, samples)},
+      {"FLAC magic only", flacHeaderOnly},
+      {"FLAC with a garbled stream header", garbledFlac},
+      {"Ogg magic only", Bytes(ogg.begin(), ogg.begin() + 4)},
+      {"FLAC at 500 Hz", soundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 500, 1, samples)},
+  };
+  for (const Row& row : rows) {
+    ASSERT_FALSE(row.image.empty()) << row.name;
+    EXPECT_FALSE(decode(row.image)) << row.name;
+  }
+  // A file cut short decodes no more than it holds, if at all.
+  for (const Bytes* whole : {&flac, &ogg}) {
+    Bytes cut(whole->begin(), whole->begin() + std::ptrdiff_t(whole->size() / 2));
+    std::unique_ptr<DecodedSample> s = decode(cut);
+    if (s) {
+      EXPECT_LT(s->frameCount(), 4410);
+    }
   }
 }
 
