@@ -1,10 +1,16 @@
-// fonivar [FILE]: the desktop player. FILE, when given, is opened after the
-// About box as if it had been dropped on the dialog. On the session bus the
-// window is a media player that media keys and playerctl control.
+// fonivar [--soundfont SF]... [FILE]: the desktop player. FILE, when given,
+// is opened after the About box as if it had been dropped on the dialog. The
+// SoundFont stack named is remembered for later runs that name none. On the
+// session bus the window is a media player that media keys and playerctl
+// control.
 #include <QApplication>
+#include <QSettings>
 #include <QTimer>
+#include <cstdio>
+#include <cstdlib>
 
 #include "platform/errore.h"
+#include "platform/midi/soundfont_search.h"
 #include "platform/machine/real_platform.h"
 #include "ui/fonivar_app.h"
 #include "ui/icona.h"
@@ -12,6 +18,7 @@
 #include "ui/mpris_servizio.h"
 #include "ui/qt_presenter.h"
 #include "ui/qt_pump.h"
+#include "ui/soundfont_ricordati.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -21,12 +28,21 @@ int main(int argc, char** argv) {
   applicaAspettoGrigio(app);
   QList<QByteArray> argomenti;
   for (int i = 1; i < argc; ++i) argomenti.append(QByteArray(argv[i]));
+  std::vector<std::string> soundFonts;
+  if (!togliSoundFont(argomenti, soundFonts)) {
+    std::fprintf(stderr, "fonivar: --soundfont takes a file\nusage: fonivar [--soundfont SF]... [FILE]\n");
+    return 2;
+  }
+  QSettings impostazioni(QStringLiteral("fonivar"), QStringLiteral("fonivar"));
+  FluidSynthSource::Options synth;
+  synth.stack = pilaSoundFont(soundFonts, soundFontList(std::getenv("FONIVAR_SOUNDFONT")), impostazioni);
 
   QtPresenter presenter;
   PresenterInUso inUso(presenter);
   int risultato = 0;
   {
     RealPlatform machine;
+    machine.synth().setOptions(synth);
     QtPump pump;
     Platform p = machine.platform();
     p.pump = &pump;

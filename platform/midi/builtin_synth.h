@@ -1,7 +1,8 @@
 #pragma once
 // MIDI device 0, the built-in General MIDI synthesizer. It owns FluidSynth,
-// built at the first open with its SoundFonts and kept for its life, and hands its voices to the audio engine, which renders them at
-// the frames its messages are stamped with. The engine's driver must stop
+// built at the first open with its SoundFonts and kept for its life, and
+// hands its voices to the audio engine, which renders them at the frames its
+// messages are stamped with. The engine's driver must stop
 // before this object goes (the engine renders the voices until then).
 #include <cstdint>
 #include <memory>
