@@ -1,0 +1,219 @@
+// fonivar-cli's SoundFont stack, FONIVAR_SOUNDFONT, --gain and --no-effects
+// on play, render, log and devices, as checked from outside.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "support/test_files.h"
+
+namespace {
+using Lines = std::vector<std::string>;
+const std::string kFluid = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+const std::string kTim = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+std::string cli() { return FONIVAR_CLI; }
+
+struct Esito {
+  int status;
+  std::string out;  // standard output
+  std::string err;  // standard error
+};
+
+Esito run(const std::string& args, const std::string& env = "") {
+  static int n = 0;
+  std::string errPath = tempDir() + "/stderr-" + std::to_string(++n);
+  Esito r;
+  r.status = runCommand("env -u FONIVAR_SOUNDFONT " + env + " " + cli() + " " + args + " 2>'" + errPath + "'", &r.out);
+  std::ifstream f(errPath);
+  r.err.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return r;
+}
+
+Lines lines(const std::string& text) {
+  Lines l;
+  std::istringstream in(text);
+  for (std::string s; std::getline(in, s);) l.push_back(s);
+  return l;
+}
+
+// 96 per quarter at 120 bpm: a piano note from 1 s to 1.5 s, then a snare
+// at 2 s with full reverb.
+std::string aSong() {
+  static std::string path = writeTempFile(
+      "soundfont-song.mid", smf(0, 96, {timedTrack({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
+                                                    {0, {0xC0, 0x00}},
+                                                    {0, {0xB9, 0x5B, 0x7F}},
+                                                    {192, {0x90, 0x3C, 0x64}},
+                                                    {288, {0x80, 0x3C, 0x00}},
+                                                    {384, {0x99, 0x26, 0x7F}},
+                                                    {390, {0x89, 0x26, 0x00}}})}));
+  return path;
+}
+
+// The samples of a 16-bit PCM WAV file, channels averaged.
+std::vector<float> readWav(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<float> samples;
+  int channels = 0;
+  for (size_t p = 12; p + 8 <= b.size();) {
+    uint32_t size;
+    std::memcpy(&size, &b[p + 4], 4);
+    if (std::memcmp(&b[p], "fmt ", 4) == 0) {
+      uint16_t ch;
+      std::memcpy(&ch, &b[p + 10], 2);
+      channels = ch;
+    } else if (std::memcmp(&b[p], "data", 4) == 0 && channels > 0) {
+      size_t frames = std::min<size_t>(size, b.size() - p - 8) / 2 / size_t(channels);
+      for (size_t i = 0; i < frames; ++i) {
+        float sum = 0;
+        for (int c = 0; c < channels; ++c) {
+          int16_t v;
+          std::memcpy(&v, &b[p + 8 + (i * size_t(channels) + size_t(c)) * 2], 2);
+          sum += float(v) / 32768.0f;
+        }
+        samples.push_back(sum / float(channels));
+      }
+      break;
+    }
+    p += 8 + size + (size & 1);
+  }
+  return samples;
+}
+
+double rms(const std::vector<float>& x, double fromS, double toS) {
+  size_t a = size_t(fromS * 44100), b = std::min(x.size(), size_t(toS * 44100));
+  double sum = 0;
+  for (size_t i = a; i < b; ++i) sum += double(x[i]) * x[i];
+  return b > a ? std::sqrt(sum / double(b - a)) : 0.0;
+}
+
+// The song rendered on the synthesizer with options (and the environment env).
+std::vector<float> render(const std::string& options, const std::string& env = "", Esito* result = nullptr) {
+  static int n = 0;
+  std::string out = tempDir() + "/soundfont-" + std::to_string(++n) + ".wav";
+  Esito r = run("render '" + aSong() + "' '" + out + "' --device 1 " + options, env);
+  EXPECT_EQ(r.status, 0) << options << "\n" << r.err;
+  if (result) *result = r;
+  return readWav(out);
+}
+
+TEST(CliSynthOptions, BadValuesAreUsageErrorsWithTheirReason) {
+  struct Case {
+    const char* options;
+    const char* message;
+  } cases[] = {
+      {"--gain 10.5", "--gain takes a number from 0 to 10, not '10.5'"},
+      {"--gain -0.1", "--gain takes a number from 0 to 10, not '-0.1'"},
+      {"--gain loud", "--gain takes a number from 0 to 10, not 'loud'"},
+      {"--gain 1x", "--gain takes a number from 0 to 10, not '1x'"},
+      {"--gain nan", "--gain takes a number from 0 to 10, not 'nan'"},
+      {"--gain", "--gain takes a number from 0 to 10, not ''"},
+      {"--soundfont", "--soundfont takes a file"},
+      {"--soundfont ''", "--soundfont takes a file"},
+  };
+  std::string wav = tempDir() + "/bad-options.wav";
+  for (const Case& c : cases) {
+    for (const std::string& command :
+         {"log '" + aSong() + "' ", "render '" + aSong() + "' '" + wav + "' ", "play '" + aSong() + "' "}) {
+      Esito r = run(command + c.options);
+      EXPECT_EQ(r.status, 2) << command << c.options;
+      EXPECT_NE(r.err.find(std::string("fonivar-cli: ") + c.message), std::string::npos) << command << c.options
+                                                                                         << "\n" << r.err;
+    }
+  }
+}
+
+TEST(CliSynthOptions, TheLogAcceptsThemAndIsUnchanged) {
+  Esito plain = run("log '" + aSong() + "'");
+  ASSERT_EQ(plain.status, 0);
+  ASSERT_FALSE(plain.out.empty());
+  for (const char* options : {"--gain 0", "--gain 10", "--gain 2.5 --no-effects",
+                              "--soundfont /nowhere.sf2 --soundfont /etc/passwd"}) {
+    Esito r = run("log '" + aSong() + "' " + options, "FONIVAR_SOUNDFONT=/also-nowhere.sf2");
+    EXPECT_EQ(r.status, 0) << options;
+    EXPECT_EQ(r.out, plain.out) << options;
+    EXPECT_EQ(r.err, plain.err) << options;
+  }
+}
+
+TEST(CliSynthOptions, TheGainAndTheEffectsAreHeard) {
+  std::vector<float> plain = render("");
+  double note = rms(plain, 1.0, 1.5);
+  ASSERT_GT(note, 0.005);
+  EXPECT_NEAR(rms(render("--gain 1"), 1.0, 1.5) / note, 5.0, 0.05);  // FluidSynth's own gain is 0.2
+  EXPECT_EQ(rms(render("--gain 0"), 0.0, 10.0), 0.0);
+  // The snare's reverb rings on after the hit; without effects the hit alone.
+  double reverb = rms(plain, 2.3, 2.5);
+  EXPECT_GT(reverb, 0.0005);
+  EXPECT_LT(rms(render("--no-effects"), 2.3, 2.5), reverb / 5);
+}
+
+TEST(CliSynthOptions, TheStackNamedFirstIsHeardAndTheVariableStandsInForTheOptions) {
+  std::vector<float> tim = render("--soundfont " + kTim);
+  std::vector<float> fluid = render("--soundfont " + kFluid);
+  ASSERT_GT(rms(tim, 1.0, 1.5), 0.005);
+  ASSERT_NE(tim, fluid);
+  EXPECT_EQ(render(""), fluid);  // Debian's default-GM.sf2 is FluidR3_GM.sf2
+  EXPECT_EQ(render("--soundfont " + kTim + " --soundfont " + kFluid), tim);
+  EXPECT_EQ(render("--soundfont " + kFluid + " --soundfont " + kTim), fluid);
+  EXPECT_EQ(render("", "FONIVAR_SOUNDFONT=" + kTim + ":" + kFluid), tim);
+  // The options win over the variable, which is then not even looked at.
+  Esito r;
+  EXPECT_EQ(render("--soundfont " + kFluid, "FONIVAR_SOUNDFONT=/nowhere.sf2:" + kTim, &r), fluid);
+  EXPECT_EQ(r.err.find("nowhere"), std::string::npos) << r.err;
+}
+
+TEST(CliSynthOptions, ABadFileIsReportedByNameAndTheNextOneIsUsed) {
+  std::string text = FONIVAR_SOURCE_DIR "/CMakeLists.txt";
+  std::vector<float> tim = render("--soundfont " + kTim);
+  Esito r;
+  EXPECT_EQ(render("", "FONIVAR_SOUNDFONT=/nowhere.sf2:" + text + ":" + kTim, &r), tim);
+  EXPECT_NE(r.err.find("Errore: Non esiste il SoundFont /nowhere.sf2\n"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Errore: Il file " + text + " non è un SoundFont\n"), std::string::npos) << r.err;
+  EXPECT_LT(r.err.find("/nowhere.sf2"), r.err.find(text));
+  // With none left, the synthesizer does not open and the render fails.
+  std::string out = tempDir() + "/soundfont-none.wav";
+  Esito none = run("render '" + aSong() + "' '" + out + "' --device 1 --soundfont " + text);
+  EXPECT_NE(none.status, 0);
+  EXPECT_NE(none.err.find("Errore: Il file " + text + " non è un SoundFont\n"), std::string::npos) << none.err;
+}
+
+TEST(CliDevices, TheSoundFontsInUseFollowTheSynthesizerWhenAskedOrChosen) {
+  Esito plain = run("devices");
+  ASSERT_EQ(plain.status, 0);
+  Lines base = lines(plain.out);
+  ASSERT_GE(base.size(), 2u);
+  ASSERT_EQ(base[1], "Synth interno (FluidSynth)");
+  // The plain list with the SoundFont lines after the synthesizer's.
+  auto with = [&base](const Lines& soundFonts) {
+    Lines l(base.begin(), base.begin() + 2);
+    for (const std::string& sf : soundFonts) l.push_back("  SoundFont: " + sf);
+    l.insert(l.end(), base.begin() + 2, base.end());
+    return l;
+  };
+  std::string text = FONIVAR_SOURCE_DIR "/CMakeLists.txt";
+  struct Case {
+    std::string args, env;
+    Lines soundFonts;
+    std::string err;
+  } cases[] = {
+      {"--soundfonts", "", {"/usr/share/sounds/sf2/default-GM.sf2"}, ""},
+      {"--soundfont " + kTim + " --soundfont " + kFluid, "", {kTim, kFluid}, ""},
+      {"", "FONIVAR_SOUNDFONT=" + text + ":" + kTim, {kTim}, "Errore: Il file " + text + " non è un SoundFont\n"},
+      {"--soundfont /nowhere.sf2", "", {"(none)"}, "Errore: Non esiste il SoundFont /nowhere.sf2\n"},
+  };
+  for (const Case& c : cases) {
+    Esito r = run("devices " + c.args, c.env);
+    EXPECT_EQ(r.status, 0) << c.args << c.env;
+    EXPECT_EQ(lines(r.out), with(c.soundFonts)) << c.args << c.env;
+    EXPECT_EQ(r.err, c.err) << c.args << c.env;
+  }
+  EXPECT_EQ(run("devices extra").status, 2);
+}
+
+}  // namespace
