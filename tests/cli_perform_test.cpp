@@ -1,5 +1,6 @@
 // fonivar-cli log, render and dump as checked from outside.
 #include <gtest/gtest.h>
+#include <sndfile.h>
 
 #include <cmath>
 #include <cstring>
@@ -278,6 +279,143 @@ TEST(CliRender, DemoOnBothDevicesIsAudible) {
     for (float s : w.samples) energy += double(s) * s;
     EXPECT_GT(std::sqrt(energy / double(w.samples.size())), 0.01) << device;
   }
+}
+// A render read back through libsndfile.
+struct Sound {
+  int format = 0, rate = 0, channels = 0;
+  std::vector<short> pcm;   // interleaved
+  std::vector<float> mono;  // the channels' mean
+};
+
+Sound readSound(const std::string& path) {
+  Sound r;
+  SF_INFO info{};
+  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
+  if (!f) return r;
+  r.format = info.format;
+  r.rate = info.samplerate;
+  r.channels = info.channels;
+  std::vector<float> all(size_t(info.frames) * size_t(info.channels));
+  all.resize(size_t(sf_readf_float(f, all.data(), info.frames)) * size_t(info.channels));
+  for (size_t i = 0; i + size_t(info.channels) <= all.size(); i += size_t(info.channels)) {
+    float sum = 0;
+    for (int c = 0; c < info.channels; ++c) sum += all[i + size_t(c)];
+    r.mono.push_back(sum / float(info.channels));
+  }
+  sf_seek(f, 0, SEEK_SET);
+  r.pcm.resize(all.size());
+  r.pcm.resize(size_t(sf_readf_short(f, r.pcm.data(), info.frames)) * size_t(info.channels));
+  sf_close(f);
+  return r;
+}
+
+double soundRms(const Sound& s, double fromS, double toS) {
+  size_t a = size_t(fromS * s.rate), b = std::min(s.mono.size(), size_t(toS * s.rate));
+  double sum = 0;
+  for (size_t i = a; i < b; ++i) sum += double(s.mono[i]) * s.mono[i];
+  return b > a ? std::sqrt(sum / double(b - a)) : 0.0;
+}
+
+double soundMean(const Sound& s, double fromS, double toS) {
+  size_t a = size_t(fromS * s.rate), b = std::min(s.mono.size(), size_t(toS * s.rate));
+  double sum = 0;
+  for (size_t i = a; i < b; ++i) sum += s.mono[i];
+  return b > a ? sum / double(b - a) : 0.0;
+}
+
+TEST(CliRender, WritesWavFlacAndOggByTheExtensionInAnyLetterCase) {
+  // An A from 1.0 s to 1.5 s.
+  Bytes t = timedTrack({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
+                        {0, {0xC0, 0x00}},
+                        {192, {0x90, 0x45, 0x64}},
+                        {288, {0x80, 0x45, 0x00}}});
+  std::string song = writeTempFile("formats.mid", smf(0, 96, {t}));
+  for (const char* device : {"0", "1"}) {
+    std::string base = tempDir() + "/formats-" + device;
+    Sound out[3];
+    const char* extensions[3] = {".wav", ".FLAC", ".Ogg"};
+    for (int k = 0; k < 3; ++k) {
+      int status;
+      run("render '" + song + "' '" + base + extensions[k] + "' --device " + device, &status);
+      ASSERT_EQ(status, 0) << device << extensions[k];
+      out[k] = readSound(base + extensions[k]);
+      EXPECT_EQ(out[k].rate, 44100) << device << extensions[k];
+      EXPECT_EQ(out[k].channels, 2) << device << extensions[k];
+    }
+    const Sound &wav = out[0], &flac = out[1], &ogg = out[2];
+    EXPECT_EQ(wav.format, SF_FORMAT_WAV | SF_FORMAT_PCM_16) << device;
+    EXPECT_EQ(flac.format, SF_FORMAT_FLAC | SF_FORMAT_PCM_16) << device;
+    EXPECT_EQ(ogg.format, SF_FORMAT_OGG | SF_FORMAT_VORBIS) << device;
+    ASSERT_GT(wav.mono.size(), size_t(1.5 * 44100)) << device;
+    EXPECT_EQ(flac.pcm, wav.pcm) << device << ": FLAC is lossless";
+    EXPECT_EQ(ogg.mono.size(), wav.mono.size()) << device;
+    double level = soundRms(wav, 1.05, 1.45);
+    ASSERT_GT(level, 0.01) << device;
+    EXPECT_NEAR(soundRms(ogg, 1.05, 1.45) / level, 1.0, 0.1) << device;
+    EXPECT_LT(soundRms(ogg, 0.1, 0.9), 0.001) << device << ": Ogg sounds before the note";
+  }
+}
+
+TEST(CliRender, AnOutputNamingNoFormatIsAUsageErrorListingTheFormats) {
+  std::string song = writeTempFile("noformat.mid", smf(0, 96, {timedTrack({{0, {0x90, 0x45, 0x64}}})}));
+  for (const char* name : {"out.mp3", "out", "out.wav.bak", "out.oga"}) {
+    std::string path = tempDir() + "/" + name;
+    std::string err;
+    int status = runCommand(cli() + " render '" + song + "' '" + path + "' 2>&1 >/dev/null", &err);
+    EXPECT_EQ(status, 2) << name;
+    EXPECT_NE(err.find(".wav, .flac or .ogg"), std::string::npos) << name << ": " << err;
+    EXPECT_FALSE(std::ifstream(path).good()) << name << " was written";
+  }
+}
+
+// A sound file of format made by libsndfile from interleaved floats.
+void writeSoundFile(const std::string& path, int format, int rate, int channels, const std::vector<float>& s) {
+  SF_INFO info{};
+  info.samplerate = rate;
+  info.channels = channels;
+  info.format = format;
+  SNDFILE* f = sf_open(path.c_str(), SFM_WRITE, &info);
+  ASSERT_TRUE(f) << path;
+  EXPECT_EQ(sf_writef_float(f, s.data(), sf_count_t(s.size()) / channels), sf_count_t(s.size()) / channels);
+  EXPECT_EQ(sf_close(f), 0);
+}
+
+TEST(CliRender, FlacAndOggSamplesOfASuoListPlay) {
+  // 200 ms at half scale as 16-bit FLAC at 22050 Hz, mono; 200 ms of a
+  // 440 Hz sine at half scale as Ogg at 48000 Hz, stereo.
+  std::vector<float> flat(4410, 0.5f), sine;
+  for (int i = 0; i < 9600; ++i) {
+    float v = 0.5f * float(std::sin(2 * M_PI * 440 * i / 48000.0));
+    sine.push_back(v);
+    sine.push_back(v);
+  }
+  std::string dir = tempDir() + "/suo-formats";
+  ASSERT_EQ(runCommand("mkdir -p '" + dir + "'", nullptr), 0);
+  writeSoundFile(dir + "/flat.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 1, flat);
+  writeSoundFile(dir + "/tone.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 2, sine);
+  // The song: a faint drum at 0 s and at 1.5 s; the list starts the FLAC at
+  // 0 s and the Ogg at 1 s, on the synthesizer's timing.
+  Bytes t = timedTrack({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
+                        {0, {0x99, 0x23, 0x01}},
+                        {1, {0x89, 0x23, 0x00}},
+                        {288, {0x99, 0x23, 0x01}},
+                        {289, {0x89, 0x23, 0x00}}});
+  std::string song = dir + "/cues.mid";
+  {
+    Bytes b = smf(0, 96, {t});
+    std::ofstream(song, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    std::ofstream(dir + "/cues.suo") << "0 flat.flac\n192 tone.ogg\n";
+  }
+  std::string out = dir + "/cues.wav";
+  int status;
+  run("render '" + song + "' '" + out + "' --device 1", &status);
+  ASSERT_EQ(status, 0);
+  Sound s = readSound(out);
+  ASSERT_EQ(s.rate, 44100);
+  EXPECT_NEAR(soundMean(s, 0.02, 0.18), 0.5, 0.01);
+  EXPECT_LT(soundRms(s, 0.25, 0.95), 0.005);
+  EXPECT_NEAR(soundRms(s, 1.02, 1.18), 0.5 / std::sqrt(2.0), 0.02);
+  EXPECT_LT(soundRms(s, 1.25, 1.45), 0.005);
 }
 }  // namespace
 
