@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(
   cmake g++ make pkg-config clang libclang-rt-14-dev
   libgtest-dev libgmock-dev
-  librtmidi-dev libfluidsynth-dev libsdl2-dev libasound2-dev libsndfile1-dev
+  librtmidi-dev libfluidsynth-dev libsdl2-dev libasound2-dev libsndfile1-dev libvorbis-dev
   fluid-soundfont-gm timgm6mb-soundfont
   midicsv openttd-openmsx python3
   dpkg-dev debootstrap

@@ -326,6 +326,9 @@ TEST(SampleDecoder, OtherFormatsAndDamagedImagesDecodeToNothing) {
       {"FLAC magic only", flacHeaderOnly},
       {"FLAC with a garbled stream header", garbledFlac},
       {"Ogg magic only", Bytes(ogg.begin(), ogg.begin() + 4)},
+      // Under LeakSanitizer: what libsndfile takes for these is not lost.
+      {"Ogg cut in its first header", Bytes(ogg.begin(), ogg.begin() + 40)},
+      {"Ogg cut in its last header", Bytes(ogg.begin(), ogg.begin() + 2000)},
       {"FLAC at 500 Hz", soundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 500, 1, samples)},
   };
   for (const Row& row : rows) {

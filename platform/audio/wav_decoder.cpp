@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <sndfile.h>
+#include <vorbis/vorbisfile.h>
 
 #include <algorithm>
 #include <cmath>
@@ -136,6 +137,27 @@ bool readAll(SNDFILE* file, int channels, SDL_AudioFormat format, std::vector<ui
     if (got < kChunkFrames) return sf_error(file) == SF_ERR_NO_ERROR;
   }
 }
+size_t vorbisRead(void* to, size_t size, size_t count, void* user) {
+  return size == 0 ? 0 : size_t(imageRead(to, sf_count_t(size * count), user)) / size;
+}
+int vorbisSeek(void* user, ogg_int64_t offset, int whence) {
+  return imageSeek(sf_count_t(offset), whence, user) < 0 ? -1 : 0;
+}
+long vorbisTell(void* user) { return long(imageTell(user)); }
+
+// True when an Ogg image holds a Vorbis stream whose headers are whole.
+// libsndfile leaks what it took for a Vorbis stream whose headers it could
+// not read, so those images are turned away before it sees them.
+bool vorbisHeadersWhole(const uint8_t* image, uint32_t size) {
+  Image m{image, sf_count_t(size)};
+  ov_callbacks callbacks{vorbisRead, vorbisSeek, nullptr, vorbisTell};
+  OggVorbis_File vf;
+  // On failure the library has released everything itself.
+  if (ov_test_callbacks(&m, &vf, nullptr, 0, callbacks) != 0) return false;
+  ov_clear(&vf);
+  return true;
+}
+
 // Frames as read from an image, before they are mixed to stereo float.
 struct Raw {
   SDL_AudioFormat format = AUDIO_F32SYS;
@@ -166,6 +188,7 @@ bool readWithSdl(const uint8_t* image, uint32_t size, Raw& raw) {
 }
 
 bool readWithSndfile(const uint8_t* image, uint32_t size, Raw& raw) {
+  if (size >= 4 && std::memcmp(image, "OggS", 4) == 0 && !vorbisHeadersWhole(image, size)) return false;
   Image m{image, sf_count_t(size)};
   SF_VIRTUAL_IO io{imageLength, imageSeek, imageRead, imageWrite, imageTell};
   SF_INFO info{};

@@ -1,8 +1,9 @@
 #pragma once
 // Decodes a complete sound file image held in memory to interleaved stereo
 // float at rate Hz: WAV (PCM 8/16/24/32-bit, IEEE float, A-law, mu-law, MS
-// and IMA ADPCM), FLAC or Ogg (Vorbis, Opus), read by libsndfile; any rate
-// from 1000 Hz to 768 kHz and up to 8 channels, mixed and resampled by SDL.
+// and IMA ADPCM), FLAC or Ogg Vorbis, read by libsndfile; any rate from
+// 1000 Hz to 768 kHz and any channel count that SDL, which mixes and
+// resamples, takes.
 // Reads only the given block.
 #include <cstdint>
 #include <memory>
