@@ -330,6 +330,8 @@ TEST(SampleDecoder, OtherFormatsAndDamagedImagesDecodeToNothing) {
       {"Ogg cut in its first header", Bytes(ogg.begin(), ogg.begin() + 40)},
       {"Ogg cut in its last header", Bytes(ogg.begin(), ogg.begin() + 2000)},
       {"FLAC at 500 Hz", soundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 500, 1, samples)},
+      {"mu-law of 256 channels", g711(7, 8000, 256, 4)},
+      {"16-bit of 9 channels", pcm(44100, 9, 16, 100)},
   };
   for (const Row& row : rows) {
     ASSERT_FALSE(row.image.empty()) << row.name;

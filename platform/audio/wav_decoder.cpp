@@ -16,6 +16,8 @@ namespace {
 constexpr int kRateMin = 1000;
 constexpr int kRateMax = 768000;
 constexpr float kFloatLimit = 16.0f;
+// The most channels SDL mixes to stereo; more would reach it as a byte.
+constexpr int kChannelsMax = 8;
 
 // Runs data through one SDL converter; false on failure. padFrames of
 // silence (stereo float input only) follow the data, because the resampler
@@ -205,6 +207,7 @@ bool readWithSndfile(const uint8_t* image, uint32_t size, Raw& raw) {
   raw.channels = info.channels;
   raw.rate = info.samplerate;
   bool ok = (wav || major == SF_FORMAT_FLAC || major == SF_FORMAT_OGG) && info.channels >= 1 &&
+            info.channels <= kChannelsMax &&
             info.samplerate >= kRateMin && info.samplerate <= kRateMax &&
             readAll(file, info.channels, raw.format, raw.bytes);
   sf_close(file);
