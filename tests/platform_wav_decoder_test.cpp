@@ -323,6 +323,7 @@ TEST(SampleDecoder, OtherFormatsAndDamagedImagesDecodeToNothing) {
   } rows[] = {
       {"AIFF", soundFile(SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 1, samples)},
       {"Sun AU", soundFile(SF_FORMAT_AU | SF_FORMAT_PCM_16, 44100, 1, samples)},
+      {"MPEG layer III", soundFile(SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 44100, 1, samples)},
       {"FLAC magic only", flacHeaderOnly},
       {"FLAC with a garbled stream header", garbledFlac},
       {"Ogg magic only", Bytes(ogg.begin(), ogg.begin() + 4)},

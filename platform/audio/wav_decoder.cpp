@@ -190,7 +190,11 @@ bool readWithSdl(const uint8_t* image, uint32_t size, Raw& raw) {
 }
 
 bool readWithSndfile(const uint8_t* image, uint32_t size, Raw& raw) {
-  if (size >= 4 && std::memcmp(image, "OggS", 4) == 0 && !vorbisHeadersWhole(image, size)) return false;
+  // Only the three formats reach libsndfile's readers: its others (MPEG
+  // among them) would take other images, and some print to stderr.
+  bool ogg = size >= 4 && std::memcmp(image, "OggS", 4) == 0;
+  if (size < 4 || (!ogg && std::memcmp(image, "RIFF", 4) != 0 && std::memcmp(image, "fLaC", 4) != 0)) return false;
+  if (ogg && !vorbisHeadersWhole(image, size)) return false;
   Image m{image, sf_count_t(size)};
   SF_VIRTUAL_IO io{imageLength, imageSeek, imageRead, imageWrite, imageTell};
   SF_INFO info{};
