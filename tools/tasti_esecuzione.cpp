@@ -11,6 +11,8 @@ const char kAiutoTasti[] =
     "  Shift+1 ... Shift+6 mute or unmute channels 11 to 16 (! @ # $ % ^)\n"
     "  s, then a channel   solo that channel\n"
     "  a                   all channels on\n"
+    "  + / -               tempo up / down by 5 % (25 % to 400 %)\n"
+    "  ] / [               transpose up / down a semitone (-24 to 24)\n"
     "  q, Escape, Ctrl-C   stop\n";
 
 namespace {
@@ -61,7 +63,11 @@ void TastiEsecuzione::premi(const Tasto& tasto) {
     case Tasto::kEsc: esegui({0, Comando::kStop, 0}, song_); return;
     case Tasto::kCarattere: break;
   }
-  if (lettera(tasto, 's')) solo_ = true;
+  if (tasto.carattere == "+" || tasto.carattere == "=") song_.CambiaTempo(song_.PercentoTempo + 5);
+  else if (tasto.carattere == "-") song_.CambiaTempo(song_.PercentoTempo - 5);
+  else if (tasto.carattere == "]") song_.Trasponi(song_.Semitoni + 1);
+  else if (tasto.carattere == "[") song_.Trasponi(song_.Semitoni - 1);
+  else if (lettera(tasto, 's')) solo_ = true;
   else if (lettera(tasto, 'a')) esegui({0, Comando::kAllOn, 0}, song_);
   else if (lettera(tasto, 'q')) esegui({0, Comando::kStop, 0}, song_);
 }
