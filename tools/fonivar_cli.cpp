@@ -15,7 +15,7 @@ const Command kCommands[] = {
     {"dump", cmdDump, "dump FILE"},
     {"devices", cmdDevices, "devices"},
     {"play", cmdPlay, "play FILE [--device K] [--tempo PERCENT] [--transpose N] [--loop]  (play --help: its keys)"},
-    {"render", cmdRender, "render FILE OUT.wav [--device 0|1] [--script S] [--tempo PERCENT] [--transpose N] [--loop]"},
+    {"render", cmdRender, "render FILE OUT.wav|.flac|.ogg [--device 0|1] [--script S] [--tempo PERCENT] [--transpose N] [--loop]"},
     {"log", cmdLog, "log FILE [--device 0|1] [--script S] [--tempo PERCENT] [--transpose N] [--loop]"},
 };
 
