@@ -114,6 +114,36 @@ TEST(MprisPlayer, MetadataNamesTheLoadedSongAndANewLoadIsANewTrack) {
   EXPECT_EQ(titolo(m.lettore), "metadati.mid");
 }
 
+TEST(MprisPlayer, RateAndLoopStatusSetTheTempoAndRepetitionOfEverySong) {
+  Mpris m;
+  EXPECT_EQ(m.lettore.rate(), 1.0);
+  EXPECT_EQ(m.lettore.loopStatus(), "None");
+  EXPECT_EQ(m.lettore.minimumRate(), 0.25);
+  EXPECT_EQ(m.lettore.maximumRate(), 4.0);
+  m.ui.dialog->FileOpen(writeSong("ritmo.mid", 4).c_str());
+  struct Case {
+    double rate;
+    int percento;  // of the song loaded
+  } cases[] = {{0.5, 50}, {1.25, 125}, {10.0, 400}, {0.1, 25}, {0.0, 25}, {-1.0, 25}};  // 0 and below: refused
+  for (const Case& c : cases) {
+    m.lettore.setRate(c.rate);
+    EXPECT_EQ(m.ui.dialog->Canzone->PercentoTempo, c.percento) << c.rate;
+    EXPECT_DOUBLE_EQ(m.lettore.rate(), c.percento / 100.0) << c.rate;
+  }
+  m.lettore.setLoopStatus("Track");
+  EXPECT_EQ(m.ui.dialog->Canzone->Ripeti, 1);
+  EXPECT_EQ(m.lettore.loopStatus(), "Track");
+  // A song loaded later takes both.
+  m.lettore.setRate(2.0);
+  m.ui.dialog->FileOpen(writeSong("ritmo2.mid", 4).c_str());
+  EXPECT_EQ(m.ui.dialog->Canzone->PercentoTempo, 200);
+  EXPECT_EQ(m.ui.dialog->Canzone->Ripeti, 1);
+  m.lettore.setLoopStatus("None");
+  EXPECT_EQ(m.ui.dialog->Canzone->Ripeti, 0);
+  m.lettore.setLoopStatus("Shuffle");  // not a loop status: nothing changes
+  EXPECT_EQ(m.lettore.loopStatus(), "None");
+}
+
 TEST(MprisPlayer, PlayAnswersFirstThenThePerformanceRunsAsFromTheButton) {
   Mpris m;
   m.ui.dialog->FileOpen(writeSong("play.mid", 4).c_str());
@@ -412,7 +442,10 @@ TEST(MprisBus, PropertiesHaveTheTypesPlayersExpect) {
   EXPECT_EQ(md.value("xesam:title").toString(), "tipi.mid");
   EXPECT_EQ(md.value("mpris:length").userType(), QMetaType::LongLong);
   EXPECT_EQ(md.value("mpris:trackid").userType(), qMetaTypeId<QDBusObjectPath>());
-  // Volume cannot be changed: the program has no volume of its own.
+  // Rate can be set over the bus; Volume cannot: the program has no volume of its own.
+  QDBusMessage rate = c.chiama(kProperties, "Set", {kPlayer, "Rate", QVariant::fromValue(QDBusVariant(0.5))});
+  EXPECT_NE(rate.type(), QDBusMessage::ErrorMessage);
+  EXPECT_EQ(ui.dialog->Canzone->PercentoTempo, 50);
   QDBusMessage r = c.chiama(kProperties, "Set", {kPlayer, "Volume", QVariant::fromValue(QDBusVariant(0.5))});
   EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
 }

@@ -83,6 +83,8 @@ class TMainDialog : public QDialog {
 
   // Fields read by the display bridge and by tests.
   std::unique_ptr<MidiSongWave> Canzone;
+  int percentoTempo_ = 100;
+  bool ripeti_ = false;
   int8_t Devicio = 0;
   std::unique_ptr<InterfacciaQt> Interf;
   uint8_t Caricato = 0;
@@ -117,6 +119,13 @@ class TMainDialog : public QDialog {
   double durataCanzone() const;
   int16_t secondiTrascorsi() const;
   bool comandiBloccati() const;
+  // The tempo (percent of the song's, 25 to 400) and the repetition that a
+  // remote control chose: applied to the song loaded now and to every song
+  // loaded later; a change shows as statoCambiato().
+  void impostaTempo(int percento);
+  int percentoTempo() const { return percentoTempo_; }
+  void impostaRipeti(bool ripeti);
+  bool ripeti() const { return ripeti_; }
 
  signals:
   // A performance started, or the controls went back to idle.

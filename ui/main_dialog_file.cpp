@@ -13,6 +13,8 @@
 #include "ui/interfaccia_qt.h"
 #include "ui/main_dialog.h"
 
+#include <algorithm>
+
 void TMainDialog::MenuOpen() {
   if (fermataInCorso()) return;
   if (suonando()) {
@@ -106,6 +108,8 @@ void TMainDialog::FileOpen(const QByteArray& path) {
       return;
     }
   }
+  Canzone->CambiaTempo(percentoTempo_);
+  Canzone->Ripeti = ripeti_;
   Canzone->CaricaWave();
   CaricaSchermo();
   Caricato = 1;
@@ -175,4 +179,16 @@ void TMainDialog::CancellaSchermo() {
     EtichettaVol[c]->clear();
   }
   EtichettaTempo->clear();
+}
+
+void TMainDialog::impostaTempo(int percento) {
+  percentoTempo_ = std::clamp(percento, 25, 400);
+  if (Canzone) Canzone->CambiaTempo(percentoTempo_);
+  emit statoCambiato();
+}
+
+void TMainDialog::impostaRipeti(bool ripeti) {
+  ripeti_ = ripeti;
+  if (Canzone) Canzone->Ripeti = ripeti;
+  emit statoCambiato();
 }

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 
@@ -59,7 +60,28 @@ QVariantMap MprisLettore::proprietaVariabili() const {
           {QStringLiteral("Metadata"), metadata()},
           {QStringLiteral("CanPlay"), canPlay()},
           {QStringLiteral("CanPause"), canPause()},
-          {QStringLiteral("CanSeek"), canSeek()}};
+          {QStringLiteral("CanSeek"), canSeek()},
+          {QStringLiteral("Rate"), rate()},
+          {QStringLiteral("LoopStatus"), loopStatus()}};
+}
+
+double MprisLettore::rate() const { return dialogo_.percentoTempo() / 100.0; }
+
+void MprisLettore::setRate(double rate) {
+  // A rate of 0 would mean a pause, which the program has not: refused.
+  if (!(rate > 0.0)) return;
+  dialogo_.impostaTempo(static_cast<int>(std::lround(std::clamp(rate, 0.25, 4.0) * 100.0)));
+}
+
+QString MprisLettore::loopStatus() const {
+  return dialogo_.ripeti() ? QStringLiteral("Track") : QStringLiteral("None");
+}
+
+void MprisLettore::setLoopStatus(const QString& stato) {
+  if (stato == QLatin1String("None"))
+    dialogo_.impostaRipeti(false);
+  else if (stato == QLatin1String("Track") || stato == QLatin1String("Playlist"))
+    dialogo_.impostaRipeti(true);
 }
 
 void MprisLettore::Play() {

@@ -16,9 +16,10 @@ class MprisLettore : public QDBusAbstractAdaptor {
   Q_OBJECT
   Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
   Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
-  Q_PROPERTY(double Rate READ rate)
-  Q_PROPERTY(double MinimumRate READ rate)
-  Q_PROPERTY(double MaximumRate READ rate)
+  Q_PROPERTY(double Rate READ rate WRITE setRate)
+  Q_PROPERTY(double MinimumRate READ minimumRate)
+  Q_PROPERTY(double MaximumRate READ maximumRate)
+  Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
   Q_PROPERTY(double Volume READ volume)
   Q_PROPERTY(QVariantMap Metadata READ metadata)
   Q_PROPERTY(qlonglong Position READ position)
@@ -49,7 +50,15 @@ class MprisLettore : public QDBusAbstractAdaptor {
   QVariantMap proprietaVariabili() const;
 
   QString playbackStatus() const;
-  double rate() const { return 1.0; }
+  // The tempo as a rate: 1.0 is the song's own, 0.25 to 4.
+  double rate() const;
+  void setRate(double rate);
+  double minimumRate() const { return 0.25; }
+  double maximumRate() const { return 4.0; }
+  // "Track" repeats the song until stopped, "None" plays it once; "Playlist"
+  // is taken as "Track", as there is one song.
+  QString loopStatus() const;
+  void setLoopStatus(const QString& stato);
   double volume() const { return 1.0; }
   QVariantMap metadata() const;
   qlonglong position() const;
