@@ -33,7 +33,7 @@ needs() {
   local depends recommends
   depends=$(dpkg-deb -f "$deb" Depends)
   recommends=$(dpkg-deb -f "$deb" Recommends)
-  for d in libfluidsynth3 libqt6widgets6 libsdl2-2.0-0 librtmidi6 libasound2 qt6-qpa-plugins; do
+  for d in libfluidsynth3 libqt6widgets6 libsdl2-2.0-0 libsndfile1 librtmidi6 libasound2 qt6-qpa-plugins; do
     grep -q "$d" <<<"$depends" || { echo "package: does not depend on $d ($depends)"; return 1; }
   done
   grep -q fluid-soundfont-gm <<<"$recommends" || { echo "package: does not recommend the SoundFont"; return 1; }
