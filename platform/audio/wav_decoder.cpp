@@ -66,9 +66,10 @@ bool chunkBeyondImage(const uint8_t* image, uint32_t size) {
   for (; at + 8 <= size;) {
     const uint8_t* chunk = image + at;
     uint32_t length = le32(chunk + 4);
-    bool data = std::memcmp(chunk, "data", 4) == 0;
-    if ((data || std::memcmp(chunk, "fmt ", 4) == 0) && length > size - (at + 8)) return true;
-    if (data) return false;
+    // Any chunk up to the data claiming more than the image holds: the
+    // image is damaged (and libsndfile can spin on such a chunk).
+    if (length > size - (at + 8)) return true;
+    if (std::memcmp(chunk, "data", 4) == 0) return false;
     at += 8 + uint64_t(length) + (length & 1);
   }
   return false;
