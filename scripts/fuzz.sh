@@ -6,6 +6,9 @@
 #   FUZZ_BUILD   build directory (default build-fuzz)
 #   FUZZ_JOBS    parallel builds (default 4)
 #   FUZZ_NO_BUILD=1  run what is built (for several runs side by side)
+#   FUZZ_RUNS=N  run each target for N inputs instead of SECONDS, and
+#   FUZZ_SEED=S  from random seed S: with both set, a run is the same every
+#                time on the same build (as CI wants)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-60}
@@ -49,7 +52,10 @@ for t in "${targets[@]}"; do
   mkdir -p "$work" "$build/artifacts/$t"
   # The first run of a target also replays what once crashed it.
   # shellcheck disable=SC2046
-  if ! "$build/fuzz_$t" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
+  limit=(-max_total_time="$seconds")
+  [ -n "${FUZZ_RUNS:-}" ] && limit=(-runs="$FUZZ_RUNS")
+  [ -n "${FUZZ_SEED:-}" ] && limit+=(-seed="$FUZZ_SEED")
+  if ! "$build/fuzz_$t" "${limit[@]}" -timeout=10 -rss_limit_mb=2048 -max_len=65536 \
       -print_final_stats=1 -dict="$(dict $t)" -artifact_prefix="$build/artifacts/$t/" \
       "$work" $(seeds $t) tests/regressions/$t >"$build/$t.log" 2>&1; then
     echo "fuzz $t: FAILED, see $build/$t.log and $build/artifacts/$t/"

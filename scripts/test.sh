@@ -16,6 +16,8 @@ status=0
 (cd build && ctest --output-on-failure -j "$jobs") || status=1
 (cd build-asan && ctest --output-on-failure -j "$jobs") || status=1
 tests/cross_check_midicsv.sh build/fonivar-cli || status=1
-scripts/fuzz.sh 20 || status=1
+# A fixed seed and count: the same fuzzing every run, so that CI checks the
+# regressions without finding new inputs by chance (long runs: scripts/fuzz.sh).
+FUZZ_SEED=1 FUZZ_RUNS=20000 scripts/fuzz.sh || status=1
 scripts/package-test.sh build || status=1
 exit $status
