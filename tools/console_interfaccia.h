@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <functional>
 
-#include "platform/interfaccia.h"
+#include "tools/interfaccia_testuale.h"
 
-class ConsoleInterfaccia : public Interfaccia {
+class ConsoleInterfaccia : public InterfacciaTestuale {
  public:
   enum class Mostra {
     kInfo,        // only the information line, as "info TEXT" lines
@@ -15,15 +15,9 @@ class ConsoleInterfaccia : public Interfaccia {
 
   ConsoleInterfaccia(std::FILE* out, Mostra mostra);
 
-  void SendProgramChange(uint8_t, uint8_t) override {}
-  void SendNoteOn(uint8_t, uint8_t, uint8_t, uint8_t) override {}
-  void SendNoteOff(uint8_t, uint8_t, uint8_t) override {}
-  void SendPitchBend(uint8_t, uint8_t, uint8_t) override {}
   void SendTempoChange(int32_t tempo, int indice) override;
   void SendTesto(const char* testo) override;
   void SendInfo(const char* testo) override;
-  void SendPanChange(uint8_t, uint8_t) override {}
-  void SendVolChange(uint8_t, uint8_t) override {}
   void AggiornaSecondi() override;
 
   // Elapsed whole seconds, read by AggiornaSecondi; unset shows nothing.

@@ -5,23 +5,17 @@
 #include <cstdio>
 
 #include "platform/errore.h"
-#include "platform/interfaccia.h"
+#include "tools/interfaccia_testuale.h"
 #include "platform/terminal_status.h"
 #include "play/midisong_wave.h"
 
-class TerminalInterfaccia : public Interfaccia {
+class TerminalInterfaccia : public InterfacciaTestuale {
  public:
   explicit TerminalInterfaccia(std::FILE* out) : out_(out) {}
 
-  void SendProgramChange(uint8_t, uint8_t) override {}
-  void SendNoteOn(uint8_t, uint8_t, uint8_t, uint8_t) override {}
-  void SendNoteOff(uint8_t, uint8_t, uint8_t) override {}
-  void SendPitchBend(uint8_t, uint8_t, uint8_t) override {}
   void SendTempoChange(int32_t tempo, int indice) override;
   void SendTesto(const char* testo) override;
   void SendInfo(const char* testo) override;
-  void SendPanChange(uint8_t, uint8_t) override {}
-  void SendVolChange(uint8_t, uint8_t) override {}
   void AggiornaSecondi() override { ridisegna(); }
 
   // From now on the line shows song's performance on the output named
