@@ -22,19 +22,10 @@
 
 #include "platform/machine/render_platform.h"
 #include "play/midisong_wave.h"
+#include "support/test_song.h"
 
 namespace {
-class CueSong : public MidiSongWave {
- public:
-  using MidiSongWave::MidiSongWave;
-  uint8_t Suona() override { return 1; }
-  void Smetti() override {}
-  int16_t LeggiSecondi() override { return 0; }
-  uint8_t Reset() override { return 1; }
-  int32_t LeggiTick() override { return 0; }
-  void Forward(int) override {}
-  void Backward(int) override {}
-};
+using CueSong = InspectedSong<MidiSongWave>;
 
 void put(std::string& b, uint32_t v, int bytes) {
   for (int i = 0; i < bytes; ++i) b.push_back(char(v >> (8 * i)));

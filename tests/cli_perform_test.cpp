@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "support/random_script.h"
+#include "support/sound_file.h"
 #include "support/stuck_notes.h"
 #include "support/test_files.h"
 
@@ -281,33 +282,8 @@ TEST(CliRender, DemoOnBothDevicesIsAudible) {
   }
 }
 // A render read back through libsndfile.
-struct Sound {
-  int format = 0, rate = 0, channels = 0;
-  std::vector<short> pcm;   // interleaved
-  std::vector<float> mono;  // the channels' mean
-};
-
-Sound readSound(const std::string& path) {
-  Sound r;
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f) return r;
-  r.format = info.format;
-  r.rate = info.samplerate;
-  r.channels = info.channels;
-  std::vector<float> all(size_t(info.frames) * size_t(info.channels));
-  all.resize(size_t(sf_readf_float(f, all.data(), info.frames)) * size_t(info.channels));
-  for (size_t i = 0; i + size_t(info.channels) <= all.size(); i += size_t(info.channels)) {
-    float sum = 0;
-    for (int c = 0; c < info.channels; ++c) sum += all[i + size_t(c)];
-    r.mono.push_back(sum / float(info.channels));
-  }
-  sf_seek(f, 0, SEEK_SET);
-  r.pcm.resize(all.size());
-  r.pcm.resize(size_t(sf_readf_short(f, r.pcm.data(), info.frames)) * size_t(info.channels));
-  sf_close(f);
-  return r;
-}
+using Sound = SoundFile;
+Sound readSound(const std::string& path) { return readSoundFile(path); }
 
 double soundRms(const Sound& s, double fromS, double toS) {
   size_t a = size_t(fromS * s.rate), b = std::min(s.mono.size(), size_t(toS * s.rate));

@@ -11,33 +11,13 @@
 #include <vector>
 
 #include "platform/audio/sound_file_writer.h"
+#include "support/sound_file.h"
 #include "support/test_files.h"
 
 namespace {
 
-struct Read {
-  int format = 0, rate = 0, channels = 0;
-  std::vector<short> pcm;
-  std::vector<float> floats;
-  size_t frames() const { return channels ? floats.size() / size_t(channels) : 0; }
-};
-
-Read readBack(const std::string& path) {
-  Read r;
-  SF_INFO info{};
-  SNDFILE* f = sf_open(path.c_str(), SFM_READ, &info);
-  if (!f) return r;
-  r.format = info.format;
-  r.rate = info.samplerate;
-  r.channels = info.channels;
-  r.floats.resize(size_t(info.frames) * size_t(info.channels));
-  r.floats.resize(size_t(sf_readf_float(f, r.floats.data(), info.frames)) * size_t(info.channels));
-  sf_seek(f, 0, SEEK_SET);
-  r.pcm.resize(r.floats.size());
-  r.pcm.resize(size_t(sf_readf_short(f, r.pcm.data(), info.frames)) * size_t(info.channels));
-  sf_close(f);
-  return r;
-}
+using Read = SoundFile;
+Read readBack(const std::string& path) { return readSoundFile(path); }
 
 double rms(const std::vector<float>& x) {
   double sum = 0;
