@@ -10,6 +10,7 @@ packages=(
   dpkg-dev debootstrap
   qt6-base-dev libgl-dev xvfb xauth imagemagick xdotool
   dbus-daemon playerctl
+  pulseaudio pulseaudio-utils fluidsynth
 )
 missing=()
 for p in "${packages[@]}"; do
