@@ -56,7 +56,7 @@ class PulseServer:
         self.log = os.path.join(self.dir, "server.log")
         self.proc = subprocess.Popen(
             ["pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1", "--disable-shm=yes",
-             "--realtime=no", "--high-priority=no", "--log-target=file:" + self.log, "--log-level=notice",
+             "--log-target=file:" + self.log, "--log-level=notice",
              "-L", "module-native-protocol-unix",
              "-L", f"module-pipe-sink file={self.fifo} sink_name={SINK} format=s16le rate={RATE} "
                    f"channels={CHANNELS} use_system_clock_for_timing=yes"],
@@ -152,17 +152,52 @@ class PulseServer:
             return samples, list(self._stamps)
 
 
-def frame_time(stamps, frame):
-    """Monotonic seconds at which recorded frame was played: the stamp of the
-    chunk that holds it, less the frames after it in that chunk."""
-    lo, hi = 0, len(stamps) - 1
-    if hi < 0:
-        return None
-    while lo < hi:
-        mid = (lo + hi) // 2
-        if stamps[mid][0] > frame:
-            hi = mid
-        else:
-            lo = mid + 1
-    end, t = stamps[lo]
-    return t - (end - frame) / RATE
+def frame_clock(stamps, gap=0.05, window=0.5, sink_pace=False):
+    """A function placing recorded frames in time (monotonic seconds).
+
+    The recording is cut where the sink stopped (a suspend: a stretch of time
+    with no frames). Within a run, a frame is placed by the chunks of the
+    `window` seconds around it: a straight line fitted to them and moved to
+    their earliest arrival, since a chunk can only arrive late. The sink's
+    pace is not quite steady (it rounds each chunk's duration), so the line
+    is local.
+
+    With sink_pace, frames within a run are RATE a second of the sink's own
+    clock, as a listener hears them; only where each run begins comes from
+    the monotonic clock (so a stall still counts as the time it lasted)."""
+    import bisect
+    runs = []
+    start = 0
+    for i in range(1, len(stamps) + 1):
+        if i == len(stamps) or (stamps[i][1] - stamps[i - 1][1]) - (stamps[i][0] - stamps[i - 1][0]) / RATE > gap:
+            runs.append(stamps[start:i])
+            start = i
+    ends = [run[-1][0] for run in runs]
+    span = int(window * RATE)
+    anchors = [min(t - f / RATE for f, t in run[:64]) for run in runs]
+    def at(frame):
+        k = min(bisect.bisect_left(ends, frame), len(runs) - 1)
+        if sink_pace:
+            return anchors[k] + frame / RATE
+        run = runs[k]
+        frames = [f for f, _ in run]
+        lo = bisect.bisect_left(frames, frame - span)
+        hi = bisect.bisect_right(frames, frame + span)
+        part = run[lo:hi] or run[-1:]
+        if len(part) < 2:
+            f, t = part[0]
+            return t - (f - frame) / RATE
+        n = len(part)
+        mf = sum(f for f, _ in part) / n
+        mt = sum(t for _, t in part) / n
+        sff = sum((f - mf) ** 2 for f, _ in part)
+        slope = sum((f - mf) * (t - mt) for f, t in part) / sff if sff else 1.0 / RATE
+        return min(t - slope * f for f, t in part) + slope * frame
+    return at
+
+
+def sink_rate(stamps):
+    """Frames per second of the monotonic clock, over the longest run."""
+    clock = frame_clock(stamps)
+    a, b = stamps[len(stamps) // 10][0], stamps[-len(stamps) // 10][0]
+    return (b - a) / (clock(b) - clock(a)) if b > a else float("nan")

@@ -152,6 +152,49 @@ TEST(RealtimeAudio, TonesBetweenPumpsFollowWithoutAGapAndTakeTheirTime) {
             "");
 }
 
+// A pump that counts its calls and the largest time between two of them.
+class CountingPump : public Pump {
+ public:
+  void pumpOne() override {
+    auto now = Clock::now();
+    if (calls > 0) longest = std::max(longest, std::chrono::duration<double>(now - last).count());
+    last = now;
+    ++calls;
+  }
+  int calls = 0;
+  double longest = 0;
+  Clock::time_point last;
+};
+
+TEST(RealtimeAudio, ALongToneKeepsPumpingWhileItSounds) {
+  RealtimeAudioEngine engine(silent(512, 0));
+  AudioToneGenerator tone(engine);
+  CountingPump pump;
+  tone.setPump(&pump);
+  tone.setLength(300);
+  tone.setFrequency(440);
+  auto start = Clock::now();
+  tone.setAction(1);
+  double took = secondsSince(start);
+  EXPECT_GE(took, 0.290);  // it still returns when the tone has ended
+  EXPECT_GE(pump.calls, 100);
+  EXPECT_LT(pump.longest, 0.020);  // at least once a millisecond, with room for a loaded machine
+}
+
+TEST(RealtimeAudio, TheClockIsTheStreamsAndTheStartWaitsForItToRun) {
+  RealtimeAudioEngine engine(silent(512, 0));
+  CountingPump pump;
+  EXPECT_TRUE(engine.waitUntilRunning(pump, 2000));  // the silent sink runs at once
+  uint32_t a = engine.clock().nowMs();
+  sleepMs(200);
+  uint32_t b = engine.clock().nowMs();
+  EXPECT_NEAR(double(b - a), 200.0, 30.0);
+  // A stamp is the current millisecond's frame plus the latency.
+  int64_t m = engine.clock().nowMs();
+  int64_t f = engine.writeFrame() - engine.latencyFrames();
+  EXPECT_TRUE(f == m * 44100 / 1000 || f == (m + 1) * 44100 / 1000) << f << " for ms " << m;
+}
+
 TEST(RealtimeAudio, AWaitedSampleReturnsWhenItHasEnded) {
   RealtimeAudioEngine engine(silent(512, 0));
   AudioSamplePlayer player(engine);

@@ -82,6 +82,9 @@ class FileMidi : public RecorderMidiOutputs {
   std::FILE* file_;
 };
 
+// How long a performance waits for the audio stream to start playing.
+constexpr uint32_t kAttesaFlusso = 5000;
+
 int esito(int8_t errore, uint8_t r) {
   if (int s = ConsolePump::terminatingSignal()) return 128 + s;
   return (errore != 0 || r != 0) ? 1 : 0;
@@ -121,7 +124,7 @@ int cmdPlay(int argc, char** argv) {
   TerminalPresenter sopraLaRiga(presenter, riga);
   PresenterInUso inUsoSopra(terminale ? static_cast<MessagePresenter&>(sopraLaRiga) : presenter);
   PlayPump pump(machine.pump(), *p.clock, schermo);
-  p.pump = &pump;
+  p.pump = machine.usePump(pump);
 
   int8_t errore = 0;
   std::unique_ptr<MidiSongWave> song = caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, p, true);
@@ -146,6 +149,9 @@ int cmdPlay(int argc, char** argv) {
       pump.riga = &riga;
       riga.mostra(song.get(), uscita);
     }
+    // The song starts once the stream really plays: a sink that is resuming
+    // would swallow or squeeze its start.
+    machine.audio().waitUntilRunning(pump, kAttesaFlusso);
     r = suonaCanzone(*song, device, p.tone);
     riga.mostra(nullptr, uscita);
     pump.terminale = nullptr;

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     machine.synth().setOptions(synth);
     QtPump pump;
     Platform p = machine.platform();
-    p.pump = &pump;
+    p.pump = machine.usePump(pump);
     {
       TFonivarApp fonivar(p);
       fonivar.InitMainWindow();

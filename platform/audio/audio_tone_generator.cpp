@@ -12,5 +12,13 @@ void AudioToneGenerator::setAction(int action) {
   int64_t start = follows ? lastEnd_ : std::max(now, safe);
   engine_.tone(start, frames, hz);
   lastEnd_ = start + frames;
-  engine_.waitForFrame(lastEnd_);
+  if (!pump_) {
+    engine_.waitForFrame(lastEnd_);
+    return;
+  }
+  constexpr int64_t kMs = AudioEngine::kRate / 1000;
+  for (int64_t now; (now = engine_.writeFrame()) < lastEnd_;) {
+    pump_->pumpOne();
+    engine_.waitForFrame(std::min(lastEnd_, now + kMs));
+  }
 }

@@ -3,7 +3,10 @@
 // wave at a moderate level. setAction(1) returns when the tone has ended in
 // audio time; a tone requested while the previous one has not yet been
 // rendered starts exactly where it ends, so successive tones are gapless.
+// With a pump, the wait pumps at least once a millisecond, so the display
+// and the keys stay alive whatever the stream does.
 #include "platform/audio/audio_engine.h"
+#include "platform/pump.h"
 #include "platform/tone_generator.h"
 
 class AudioToneGenerator : public ToneGenerator {
@@ -12,9 +15,11 @@ class AudioToneGenerator : public ToneGenerator {
   void setLength(int ms) override { length_ = ms; }
   void setFrequency(int hz) override { frequency_ = hz; }
   void setAction(int action) override;
+  void setPump(Pump* pump) { pump_ = pump; }
 
  private:
   AudioEngine& engine_;
+  Pump* pump_ = nullptr;
   int length_ = 1;
   int frequency_ = 1;
   int64_t lastEnd_ = -1;

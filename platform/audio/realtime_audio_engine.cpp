@@ -5,14 +5,15 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "platform/audio/alsa_quiet.h"
 
-static_assert(std::atomic<double>::is_always_lock_free, "the audio callback must not lock");
-
 namespace {
-constexpr double kSmoothing = 1.0 / 16;
+// Frames at the start of stream millisecond ms.
+int64_t frameOfMs(int64_t ms) { return ms * AudioEngine::kRate / 1000; }
 
 void announceNoAudio(const char* why) {
   static std::atomic<bool> said{false};
@@ -26,10 +27,14 @@ RealtimeAudioEngine::RealtimeAudioEngine(const Options& options)
     : bufferFrames_(std::min(8192, std::max(kStep, options.bufferFrames))),
       latencyFrames_(options.latencyFrames >= 0 ? options.latencyFrames : bufferFrames_ + kStep + 441),
       epoch_(std::chrono::steady_clock::now()),
+      timing_(bufferFrames_, kRate),
+      discard_(size_t(2) * 1024),
       capture_(size_t(2) * std::max<int64_t>(0, options.captureFrames), 0.0f) {
   std::string why = "uscita silenziosa richiesta";
   if (!options.silent) {
     quietAlsa();
+    if (options.serverBufferMs > 0)
+      setenv("PULSE_LATENCY_MSEC", std::to_string(options.serverBufferMs).c_str(), 0);  // the user's own wins
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals stay the program's own
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       why = SDL_GetError();
@@ -86,14 +91,14 @@ void RealtimeAudioEngine::sdlCallback(void* self, uint8_t* stream, int len) {
 }
 
 void RealtimeAudioEngine::onBlock(float* out, int frames, double seconds) {
-  double inst = double(emitted_) - seconds * kRate;
-  if (firstBlock_ || std::fabs(inst - offset_) > 4.0 * bufferFrames_) {
-    offset_ = inst;
-    firstBlock_ = false;
-  } else {
-    offset_ += (inst - offset_) * kSmoothing;
+  // After a stall: the frames the device missed are rendered unheard, so the
+  // stream is where the clock says and every stamp keeps its time.
+  for (int64_t skip = timing_.onBlock(streamPos_, frames, seconds); skip > 0;) {
+    int n = static_cast<int>(std::min<int64_t>(skip, int64_t(discard_.size() / 2)));
+    renderBlock(discard_.data(), n);
+    skip -= n;
+    streamPos_ += n;
   }
-  offsetShared_.store(offset_, std::memory_order_release);
   renderBlock(out, frames);
   int64_t have = captured_.load(std::memory_order_relaxed);
   int64_t room = int64_t(capture_.size() / 2) - have;
@@ -102,12 +107,13 @@ void RealtimeAudioEngine::onBlock(float* out, int frames, double seconds) {
     std::memcpy(&capture_[size_t(have) * 2], out, sizeof(float) * 2 * size_t(n));
     captured_.store(have + n, std::memory_order_release);
   }
-  emitted_ += frames;
+  streamPos_ += frames;
 }
 
 // The sink's own clock is its schedule: block k is due at start + k periods,
 // however late the thread wakes, so the stamps do not jitter.
 void RealtimeAudioEngine::silentLoop() {
+  timing_.markRunning();
   const double start = secondsNow();
   const double period = double(bufferFrames_) / kRate;
   for (int64_t k = 0; running_.load(std::memory_order_acquire); ++k) {
@@ -117,11 +123,27 @@ void RealtimeAudioEngine::silentLoop() {
   }
 }
 
+int64_t RealtimeAudioEngine::streamMs() {
+  if (timing_.started()) {
+    double frame = timing_.frameAt(secondsNow());
+    lastMs_ = std::max(lastMs_, static_cast<int64_t>(std::floor(frame * 1000.0 / kRate)));
+  }
+  return lastMs_;
+}
+
 int64_t RealtimeAudioEngine::writeFrame() {
-  double estimate = secondsNow() * kRate + offsetShared_.load(std::memory_order_acquire);
-  int64_t f = static_cast<int64_t>(std::llround(estimate)) + latencyFrames_;
-  lastWrite_ = std::max(lastWrite_, f);
+  lastWrite_ = std::max(lastWrite_, frameOfMs(streamMs()) + latencyFrames_);
   return lastWrite_;
+}
+
+bool RealtimeAudioEngine::waitUntilRunning(Pump& pump, uint32_t timeoutMs) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+  while (!running()) {
+    if (stopped_ || std::chrono::steady_clock::now() >= giveUp) return false;
+    pump.pumpOne();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
 }
 
 int64_t RealtimeAudioEngine::safeFrame() {

@@ -3,12 +3,13 @@
 // float), or, where no output can be opened, on a silent sink that consumes
 // the mix in real time; the fallback is announced once on standard error.
 //
-// Stamping: the driver publishes, at each block, how the stream position
-// relates to the monotonic clock (smoothed over the device's callbacks; the
-// silent sink gives its own exact schedule). A command sent at
-// time t is stamped with the stream position estimated for t plus a fixed
-// latency, so the spacing of commands in time is kept in the stream, to
-// within one 64-frame step, whatever the block size. A message is heard
+// The stream is the performance's clock: clock() counts the milliseconds of
+// the stream as it plays (estimated from the device's callbacks, see
+// StreamTiming; the silent sink gives its own exact schedule), so a song
+// keeps the device's pace and drifts nothing against it. A command is
+// stamped with the stream frame of the current millisecond plus a fixed
+// latency: commands keep their spacing in the stream to within one 64-frame
+// step, as in a render, whatever the block size. A message is heard
 // latencyFrames plus the device's own output buffering after it is sent.
 #include <atomic>
 #include <chrono>
@@ -18,12 +19,20 @@
 #include <vector>
 
 #include "platform/audio/audio_engine.h"
+#include "platform/audio/stream_timing.h"
+#include "platform/clock.h"
+#include "platform/pump.h"
 
 class RealtimeAudioEngine : public AudioEngine {
  public:
   struct Options {
     int bufferFrames = 512;   // frames per device block, 64 to 8192
     int latencyFrames = -1;   // stamp offset; -1: bufferFrames + 64 + 441 (10 ms margin)
+    // What a PulseAudio server should hold of the stream: enough that a late
+    // callback does not run it dry (each time it does, the server plays a
+    // stretch of silence and everything after is late). SDL asks for one
+    // block only. PULSE_LATENCY_MSEC in the environment overrides it.
+    int serverBufferMs = 25;
     bool silent = false;      // use the silent sink even if a device exists
     int64_t captureFrames = 0;  // keep the first frames of the mix (for tests)
   };
@@ -43,6 +52,16 @@ class RealtimeAudioEngine : public AudioEngine {
   int64_t safeFrame() override;
   void waitForFrame(int64_t frame) override;
 
+  // The stream's milliseconds, as a clock for the performance; it goes on
+  // with the monotonic clock while the stream stalls.
+  Clock& clock() { return clock_; }
+  // True once the device consumes the mix (its pre-fill is past).
+  bool running() const { return timing_.running(); }
+  // Pumps until the stream runs or timeoutMs has passed; false on timeout.
+  // A performance started after it is not swallowed or squeezed by a sink
+  // that is still resuming.
+  bool waitUntilRunning(Pump& pump, uint32_t timeoutMs);
+
   // Returns once everything sent so far has been rendered and the sound has
   // rung out: the mix has then been quiet for kQuietFrames and one device
   // buffer more, so what the device still holds is silence. Waits for at
@@ -58,11 +77,22 @@ class RealtimeAudioEngine : public AudioEngine {
   void ringFull() override;
 
  private:
+  class StreamClock : public Clock {
+   public:
+    explicit StreamClock(RealtimeAudioEngine& engine) : engine_(engine) {}
+    uint32_t nowMs() override { return static_cast<uint32_t>(engine_.streamMs()); }
+
+   private:
+    RealtimeAudioEngine& engine_;
+  };
+
   static void sdlCallback(void* self, uint8_t* stream, int len);
   // seconds: when the block is due, on the engine's clock.
   void onBlock(float* out, int frames, double seconds);
   void silentLoop();
   double secondsNow() const;
+  // The stream's millisecond now (control side; never decreases).
+  int64_t streamMs();
 
   int bufferFrames_;
   int latencyFrames_;
@@ -74,17 +104,17 @@ class RealtimeAudioEngine : public AudioEngine {
   std::atomic<bool> running_{true};
   bool stopped_ = false;
 
+  StreamTiming timing_;
+  StreamClock clock_{*this};
+
   // Driver side.
-  int64_t emitted_ = 0;
-  bool firstBlock_ = true;
-  double offset_ = 0;  // stream frame minus seconds * rate, smoothed
+  int64_t streamPos_ = 0;  // frames rendered, with those skipped after a stall
   std::vector<float> silentBuffer_;
+  std::vector<float> discard_;
   std::vector<float> capture_;
   std::atomic<int64_t> captured_{0};
 
-  // Published by the driver.
-  std::atomic<double> offsetShared_{0};
-
   // Control side.
+  int64_t lastMs_ = 0;
   int64_t lastWrite_ = 0;
 };

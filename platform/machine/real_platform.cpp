@@ -1,7 +1,14 @@
 #include "platform/machine/real_platform.h"
 
 RealPlatform::RealPlatform(const RealtimeAudioEngine::Options& audio)
-    : audio_(audio), midi_(&audio_), tone_(audio_), samples_(audio_) {}
+    : audio_(audio), midi_(&audio_), tone_(audio_), samples_(audio_) {
+  tone_.setPump(&pump_);
+}
+
+Pump* RealPlatform::usePump(Pump& pump) {
+  tone_.setPump(&pump);
+  return &pump;
+}
 
 // The stream stops first: the built-in synthesizer, which goes with the
 // outputs, is rendered by it until then.
@@ -9,7 +16,7 @@ RealPlatform::~RealPlatform() { audio_.stop(); }
 
 Platform RealPlatform::platform() {
   Platform p;
-  p.clock = &clock_;
+  p.clock = &audio_.clock();
   p.pump = &pump_;
   p.midi = &midi_;
   p.tone = &tone_;

@@ -7,14 +7,14 @@
 //   auto song = creaPlayer(entry, path, errore, schermo, machine.platform());
 //   machine.pump().onInterrupt = [&] { song->Smetti(); };
 //
-// A window replaces the pump: p = machine.platform(); p.pump = &windowPump.
+// A window replaces the pump: p = machine.platform(); p.pump =
+// machine.usePump(windowPump). The clock is the audio stream's.
 #include <memory>
 
 #include "platform/audio/audio_sample_player.h"
 #include "platform/audio/audio_tone_generator.h"
 #include "platform/machine/console_pump.h"
 #include "platform/platform.h"
-#include "platform/machine/real_clock.h"
 #include "platform/audio/realtime_audio_engine.h"
 #include "platform/midi/system_midi_outputs.h"
 
@@ -28,12 +28,13 @@ class RealPlatform {
   // Pointers into this object.
   Platform platform();
   ConsolePump& pump() { return pump_; }
+  // The pump that waits inside tones pump too; returns &pump.
+  Pump* usePump(Pump& pump);
   RealtimeAudioEngine& audio() { return audio_; }
   SystemMidiOutputs& midi() { return midi_; }
   BuiltinSynth& synth() { return *midi_.synth(); }
 
  private:
-  RealClock clock_;
   ConsolePump pump_;
   RealtimeAudioEngine audio_;
   SystemMidiOutputs midi_;

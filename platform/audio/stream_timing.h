@@ -1,0 +1,62 @@
+#pragma once
+// How an output stream's frames relate to the monotonic clock, learnt from
+// the driver's callbacks.
+//
+// Each callback tells the stream frame it is about to render and when it was
+// called. The offset between the two (frame minus seconds at the nominal
+// rate) is smoothed over the callbacks, so the estimate follows the device's
+// own pace, faster or slower than the clock, without its wake-up jitter.
+//
+// A stall (the server suspends the stream, the user switches devices) stops
+// the callbacks while the clock goes on. The estimate keeps following the
+// clock, and the first callback after it asks the renderer to skip the frames
+// it missed, so what was stamped for after the stall is heard on time and
+// nothing bunches; the stall is heard as a gap.
+//
+// The stream runs once a callback comes at least half a block after the one
+// before it: the device is consuming the mix. Until then the callbacks are its
+// pre-fill, which a sink that is suspended or still starting may hold for a
+// long time.
+#include <atomic>
+#include <cstdint>
+
+class StreamTiming {
+ public:
+  // A lag behind the clock of more than this many device blocks is a stall.
+  static constexpr int kStallBlocks = 4;
+  // A stall longer than this is not rendered through: the estimate starts
+  // again from the stream.
+  static constexpr double kMaxSkipSeconds = 10.0;
+
+  StreamTiming(int bufferFrames, int rate);
+
+  // Driver side, at each callback: frames are about to be rendered from
+  // stream frame pos, at seconds on the clock. Returns how many frames to
+  // render and discard first (after a stall), 0 mostly.
+  int64_t onBlock(int64_t pos, int frames, double seconds);
+  // Driver side: the stream is consuming (a sink that keeps its own time).
+  void markRunning() { running_.store(true, std::memory_order_release); }
+
+  // Any thread.
+  bool running() const { return running_.load(std::memory_order_acquire); }
+  bool started() const { return started_.load(std::memory_order_acquire); }
+  // The stream frame that plays at seconds, estimated; meaningful once
+  // started().
+  double frameAt(double seconds) const;
+
+ private:
+  const int bufferFrames_;
+  const double rate_;
+  const double smoothing_;
+
+  // Driver side.
+  bool first_ = true;
+  double offset_ = 0;
+  double lastSeconds_ = 0;
+  int lastFrames_ = 0;
+
+  // Published.
+  std::atomic<double> offsetShared_{0};
+  std::atomic<bool> started_{false};
+  std::atomic<bool> running_{false};
+};
