@@ -196,8 +196,18 @@ def frame_clock(stamps, gap=0.05, window=0.5, sink_pace=False):
     return at
 
 
-def sink_rate(stamps):
-    """Frames per second of the monotonic clock, over the longest run."""
-    clock = frame_clock(stamps)
-    a, b = stamps[len(stamps) // 10][0], stamps[-len(stamps) // 10][0]
-    return (b - a) / (clock(b) - clock(a)) if b > a else float("nan")
+def sink_rate(stamps, gap=0.05):
+    """Frames per second of the monotonic clock, over the longest run of the
+    recording (from its tenth to its last tenth)."""
+    best, start = (0, 0), 0
+    for i in range(1, len(stamps) + 1):
+        if i == len(stamps) or (stamps[i][1] - stamps[i - 1][1]) - (stamps[i][0] - stamps[i - 1][0]) / RATE > gap:
+            if i - start > best[1] - best[0]:
+                best = (start, i)
+            start = i
+    run = stamps[best[0]:best[1]]
+    if len(run) < 20:
+        return float("nan")
+    clock = frame_clock(run)
+    a, b = run[len(run) // 10][0], run[-len(run) // 10][0]
+    return (b - a) / (clock(b) - clock(a))

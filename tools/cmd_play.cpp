@@ -139,6 +139,7 @@ int cmdPlay(int argc, char** argv) {
   const std::string uscita = device == 0 ? "PC Speaker" : p.midi->name(static_cast<unsigned>(device - 1));
   std::printf("Playing %s on %s (%s)\n", perTerminale(o.posizionali[0]).c_str(), perTerminale(uscita).c_str(),
               terminale ? "q stops; keys: fonivar-cli play --help" : "Ctrl-C stops");
+  std::fflush(stdout);  // a pipe would hold it until the first text
   uint8_t r;
   {
     RawTerminal tastiera(terminale ? STDIN_FILENO : -1);

@@ -12,6 +12,13 @@
 #include "platform/audio/alsa_quiet.h"
 
 namespace {
+// A block, a step and 10 ms of margin, rounded up to whole steps: stamps
+// then fall on the steps a render gives the same times.
+int defaultLatency(int bufferFrames) {
+  int frames = bufferFrames + AudioEngine::kStep + 441;
+  return (frames + AudioEngine::kStep - 1) / AudioEngine::kStep * AudioEngine::kStep;
+}
+
 // Frames at the start of stream millisecond ms.
 int64_t frameOfMs(int64_t ms) { return ms * AudioEngine::kRate / 1000; }
 
@@ -25,7 +32,7 @@ void announceNoAudio(const char* why) {
 
 RealtimeAudioEngine::RealtimeAudioEngine(const Options& options)
     : bufferFrames_(std::min(8192, std::max(kStep, options.bufferFrames))),
-      latencyFrames_(options.latencyFrames >= 0 ? options.latencyFrames : bufferFrames_ + kStep + 441),
+      latencyFrames_(options.latencyFrames >= 0 ? options.latencyFrames : defaultLatency(bufferFrames_)),
       epoch_(std::chrono::steady_clock::now()),
       timing_(bufferFrames_, kRate),
       discard_(size_t(2) * 1024),

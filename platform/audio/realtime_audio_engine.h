@@ -27,7 +27,7 @@ class RealtimeAudioEngine : public AudioEngine {
  public:
   struct Options {
     int bufferFrames = 512;   // frames per device block, 64 to 8192
-    int latencyFrames = -1;   // stamp offset; -1: bufferFrames + 64 + 441 (10 ms margin)
+    int latencyFrames = -1;   // stamp offset; -1: bufferFrames + 64 + 441 (10 ms margin), in whole steps
     // What a PulseAudio server should hold of the stream: enough that a late
     // callback does not run it dry (each time it does, the server plays a
     // stretch of silence and everything after is late). SDL asks for one

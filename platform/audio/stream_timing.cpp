@@ -1,5 +1,6 @@
 #include "platform/audio/stream_timing.h"
 
+#include <algorithm>
 #include <cmath>
 
 static_assert(std::atomic<double>::is_always_lock_free, "the audio callback must not lock");
@@ -14,16 +15,23 @@ int64_t StreamTiming::onBlock(int64_t pos, int frames, double seconds) {
     offset_ = inst;
     first_ = false;
   } else {
-    if (!running() && seconds - lastSeconds_ >= 0.5 * lastFrames_ / rate_) markRunning();
+    if (!running() && seconds - lastSeconds_ >= 0.5 * lastFrames_ / rate_) {
+      markRunning();
+      averaged_ = 0;  // what came before was the pre-fill
+    }
     double lag = offset_ - inst;  // frames the stream is behind the clock
     if (lag > kStallBlocks * double(bufferFrames_) && lag <= kMaxSkipSeconds * rate_) {
       skip = static_cast<int64_t>(std::floor(lag));
       inst += double(skip);
     }
-    if (std::fabs(inst - offset_) > kStallBlocks * double(bufferFrames_))
+    if (std::fabs(inst - offset_) > kStallBlocks * double(bufferFrames_)) {
       offset_ = inst;  // a jump the stream will not make up: start again from it
-    else
-      offset_ += (inst - offset_) * smoothing_;
+      averaged_ = 1;
+    } else {
+      // The mean of the first callbacks, then a moving average.
+      ++averaged_;
+      offset_ += (inst - offset_) * std::max(smoothing_, 1.0 / averaged_);
+    }
   }
   lastSeconds_ = seconds;
   lastFrames_ = frames;

@@ -4,8 +4,9 @@
 //
 // Each callback tells the stream frame it is about to render and when it was
 // called. The offset between the two (frame minus seconds at the nominal
-// rate) is smoothed over the callbacks, so the estimate follows the device's
-// own pace, faster or slower than the clock, without its wake-up jitter.
+// rate) is averaged over the callbacks since the stream began to run, then
+// smoothed, so the estimate follows the device's own pace, faster or slower
+// than the clock, without its wake-up jitter.
 //
 // A stall (the server suspends the stream, the user switches devices) stops
 // the callbacks while the clock goes on. The estimate keeps following the
@@ -52,6 +53,7 @@ class StreamTiming {
   // Driver side.
   bool first_ = true;
   double offset_ = 0;
+  int64_t averaged_ = 0;  // callbacks in offset_ since it started again
   double lastSeconds_ = 0;
   int lastFrames_ = 0;
 
