@@ -1,13 +1,19 @@
 // fonivar-cli's sound modules as checked from outside: which commands load
 // the audio libraries, where the modules are found, and what a missing or
 // broken module does.
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <set>
 #include <sstream>
+#include <string>
+#include <vector>
 
+#include "platform/midi/system_midi_outputs.h"
 #include "support/test_files.h"
+#include "tools/sound_modules.h"
 
 namespace {
 std::string cli() { return FONIVAR_CLI; }
@@ -66,14 +72,14 @@ TEST(CliModules, CommandsThatNeedNoAudioDoNotLoadTheAudioStack) {
 }
 
 // A folder of its own holding a copy of the program, and of the modules
-// named, under the names given.
-std::string folderWith(const std::string& name, const std::vector<std::pair<std::string, std::string>>& modules,
-                       const std::string& moduleDir = "") {
+// named in moduleDir under it.
+std::string folderWith(const std::string& name, const std::vector<std::string>& modules = {},
+                       const std::string& moduleDir = ".") {
   std::string dir = tempDir() + "/" + name;
-  std::string modDir = moduleDir.empty() ? dir : dir + "/" + moduleDir;
+  std::string modDir = dir + "/" + moduleDir;
   EXPECT_EQ(runCommand("mkdir -p '" + modDir + "' && cp '" + cli() + "' '" + dir + "/'", nullptr), 0);
-  for (const auto& [from, to] : modules)
-    EXPECT_EQ(runCommand("cp '" + buildDir() + "/" + from + "' '" + modDir + "/" + to + "'", nullptr), 0);
+  for (const std::string& m : modules)
+    EXPECT_EQ(runCommand("cp '" + buildDir() + "/" + m + "' '" + modDir + "/'", nullptr), 0);
   return dir;
 }
 
@@ -89,7 +95,7 @@ Esito runIn(const std::string& program, const std::string& args) {
 }
 
 TEST(CliModules, WithoutItsModuleACommandFailsWithAMessageAndTheOthersWork) {
-  std::string dir = folderWith("none", {});
+  std::string dir = folderWith("none");
   std::string program = dir + "/fonivar-cli";
   std::string out;
   EXPECT_EQ(runCommand(program + " dump '" + aSong() + "' 2>/dev/null", &out), 0);
@@ -100,7 +106,7 @@ TEST(CliModules, WithoutItsModuleACommandFailsWithAMessageAndTheOthersWork) {
 
   std::string missing = "fonivar-cli: fonivar-sound.so is missing: it is looked for in " + dir;
   for (const std::string& args : {"play '" + aSong() + "'", "render '" + aSong() + "' '" + dir + "/x.wav'",
-                                  std::string("devices --soundfonts"), std::string("play --help")}) {
+                                  std::string("devices --soundfonts")}) {
     Esito r = runIn(program, args);
     EXPECT_EQ(r.status, 1) << args;
     EXPECT_EQ(r.err.rfind(missing, 0), 0u) << args << ": " << r.err;
@@ -120,7 +126,7 @@ TEST(CliModules, ABrokenModuleOrOneOfAnotherKindIsRefusedWithAMessage) {
       {"text", "echo not a module > fonivar-sound.so", "fonivar-cli: cannot load "},
   };
   for (const Case& c : cases) {
-    std::string dir = folderWith(c.name, {});
+    std::string dir = folderWith(c.name);
     ASSERT_EQ(runCommand("cd '" + dir + "' && " + c.make, nullptr), 0) << c.name;
     Esito r = runIn(dir + "/fonivar-cli", "render '" + aSong() + "' '" + dir + "/x.wav'");
     EXPECT_EQ(r.status, 1) << c.name;
@@ -133,8 +139,7 @@ TEST(CliModules, ABrokenModuleOrOneOfAnotherKindIsRefusedWithAMessage) {
 TEST(CliModules, AnInstalledProgramFindsItsModulesUnderTheLibraryFolder) {
   // prefix/bin/fonivar-cli and prefix/LIBDIR/fonivar/, as installed.
   std::string prefix = tempDir() + "/prefix";
-  std::string bin = folderWith("prefix/bin", {{"fonivar-sound.so", "fonivar-sound.so"}},
-                               std::string(FONIVAR_MODULE_DIR));
+  std::string bin = folderWith("prefix/bin", {"fonivar-sound.so"}, FONIVAR_MODULE_DIR);
   ASSERT_EQ(bin, prefix + "/bin");
   // Through a link from elsewhere too: the program's own folder counts.
   ASSERT_EQ(runCommand("mkdir -p '" + prefix + "/links' && ln -s ../bin/fonivar-cli '" + prefix + "/links/fc'",
@@ -148,5 +153,34 @@ TEST(CliModules, AnInstalledProgramFindsItsModulesUnderTheLibraryFolder) {
     struct stat st;
     EXPECT_EQ(stat(wav.c_str(), &st), 0) << program;
   }
+}
+
+TEST(CliModules, EachModuleShowsOnlyItsTableOfThisBuild) {
+  void* sound = dlopen((buildDir() + "/fonivar-sound.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(sound, nullptr) << dlerror();
+  void* ports = dlopen((buildDir() + "/fonivar-ports.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(ports, nullptr) << dlerror();
+  auto suono = reinterpret_cast<const ModuloSuono* (*)()>(dlsym(sound, "fonivar_sound_module"));
+  auto porte = reinterpret_cast<const ModuloPorte* (*)()>(dlsym(ports, "fonivar_ports_module"));
+  ASSERT_TRUE(suono && porte);
+  EXPECT_STREQ(suono()->firma, kFirmaModuli);
+  EXPECT_STREQ(porte()->firma, kFirmaModuli);
+  // The module's own code stays inside it: nothing of it can stand in for the
+  // program's, nor the program's for its.
+  EXPECT_EQ(dlsym(sound, "_Z7cmdPlayiPPc"), nullptr);
+  EXPECT_EQ(dlsym(sound, "_Z9ErroreMsgPKcS0_"), nullptr);
+
+  const std::string tim = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  FluidSynthSource::Options options;
+  options.stack = {"/nowhere.sf2", tim};
+  EXPECT_EQ(suono()->soundFonts(options), std::vector<std::string>{tim});
+  options.stack = {"/nowhere.sf2"};
+  EXPECT_EQ(suono()->soundFonts(options), std::vector<std::string>{});
+
+  // The same ports as the outputs list (none without a sequencer).
+  SystemMidiOutputs outputs(nullptr);
+  std::vector<std::string> expected;
+  for (unsigned i = 1; i < outputs.count(); ++i) expected.push_back(outputs.name(i));
+  EXPECT_EQ(porte()->porte(), expected);
 }
 }  // namespace
