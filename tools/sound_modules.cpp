@@ -32,7 +32,8 @@ std::string cartellaProgramma() {
     }
   }
   size_t barra = programma.rfind('/');
-  return barra == std::string::npos ? std::string() : programma.substr(0, barra);
+  if (barra == std::string::npos) return std::string();
+  return barra == 0 ? std::string("/") : programma.substr(0, barra);
 }
 
 // cartella followed by relativa, each leading "../" taken off its end.
