@@ -28,6 +28,10 @@ holds() {
            usr/share/man/man1/fonivar-cli.1 usr/share/mime/packages/fonivar.xml; do
     grep -qx "./$f" <<<"$contents" || { echo "package: $f is missing"; return 1; }
   done
+  # fonivar-cli's sound modules, in their folder under the library folder.
+  for m in fonivar-sound.so fonivar-ports.so; do
+    grep -qE "^\./usr/lib/([^/]+/)?fonivar/$m\$" <<<"$contents" || { echo "package: $m is missing"; return 1; }
+  done
 }
 needs() {
   local depends recommends
@@ -52,6 +56,9 @@ installs_in() {
   chroot "$root" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends \
     /tmp/fonivar.deb timgm6mb-soundfont >"$root.log" 2>&1 || { tail -5 "$root.log"; return 1; }
   chroot "$root" fonivar-cli devices | grep -q "Synth interno" || { echo "package: devices lists no synthesizer"; return 1; }
+  # The installed sound module, through devices and render.
+  chroot "$root" fonivar-cli devices --soundfonts | grep -q "SoundFont: /usr/share/sounds/sf2/" ||
+    { echo "package: devices --soundfonts lists no SoundFont"; return 1; }
   chroot "$root" fonivar-cli render /tmp/demo.mid /tmp/demo.wav 2>/dev/null
   [ "$(stat -c %s "$root/tmp/demo.wav")" -gt 1000000 ] || { echo "package: the render is too short"; return 1; }
 }

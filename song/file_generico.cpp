@@ -22,6 +22,9 @@ FileGenerico::FileGenerico(const char* path, int8_t& errore) {
     Aperto = 0;
     return;
   }
+  // Songs are read byte by byte: a larger buffer takes fewer reads.
+  buffer_.resize(1 << 16);
+  std::setvbuf(File, buffer_.data(), _IOFBF, buffer_.size());
   errore = 0;
   Aperto = 1;
   std::snprintf(NomeFile, sizeof NomeFile, "%s", path);
@@ -64,16 +67,9 @@ FileGenerico::~FileGenerico() {
   if (Aperto == 1) std::fclose(File);
 }
 
-int FileGenerico::LeggiC() {
-  int c = getc_unlocked(File);
-  if (c == EOF) {
-    ErroreMsg("Fine File Prematura", "Errore");
-    return -2;
-  }
-  // A chunk length past 2^31 counts on down through the wrap, as every
-  // 32-bit count of the file does.
-  AncoraDaLeggere = static_cast<int32_t>(static_cast<uint32_t>(AncoraDaLeggere) - 1u);
-  return c;
+int FileGenerico::finePrematura() {
+  ErroreMsg("Fine File Prematura", "Errore");
+  return -2;
 }
 
 int32_t FileGenerico::to32bit(int a, int b, int c, int d) {

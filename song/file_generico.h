@@ -17,8 +17,15 @@ class FileGenerico {
   FileGenerico& operator=(const FileGenerico&) = delete;
 
   // Next byte 0..255, counted off AncoraDaLeggere; -2 (after "Fine File
-  // Prematura") at end of file.
-  [[nodiscard]] int LeggiC();
+  // Prematura") at end of file. Inline: the loader calls it once a byte.
+  [[nodiscard]] int LeggiC() {
+    int c = getc_unlocked(File);
+    if (c == EOF) return finePrematura();
+    // A chunk length past 2^31 counts on down through the wrap, as every
+    // 32-bit count of the file does.
+    AncoraDaLeggere = static_cast<int32_t>(static_cast<uint32_t>(AncoraDaLeggere) - 1u);
+    return c;
+  }
   static int32_t to32bit(int a, int b, int c, int d);
   // Four bytes, most significant first; -2 as soon as one cannot be read.
   [[nodiscard]] int32_t Leggi32bit();
@@ -42,6 +49,10 @@ class FileGenerico {
   int32_t AncoraDaLeggere = 0;
 
  private:
+  // File's buffer; it outlives File.
+  std::vector<char> buffer_;
+  // LeggiC at end of file: the message, then -2.
+  static int finePrematura();
   // A RIFF RMID file (of dimensione bytes) is read from the start of its
   // data chunk to the end of it, as if that were the whole file; any other
   // file from its first byte.

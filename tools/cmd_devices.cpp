@@ -2,16 +2,16 @@
 // as the window shows it. With --soundfonts, a --soundfont or
 // FONIVAR_SOUNDFONT, the synthesizer's line is followed by one line per
 // SoundFont it loads, "  SoundFont: PATH", the winning one first.
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
-#include "platform/errore.h"
-#include "platform/midi/fluid_synth_source.h"
-#include "platform/midi/soundfont_search.h"
 #include "platform/midi/system_midi_outputs.h"
 #include "tools/commands.h"
 #include "tools/options.h"
+#include "tools/sound_modules.h"
 #include "tools/synth_scelta.h"
 
 int cmdDevices(int argc, char** argv) {
@@ -30,19 +30,25 @@ int cmdDevices(int argc, char** argv) {
   }
   FluidSynthSource::Options scelta = opzioniSynth(o);
   mostraSoundFont = mostraSoundFont || !scelta.stack.empty();
-  // Listing needs no audio: the synthesizer is only named, not built.
-  SystemMidiOutputs outputs(nullptr);
-  std::printf("PC Speaker\n");
-  for (unsigned i = 0; i < outputs.count(); ++i) {
-    std::printf("%s\n", outputs.name(i).c_str());
-    if (i != 0 || !mostraSoundFont) continue;
-    std::fflush(stdout);  // a bad SoundFont's report comes after the line it belongs to
-    ConsolePresenter presenter;
-    PresenterInUso inUso(presenter);
-    std::unique_ptr<FluidSynthSource> synth = FluidSynthSource::create(44100, scelta);
-    if (!synth) std::printf("  SoundFont: (none)\n");
-    for (const std::string& sf : synth ? synth->soundFonts() : std::vector<std::string>())
-      std::printf("  SoundFont: %s\n", sf.c_str());
+  // Listing needs no audio: the synthesizer is only named, not built. Only
+  // its SoundFonts need the sound module, and the sequencer's ports, when
+  // there is a sequencer, the ports module.
+  const ModuloSuono* suono = mostraSoundFont ? moduloSuono() : nullptr;
+  if (mostraSoundFont && !suono) return 1;
+  std::vector<std::string> porte;
+  if (access(kAlsaSequencer, R_OK | W_OK) == 0) {
+    const ModuloPorte* m = moduloPorte();
+    if (!m) return 1;
+    porte = m->porte();
   }
+  std::printf("PC Speaker\n");
+  std::printf("%s\n", SystemMidiOutputs::kSynthName);
+  if (suono) {
+    std::fflush(stdout);  // a bad SoundFont's report comes after the line it belongs to
+    std::vector<std::string> caricate = suono->soundFonts(scelta);
+    if (caricate.empty()) std::printf("  SoundFont: (none)\n");
+    for (const std::string& sf : caricate) std::printf("  SoundFont: %s\n", sf.c_str());
+  }
+  for (const std::string& porta : porte) std::printf("%s\n", porta.c_str());
   return 0;
 }

@@ -71,6 +71,11 @@ int cmdDump(int argc, char** argv) {
       fine[2] = kHex[b & 0x0F];
       fine += 3;
     };
+    // The messages of one tick come together: its digits are written once,
+    // then copied (16 bytes at a time, the block has room past its end).
+    char cifre[16];
+    size_t numeroCifre = 0;
+    int32_t tickCifre = 0;
     while (m.LeggiNext(tick, tipo, status, primo, secondo, testo.data(), testo.size())) {
       if (tipo != 0) {
         scrivi();
@@ -80,7 +85,12 @@ int cmdDump(int argc, char** argv) {
           std::printf("%" PRId32 " cue %d\n", tick, status);
         continue;
       }
-      fine = std::to_chars(fine, fine + 16, tick).ptr;
+      if (numeroCifre == 0 || tick != tickCifre) {
+        numeroCifre = size_t(std::to_chars(cifre, cifre + sizeof cifre, tick).ptr - cifre);
+        tickCifre = tick;
+      }
+      std::memcpy(fine, cifre, sizeof cifre);
+      fine += numeroCifre;
       std::memcpy(fine, " data", 5);
       fine += 5;
       byte(status);

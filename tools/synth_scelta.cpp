@@ -5,7 +5,7 @@
 FluidSynthSource::Options opzioniSynth(const Opzioni& o) {
   FluidSynthSource::Options s;
   s.stack = soundFontStack(o.soundFonts);
-  if (s.stack.empty()) s.search = FluidSynthSource::defaultSoundFonts();
+  if (s.stack.empty()) s.search = searchSoundFonts();
   s.effects = o.effects;
   s.gain = o.gain;
   return s;

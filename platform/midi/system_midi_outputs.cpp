@@ -1,38 +1,10 @@
 #include "platform/midi/system_midi_outputs.h"
 
 #include <rtmidi/RtMidi.h>
-#include <unistd.h>
 
-#include "platform/audio/alsa_quiet.h"
+#include "platform/midi/alsa_ports.h"
 
 namespace {
-const char kClientName[] = "Fonivar";
-
-// RtMidi reports through this instead of printing or throwing.
-void ignoreError(RtMidiError::Type, const std::string&, void*) {}
-
-std::unique_ptr<RtMidiOut> newClient() {
-  try {
-    auto out = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, kClientName);
-    out->setErrorCallback(&ignoreError, nullptr);
-    return out;
-  } catch (const RtMidiError&) {
-    return nullptr;
-  }
-}
-
-// ALSA port names end in " client:port"; the numbers change between sessions.
-std::string withoutAddress(const std::string& name) {
-  size_t space = name.rfind(' ');
-  if (space == std::string::npos) return name;
-  std::string tail = name.substr(space + 1);
-  if (tail.empty() || tail.find(':') == std::string::npos ||
-      tail.find_first_not_of("0123456789:") != std::string::npos) {
-    return name;
-  }
-  return name.substr(0, space);
-}
-
 int messageLength(uint8_t status) {
   if (status < 0x80) return 0;
   switch (status & 0xF0) {
@@ -48,8 +20,6 @@ int messageLength(uint8_t status) {
 }
 }  // namespace
 
-const char* const SystemMidiOutputs::kSynthName = "Synth interno (FluidSynth)";
-
 struct SystemMidiOutputs::Port {
   std::string fullName;
   std::string name;
@@ -58,14 +28,7 @@ struct SystemMidiOutputs::Port {
 
 SystemMidiOutputs::SystemMidiOutputs(AudioEngine* engine, const std::string& seqDevice)
     : synth_(engine ? std::make_unique<BuiltinSynth>(*engine) : nullptr) {
-  if (access(seqDevice.c_str(), R_OK | W_OK) != 0) return;
-  quietAlsa();
-  std::unique_ptr<RtMidiOut> client = newClient();
-  if (!client) return;
-  unsigned n = client->getPortCount();
-  for (unsigned i = 0; i < n; ++i) {
-    std::string full = client->getPortName(i);
-    if (full.empty() || full.rfind(kClientName, 0) == 0) continue;  // our own clients
+  for (const std::string& full : alsaOutputPorts(seqDevice)) {
     auto port = std::make_unique<Port>();
     port->fullName = full;
     port->name = withoutAddress(full);
@@ -93,7 +56,7 @@ MidiOutputs::OpenResult SystemMidiOutputs::open(Handle& handle, unsigned id) {
   }
   Port& port = *ports_[id - 1];
   if (port.out) return kAllocated;
-  std::unique_ptr<RtMidiOut> out = newClient();
+  std::unique_ptr<RtMidiOut> out = alsaClient();
   if (!out) return kNoDevice;
   // Port numbers shift as devices come and go: find ours by its name.
   unsigned n = out->getPortCount();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/midi/alsa_ports.h"
 #include "platform/midi/builtin_synth.h"
 #include "platform/midi_outputs.h"
 
@@ -15,12 +16,12 @@ class AudioEngine;
 
 class SystemMidiOutputs : public MidiOutputs {
  public:
-  static const char* const kSynthName;  // "Synth interno (FluidSynth)"
+  static constexpr const char* kSynthName = "Synth interno (FluidSynth)";
 
   // engine renders the synthesizer's voices (not owned; its driver must stop
   // before these outputs go); without one, opening device 0 fails with
   // kNoMemory. seqDevice is the ALSA sequencer's device node.
-  explicit SystemMidiOutputs(AudioEngine* engine, const std::string& seqDevice = "/dev/snd/seq");
+  explicit SystemMidiOutputs(AudioEngine* engine, const std::string& seqDevice = kAlsaSequencer);
   ~SystemMidiOutputs() override;
 
   unsigned count() const override;

@@ -1,0 +1,45 @@
+#pragma once
+// fonivar-cli's sound side lives in two modules that only the commands using
+// them load, so that dump, log and devices start without the audio stack:
+//   fonivar-sound  play, render and the SoundFonts of devices (SDL2,
+//                  FluidSynth, libsndfile, RtMidi, ALSA);
+//   fonivar-ports  the ALSA sequencer's ports of devices (RtMidi, ALSA).
+// Each module has one C entry point returning its table; the table's firma
+// must equal the program's, so that a module of another build is refused.
+#include <string>
+#include <vector>
+
+#include "platform/midi/fluid_synth_source.h"
+
+// The build's version and the tables' layout; change the number with them.
+inline constexpr const char* kFirmaModuli = "fonivar " FONIVAR_VERSION " moduli 1";
+
+struct ModuloSuono {
+  const char* firma;
+  // The subcommands, as in commands.h.
+  int (*play)(int argc, char** argv);
+  int (*render)(int argc, char** argv);
+  // The SoundFonts the built-in synthesizer loads with options, the winning
+  // one first; empty when none loads. Bad ones are reported on standard
+  // error, each as one message box.
+  std::vector<std::string> (*soundFonts)(const FluidSynthSource::Options& options);
+};
+
+struct ModuloPorte {
+  const char* firma;
+  // The writable sequencer ports by name, as the output list shows them.
+  std::vector<std::string> (*porte)();
+};
+
+extern "C" {
+const ModuloSuono* fonivar_sound_module();
+const ModuloPorte* fonivar_ports_module();
+}
+
+// For fonivar-cli: the module's table, the module loaded at the first call.
+// nullptr, after a message on standard error, when the module is missing,
+// does not load or is not of this build. The modules are looked for in the
+// program's own folder (a build tree), then in the installed library folder
+// for them, found from the program's folder as bin/ relates to it.
+const ModuloSuono* moduloSuono();
+const ModuloPorte* moduloPorte();
