@@ -11,6 +11,9 @@ class RealClock : public Clock {
   RealClock();
   explicit RealClock(uint32_t startMs);
   uint32_t nowMs() override;
+  // The instant at which the counter turned to ms: of the readings of ms
+  // the counter has had or will have, the one nearest now.
+  std::chrono::steady_clock::time_point inizioDi(uint32_t ms);
 
  private:
   std::chrono::steady_clock::time_point epoch_;

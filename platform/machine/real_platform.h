@@ -28,6 +28,7 @@ class RealPlatform {
   // Pointers into this object.
   Platform platform();
   ConsolePump& pump() { return pump_; }
+  RealClock& clock() { return clock_; }
   RealtimeAudioEngine& audio() { return audio_; }
   SystemMidiOutputs& midi() { return midi_; }
   BuiltinSynth& synth() { return *midi_.synth(); }
