@@ -168,6 +168,9 @@ TEST_P(CliTraceMidi, EveryMessageWithItsDueTimeOnTheTempoMap) {
     EXPECT_EQ(x.what, eventi[k].first) << k;
     ASSERT_TRUE(x.dovuto) << x.what;
     EXPECT_EQ(x.due, origine + (long long)(eventi[k].second * 1e8 / percento)) << x.what;
+    // Never handed over before its due time (the due time is shown to the
+    // nearest microsecond, the time handed over rounded down).
+    EXPECT_GE(x.sent, x.due - 1) << x.what;
   }
   // The trace's zero on the monotonic clock, within the run.
   EXPECT_GE(r.start, r.before);
@@ -194,6 +197,7 @@ TEST(CliTraceSpeaker, TonesFromTheNotesDueTime) {
   long long origine = r.trace[0].due - 500000;
   EXPECT_EQ(origine % 1000, 0);
   EXPECT_GE(origine, 0);
+  EXPECT_GE(r.trace[0].sent, r.trace[0].due - 1) << "the first tone was handed over before the note was due";
   for (size_t i = 1; i < r.trace.size(); ++i) {
     EXPECT_GE(r.trace[i].due, r.trace[i - 1].sent) << "tone " << i;
     EXPECT_LE(r.trace[i].due, r.trace[i].sent) << "tone " << i;

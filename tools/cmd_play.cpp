@@ -190,6 +190,7 @@ int cmdPlay(int argc, char** argv) {
       pump.riga = &riga;
       riga.mostra(song.get(), uscita);
     }
+    rendiPuntuale();
     if (traccia) traccia->inizia();
     r = suonaCanzone(*song, device, p.tone);
     riga.mostra(nullptr, uscita);

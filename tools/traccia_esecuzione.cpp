@@ -61,7 +61,9 @@ class TracciaEsecuzione::Tono : public ToneGenerator {
                         static_cast<uint32_t>(length_ > 0 ? length_ : 1), dovuto);
     }
     dentro_.setAction(action);
-    if (action == 1) fine_ = adessoNs();
+    // In whole microseconds, rounded down: the next tone, handed over after
+    // it, is never shown before its due time.
+    if (action == 1) fine_ = adessoNs() / 1000 * 1000;
   }
 
  private:

@@ -8,6 +8,8 @@
 //   machine.pump().onInterrupt = [&] { song->Smetti(); };
 //
 // A window replaces the pump: p = machine.platform(); p.pump = &windowPump.
+// The players' deadlines (p.scadenze) are the console pump's wake-up times;
+// a window's own pump does without them.
 #include <memory>
 
 #include "platform/audio/audio_sample_player.h"
@@ -15,6 +17,7 @@
 #include "platform/machine/console_pump.h"
 #include "platform/platform.h"
 #include "platform/machine/real_clock.h"
+#include "platform/machine/sveglia.h"
 #include "platform/audio/realtime_audio_engine.h"
 #include "platform/midi/system_midi_outputs.h"
 
@@ -36,6 +39,7 @@ class RealPlatform {
  private:
   RealClock clock_;
   ConsolePump pump_;
+  Sveglia sveglia_{clock_, pump_};
   RealtimeAudioEngine audio_;
   SystemMidiOutputs midi_;
   AudioToneGenerator tone_;
