@@ -157,4 +157,19 @@ TEST(ConsolePump, CtrlCEndsTheSleepTowardsAWakeUpTime) {
   EXPECT_LT(std::chrono::steady_clock::now(), t) << "the stop waited for the wake-up time";
 }
 
+// A caller that pumps back to back with its wake-up times past would spin:
+// every kDiSeguito such pumps it yields for idleUs.
+TEST(ConsolePump, BackToBackPumpsWithTimesPastYieldNowAndThen) {
+  const int kIdleUs = 500, kPumps = 40 * ConsolePump::kDiSeguito;
+  ConsolePump pump(kIdleUs);
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kPumps; ++i) {
+    pump.svegliaAlle(start);
+    pump.pumpOne();
+  }
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  // 40 yields when nothing comes between; a loaded machine may break a run.
+  EXPECT_GE(elapsed, std::chrono::microseconds(20 * kIdleUs));
+}
+
 }  // namespace

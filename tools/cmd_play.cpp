@@ -84,6 +84,17 @@ class FileMidi : public RecorderMidiOutputs {
   std::FILE* file_;
 };
 
+// For benchmarks only: FONIVAR_TRACE_START=PATH receives the trace's zero on
+// CLOCK_MONOTONIC, in microseconds.
+void scriviInizio(const TracciaEsecuzione& traccia) {
+  const char* path = std::getenv("FONIVAR_TRACE_START");
+  if (!path) return;
+  if (std::FILE* f = std::fopen(path, "w")) {
+    std::fprintf(f, "%lld\n", static_cast<long long>(traccia.zeroUs()));
+    std::fclose(f);
+  }
+}
+
 // Takes "--trace OUT" out of the arguments into traccia; false when OUT is
 // missing.
 bool leggiTraccia(int& argc, char** argv, std::string& traccia) {
@@ -98,17 +109,6 @@ bool leggiTraccia(int& argc, char** argv, std::string& traccia) {
   }
   argc = tenuti;
   return true;
-}
-
-// For benchmarks only: FONIVAR_TRACE_START=PATH receives the trace's zero on
-// CLOCK_MONOTONIC, in microseconds.
-void scriviInizio(const TracciaEsecuzione& traccia) {
-  const char* path = std::getenv("FONIVAR_TRACE_START");
-  if (!path) return;
-  if (std::FILE* f = std::fopen(path, "w")) {
-    std::fprintf(f, "%lld\n", static_cast<long long>(traccia.zeroUs()));
-    std::fclose(f);
-  }
 }
 
 int esito(int8_t errore, uint8_t r) {

@@ -75,8 +75,17 @@ void ConsolePump::pumpOne() {
   }
   if (sveglia) {
     const auto passo = std::chrono::milliseconds(kPassoMs);
-    auto resta = quando_ - std::chrono::steady_clock::now();
-    if (resta <= resta.zero()) return;
+    const auto adesso = std::chrono::steady_clock::now();
+    auto resta = quando_ - adesso;
+    if (resta <= resta.zero()) {
+      diSeguito_ = adesso - ultimo_ < std::chrono::microseconds(20) ? diSeguito_ + 1 : 0;
+      if (diSeguito_ >= kDiSeguito) {
+        diSeguito_ = 0;
+        dormiFino(adesso + std::chrono::microseconds(idleUs_));
+      }
+      ultimo_ = std::chrono::steady_clock::now();
+      return;
+    }
     if (resta > passo) {
       dormiFino(quando_ - passo * ((resta - std::chrono::nanoseconds(1)) / passo));
       // Woken late, within the last step: on to the wake-up time.

@@ -27,9 +27,13 @@ class ConsolePump : public Pump {
   // The next pumpOne() returns at t (at once when t is past), and never in
   // the kPassoMs before t: it sleeps until t, or when t is further away
   // until a whole number of kPassoMs before it, so that a caller that pumps
-  // again meanwhile stays responsive. A stop request ends the sleep.
+  // again meanwhile stays responsive. A stop request ends the sleep. A
+  // caller that keeps pumping with times past and nothing else between
+  // (kDiSeguito pumps within microseconds of each other) is made to yield
+  // for idleUs, as it would spin.
   void svegliaAlle(std::chrono::steady_clock::time_point t);
   static constexpr int kPassoMs = 10;
+  static constexpr int kDiSeguito = 256;
 
   // Runs inside pumpOne() after each stop request.
   std::function<void()> onInterrupt;
@@ -43,6 +47,8 @@ class ConsolePump : public Pump {
   int idleUs_;
   bool sveglia_ = false;
   std::chrono::steady_clock::time_point quando_;
+  int diSeguito_ = 0;  // pumps that returned at once, back to back
+  std::chrono::steady_clock::time_point ultimo_;  // when the last of them returned
   struct Saved;
   Saved* saved_;
 };
