@@ -100,6 +100,10 @@ class TracciaEsecuzione::Campioni : public SamplePlayer {
 TracciaEsecuzione::TracciaEsecuzione(RealClock& clock) : clock_(clock) {
   esclusivi_.reserve(65536);
   blocchi_.reserve(64);
+  // The first block now, its pages touched: a performance of up to kBlocco
+  // entries records without allocating.
+  blocchi_.emplace_back(kBlocco);
+  usati_ = 0;
 }
 
 TracciaEsecuzione::~TracciaEsecuzione() = default;
