@@ -1,6 +1,5 @@
 #include "platform/machine/sveglia.h"
 
-#include <pthread.h>
 #include <sched.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
@@ -18,7 +17,9 @@ void rendiPuntuale() {
   prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
   sched_param param = {};
   param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-  if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) return;
+  // Threads started from here on (the synthesizer's, at its first open)
+  // start at normal priority: the calling thread, 0, alone is raised.
+  if (sched_setscheduler(0, SCHED_FIFO | SCHED_RESET_ON_FORK, &param) == 0) return;
   // The thread's own nice value: on Linux PRIO_PROCESS with a thread id.
   setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), -10);
 }

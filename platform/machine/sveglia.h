@@ -21,5 +21,6 @@ class Sveglia : public Scadenze {
 // end within a microsecond (timer slack), and it runs at the lowest
 // real-time priority (SCHED_FIFO), above every ordinary process and below an
 // audio server's threads, or failing that at a raised nice value. What the
-// system refuses is left as it was.
+// system refuses is left as it was. Threads it starts afterwards do not
+// inherit the real-time priority.
 void rendiPuntuale();
