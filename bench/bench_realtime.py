@@ -18,7 +18,10 @@ pulseaudio driver. From each trace: the send error SENT - DUE of every line
 with a due time, as p50, p99 and max (and the least, negative when sent
 early), in microseconds. For each program: user + system processor time of
 the child (os.wait4) per second of music, and its ratio to fluidsynth's in
-the same condition.
+the same condition. As the floor the machine sets, the same statistics of a
+plain sleeper: a process at the lowest real-time priority (chrt -f 1, when
+allowed) that sleeps to each millisecond boundary in turn and measures how
+late it wakes.
 
 Usage: bench/bench_realtime.py FONIVAR_CLI [--seconds S] [--runs R]
                                [--only idle|busy] [--keep DIR]
@@ -131,6 +134,27 @@ def run(cmd, env):
     return usage.ru_utime + usage.ru_stime, time.monotonic() - start, p.returncode
 
 
+SLEEPER = r"""
+import sys, time
+late, t = [], time.monotonic_ns()
+for _ in range(int(sys.argv[1])):
+    t += 1000000
+    time.sleep(max(0, (t - time.monotonic_ns()) / 1e9))
+    late.append((time.monotonic_ns() - t) // 1000)
+print(" ".join(map(str, late)))
+"""
+
+
+def floor(seconds):
+    """How late a plain sleeper at the lowest real-time priority wakes, in us,
+    sorted; at normal priority where that is refused."""
+    cmd = [sys.executable, "-c", SLEEPER, str(int(seconds * 1000))]
+    if shutil.which("chrt") and subprocess.run(["chrt", "-f", "1", "true"], capture_output=True).returncode == 0:
+        cmd = ["chrt", "-f", "1"] + cmd
+    out = subprocess.run(cmd, capture_output=True, text=True, check=True).stdout
+    return sorted(int(x) for x in out.split())
+
+
 def errors(trace):
     """SENT - DUE of every line of the trace that has a due time, in us."""
     out = []
@@ -155,6 +179,7 @@ def main():
     parser.add_argument("--seconds", type=float, default=40)
     parser.add_argument("--runs", type=int, default=1, help="runs of each program in each condition")
     parser.add_argument("--only", choices=("idle", "busy"))
+    parser.add_argument("--floor", type=float, default=20, help="seconds of the sleeper (0: none)")
     parser.add_argument("--keep", help="leave the song and the traces in this directory")
     args = parser.parse_args()
     if not shutil.which("fluidsynth"):
@@ -198,6 +223,14 @@ def main():
                             line += "; send error us: p50 %d p99 %d max %d least %d (%d sends)" % (
                                 percentile(e, 50), percentile(e, 99), e[-1], e[0], len(e))
                         print(line, flush=True)
+                if args.floor > 0:
+                    if condition == "busy":
+                        with Busy():
+                            e = floor(args.floor)
+                    else:
+                        e = floor(args.floor)
+                    print("%-5s %-10s wake-up lateness us: p50 %d p99 %d max %d (%d wake-ups)"
+                          % (condition, "sleeper", percentile(e, 50), percentile(e, 99), e[-1], len(e)), flush=True)
                 peer = min(cpu["fluidsynth"])
                 for name in ("synth", "speaker"):
                     print("%-5s %-10s cpu ratio to fluidsynth %.2f" % (condition, name, min(cpu[name]) / peer))
