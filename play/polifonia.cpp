@@ -108,8 +108,10 @@ uint8_t Polifonia::Cicla() {
     if (Riposiziona) return 2;
     if (i > NumeroNote) break;
     if (Controllo) {
-      // Each tone is meant to follow the one before it, the first at the
-      // time of the note that started the chain.
+      // Each tone is meant to follow the one before it without a gap, the
+      // first at the time of the note that started the chain: told as that
+      // time, which a generator of one tone at a time reaches for a later
+      // tone only when the one before it has ended.
       if (scadenze_) scadenze_->invio(Inizio, MidiSong::UsReali(inizioCatena_, Percento));
       Controllo->setFrequency(FrequenzeNote[i]);
       Controllo->setAction(1);
