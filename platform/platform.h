@@ -8,6 +8,7 @@
 #include "platform/midi_outputs.h"
 #include "platform/pump.h"
 #include "platform/sample_player.h"
+#include "platform/scadenze.h"
 #include "platform/tone_generator.h"
 
 struct Platform {
@@ -19,6 +20,9 @@ struct Platform {
   MidiOutputs* midi = nullptr;
   ToneGenerator* tone = nullptr;
   SamplePlayer* samples = nullptr;
+  // Optional, not a service: where the players tell when what they do next
+  // falls due.
+  Scadenze* scadenze = nullptr;
 
   // True when every service named in servizi is there.
   bool fornisce(uint8_t servizi) const;

@@ -45,6 +45,16 @@ void MidiSongBlaster::invia(MidiOutputs::Handle handle, uint8_t status, uint8_t 
   Macchina.midi->shortMsg(handle, uint32_t(status) | (uint32_t(primo) << 8) | (uint32_t(secondo) << 16));
 }
 
+void MidiSongBlaster::inviaEvento(uint8_t status, uint8_t primo, uint8_t secondo) {
+  if (Macchina.scadenze) Macchina.scadenze->invio(Inizio, UsReali(dovutoInMano_, PercentoTempo));
+  invia(MidiOut, status, primo, secondo);
+}
+
+void MidiSongBlaster::pompa(float dovuto) {
+  if (Macchina.scadenze) Macchina.scadenze->attesa(Inizio, UsAttesa(dovuto, PercentoTempo));
+  Macchina.pump->pumpOne();
+}
+
 void MidiSongBlaster::silenzia(uint8_t c) {
   // All Notes Off leaves notes the pedal holds sounding: lift it first.
   invia(MidiOut, uint8_t(0xB0 + c), kSustain, 0);
@@ -85,6 +95,7 @@ uint8_t MidiSongBlaster::Suona() {
           continue;
         }
         float dovuto = Dovuto(IndiceTempo, TickAttuale);
+        dovutoInMano_ = dovuto;
         if (Saltando && trascorsi() <= InMs(dovuto)) fineSalto();
         if (Attendi(dovuto)) {
           fermato = true;
@@ -138,7 +149,7 @@ void MidiSongBlaster::dispatch(uint8_t tipo, uint8_t status, uint8_t primo, uint
     return;
   }
   if (tipo != 0) {
-    if (!Saltando) SuonaWave(status, 0);
+    if (!Saltando) SuonaCue(status, Inizio, UsReali(dovutoInMano_, PercentoTempo));
     return;
   }
   uint8_t ch = status & 0x0F;
@@ -149,7 +160,7 @@ void MidiSongBlaster::dispatch(uint8_t tipo, uint8_t status, uint8_t primo, uint
         if (Saltando) return;
         int16_t tasto = abilitato ? tasti_.Accendi(ch, primo, Semitoni) : TastoTrasposto(ch, primo, Semitoni);
         if (tasto < 0) return;  // moved off the keyboard
-        if (abilitato) invia(MidiOut, status, uint8_t(tasto), secondo);
+        if (abilitato) inviaEvento(status, uint8_t(tasto), secondo);
         if (Schermo) Schermo->SendNoteOn(ch, uint8_t(tasto), secondo, abilitato ? 1 : 0);
         return;
       }
@@ -158,22 +169,22 @@ void MidiSongBlaster::dispatch(uint8_t tipo, uint8_t status, uint8_t primo, uint
       if (Saltando) return;
       int16_t tasto = tasti_.Spegni(ch, primo, Semitoni);
       if (tasto < 0) return;
-      if (abilitato) invia(MidiOut, status, uint8_t(tasto), secondo);
+      if (abilitato) inviaEvento(status, uint8_t(tasto), secondo);
       if (Schermo) Schermo->SendNoteOff(ch, 0, 0);
       return;
     }
     case 0xB0:
-      invia(MidiOut, status, primo, secondo);
+      inviaEvento(status, primo, secondo);
       if (Schermo && primo == 10) Schermo->SendPanChange(ch, secondo);
       if (Schermo && primo == 7) Schermo->SendVolChange(ch, secondo);
       return;
     case 0xC0:
-      invia(MidiOut, status, primo, 0);
+      inviaEvento(status, primo, 0);
       if (Schermo) Schermo->SendProgramChange(ch, primo);
       return;
     case 0xE0:
       if (Saltando) return;
-      invia(MidiOut, status, primo, secondo);
+      inviaEvento(status, primo, secondo);
       if (Schermo) Schermo->SendPitchBend(ch, 0, 0);
       return;
     default:
@@ -183,7 +194,7 @@ void MidiSongBlaster::dispatch(uint8_t tipo, uint8_t status, uint8_t primo, uint
 
 uint8_t MidiSongBlaster::Attendi(float dovuto) {
   uint32_t limite = InMs(dovuto);
-  pompa();
+  pompa(dovuto);
   for (;;) {
     if (Riposiziona) {
       Riposiziona = 0;
@@ -192,7 +203,7 @@ uint8_t MidiSongBlaster::Attendi(float dovuto) {
     // A stop request ends the performance at once, not when the event falls due.
     if (Fermati) return 1;
     if (trascorsi() >= limite) return 0;
-    pompa();
+    pompa(dovuto);
   }
 }
 

@@ -53,6 +53,9 @@ class MidiSongBlaster : public MidiSongWave {
 
  private:
   void invia(MidiOutputs::Handle handle, uint8_t status, uint8_t primo, uint8_t secondo);
+  // invia on the open device, telling the platform first that the message is
+  // the event in hand's own, due at dovutoInMano_.
+  void inviaEvento(uint8_t status, uint8_t primo, uint8_t secondo);
   // Sustain off, then All Notes Off, on channel c of the open device.
   void silenzia(uint8_t c);
   // Waits for the next system-exclusive message and sends it; while a jump
@@ -76,7 +79,11 @@ class MidiSongBlaster : public MidiSongWave {
   // Opens the chosen device into handle; false after the error box.
   bool apri(MidiOutputs::Handle& handle);
   uint32_t adesso() const { return Macchina.clock->nowMs(); }
-  void pompa() { Macchina.pump->pumpOne(); }
+  // One pump of a wait for dovuto seconds of song time, the wait's end told
+  // to the platform first.
+  void pompa(float dovuto);
+
+  float dovutoInMano_ = 0.0f;  // the due time of the event in hand
 
   std::vector<char> testo_;
   TastiSuonati tasti_;

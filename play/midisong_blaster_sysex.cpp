@@ -10,9 +10,11 @@ bool MidiSongBlaster::esclusivo() {
   if (giro != Riavvolgimenti) return false;  // a jump back rewound the walk meanwhile
   ++ProssimoEsclusivo;
   if (!Saltando) {
+    if (Macchina.scadenze) Macchina.scadenze->invio(Inizio, UsReali(dovuto, PercentoTempo));
     Macchina.midi->longMsg(MidiOut, e.byte.data(), e.byte.size());
   } else if (EReset(e)) {
     volumeInSospeso_ = nullptr;  // the reset sets it anew
+    if (Macchina.scadenze) Macchina.scadenze->invio(Inizio, UsReali(dovuto, PercentoTempo));
     Macchina.midi->longMsg(MidiOut, e.byte.data(), e.byte.size());
   } else if (EVolumeGenerale(e)) {
     volumeInSospeso_ = &e;

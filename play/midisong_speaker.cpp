@@ -78,7 +78,7 @@ uint8_t MidiSongSpeaker::dispatch(float secondi, uint8_t tipo, uint8_t status, u
     return 0;
   }
   if (tipo != 0) {
-    if (!Saltando) SuonaWave(static_cast<int8_t>(status), 0);
+    if (!Saltando) SuonaCue(static_cast<int8_t>(status), Voci->Inizio, UsReali(secondi, Voci->Percento));
     return 0;
   }
   uint8_t ch = status & 0x0F;

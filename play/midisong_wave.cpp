@@ -182,6 +182,11 @@ uint8_t MidiSongWave::SuonaWave(int n, int attendi) {
   return 0;
 }
 
+void MidiSongWave::SuonaCue(int n, uint32_t origine, double dopoUs) {
+  if (Macchina.scadenze && Macchina.samples && n >= 1 && n <= NumeroWav) Macchina.scadenze->invio(origine, dopoUs);
+  SuonaWave(n, 0);
+}
+
 void MidiSongWave::StopSound() {
   if (SamplePlayer* p = Macchina.samples) p->stop();
 }

@@ -32,6 +32,9 @@ class MidiSongWave : public MidiSong {
   // Starts sample n (from 1) as prepared; with wait, returns when it has
   // finished. 1 when n is not a loaded sample.
   uint8_t SuonaWave(int n, int attendi);
+  // Starts the cue's sample n as SuonaWave(n, 0) does, telling the platform
+  // first that it is meant for dopoUs after the clock read origine.
+  void SuonaCue(int n, uint32_t origine, double dopoUs);
   void StopSound();
   // The full path of sample n, or "Errore" when n is not a loaded sample.
   const char* LeggiNomeWav(int n);

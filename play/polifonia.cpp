@@ -10,7 +10,12 @@ const float TabellaSemitoni[13] = {1.0f,    1.0594f, 1.1225f, 1.1890f, 1.2597f, 
 }  // namespace
 
 Polifonia::Polifonia(Clock& orologio, Pump& pompa, ToneGenerator* controllo, MidiSongSpeaker* brano)
-    : Inizio(orologio.nowMs()), Controllo(controllo), Brano(brano), orologio_(orologio), pompa_(pompa) {
+    : Inizio(orologio.nowMs()),
+      Controllo(controllo),
+      Brano(brano),
+      orologio_(orologio),
+      pompa_(pompa),
+      scadenze_(brano ? brano->Macchina.scadenze : nullptr) {
   if (Controllo) Controllo->setLength(LunghezzaTono);
 }
 
@@ -28,6 +33,7 @@ uint32_t Polifonia::trascorsi() const { return MidiSong::MsCanzone(orologio_.now
 uint8_t Polifonia::attendi(float secondi) {
   uint32_t dovuto = MidiSong::InMs(secondi);
   attesa_ = dovuto;
+  secondiAttesa_ = secondi;
   saltato_ = 0;
   while (trascorsi() < dovuto) {
     uint8_t r = Cicla();
@@ -56,6 +62,7 @@ uint8_t Polifonia::Add(float secondi, uint8_t nota, uint8_t canale) {
   // releases it.
   for (int i = 1; i <= NumeroNote; ++i)
     if (NoteTenute[i] == nota && CanaliNote[i] == canale) return 0;
+  if (NumeroNote == 0) inizioCatena_ = secondi;
   ++NumeroNote;
   NoteTenute[NumeroNote] = nota;
   CanaliNote[NumeroNote] = canale;
@@ -79,18 +86,33 @@ uint8_t Polifonia::Remove(float secondi, uint8_t nota, uint8_t canale) {
   return 0;
 }
 
+void Polifonia::avvisa() {
+  if (!scadenze_) return;
+  if (NumeroNote > 0 && Controllo)
+    scadenze_->attesa(Inizio, MidiSong::UsReali(inizioCatena_, Percento));
+  else
+    scadenze_->attesa(Inizio, MidiSong::UsAttesa(secondiAttesa_, Percento));
+}
+
 uint8_t Polifonia::Cicla() {
+  avvisa();
   pompa_.pumpOne();
   if (Fermati) return 1;
   if (Riposiziona) return 2;
   // The handlers run by the pump may shrink the set: each slot is checked
   // against the count after the pump that comes before its tone.
   for (int i = 1; i <= NumeroNote; ++i) {
+    avvisa();
     pompa_.pumpOne();
     if (Fermati) return 1;
     if (Riposiziona) return 2;
     if (i > NumeroNote) break;
     if (Controllo) {
+      // Each tone is meant to follow the one before it without a gap, the
+      // first at the time of the note that started the chain: told as that
+      // time, which a generator of one tone at a time reaches for a later
+      // tone only when the one before it has ended.
+      if (scadenze_) scadenze_->invio(Inizio, MidiSong::UsReali(inizioCatena_, Percento));
       Controllo->setFrequency(FrequenzeNote[i]);
       Controllo->setAction(1);
     }

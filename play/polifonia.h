@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/pump.h"
+#include "platform/scadenze.h"
 #include "platform/tone_generator.h"
 
 class MidiSongSpeaker;
@@ -79,9 +80,17 @@ class Polifonia {
   uint8_t attendi(float secondi);
   // Moves the last held note into position i.
   void togli(int i);
+  // Tells the platform, before a pump of Cicla, what the player waits for:
+  // the next tone, due at once, or with no note held the end of the wait.
+  void avvisa();
 
   Clock& orologio_;
   Pump& pompa_;
   uint32_t attesa_ = 0;  // due time in ms of the current wait
   uint8_t saltato_ = 0;  // a Forward during it moved the clock past attesa_
+  float secondiAttesa_ = 0.0f;  // the current wait's due time, in seconds
+  // The due time of the note that was added to an empty set: the tones from
+  // then on follow one another from that time.
+  float inizioCatena_ = 0.0f;
+  Scadenze* scadenze_ = nullptr;  // the song's platform's, if any
 };

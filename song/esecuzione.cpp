@@ -58,6 +58,16 @@ uint32_t MidiSong::MsReali(uint32_t canzone, int percento) {
   return reali > 4294967295u ? 4294967295u : static_cast<uint32_t>(reali);
 }
 
+double MidiSong::UsReali(float secondi, int percento) {
+  if (!(secondi > 0.0f)) return 0.0;
+  if (percento <= 0) return 4294967295e3;
+  return double(secondi) * 1e8 / double(percento);
+}
+
+double MidiSong::UsAttesa(float secondi, int percento) {
+  return std::max(UsReali(secondi, percento), double(MsReali(InMs(secondi), percento)) * 1000.0);
+}
+
 uint32_t MidiSong::MsSalto(int secondi, int percento) {
   uint32_t ms = MsReali(static_cast<uint32_t>(secondi < 0 ? -int64_t(secondi) : secondi) * 1000u, percento);
   return secondi < 0 ? 0u - ms : ms;

@@ -104,6 +104,13 @@ class MidiSong : public FileGenerico {
   // percento, rounded up: the first whole millisecond at which MsCanzone
   // has reached canzone.
   static uint32_t MsReali(uint32_t canzone, int percento);
+  // Microseconds of the clock after song time 0 at which song time reaches
+  // secondi at percento, without rounding: the time that the waits' whole
+  // milliseconds (InMs, then MsReali) stand for. 0 for no time or less.
+  static double UsReali(float secondi, int percento);
+  // The same, but never before the whole millisecond of the clock at which
+  // the waits' test for secondi passes: when a wait for secondi can end.
+  static double UsAttesa(float secondi, int percento);
   // Milliseconds of the clock that a jump of secondi song seconds moves the
   // clock's origin by, modulo 2^32 (a negative jump wraps as the clock does).
   static uint32_t MsSalto(int secondi, int percento);

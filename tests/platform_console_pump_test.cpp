@@ -1,9 +1,12 @@
 // The console event pump: Ctrl-C and the terminating signals as stop
-// requests, and its idle yield.
+// requests, its idle yield and its wake-up times.
 #include <gtest/gtest.h>
+#include <pthread.h>
 
 #include <chrono>
 #include <csignal>
+#include <thread>
+#include <vector>
 
 #include "platform/machine/console_pump.h"
 
@@ -109,6 +112,64 @@ TEST(ConsolePump, IdlePumpsYieldAtMostAboutAMillisecond) {
     EXPECT_GE(us, r.minUs) << r.idleUs;
     EXPECT_LE(us, r.maxUs) << r.idleUs;
   }
+}
+
+// A wake-up time is never reached early: the pumps of a wait for it return
+// at it or after it, or when it is further than a step away, a step or more
+// before it, so that a caller's whole-millisecond test cannot pass early.
+TEST(ConsolePump, AWaitNeverEndsInTheStepBeforeItsWakeUpTime) {
+  using Clock = std::chrono::steady_clock;
+  const auto passo = std::chrono::milliseconds(ConsolePump::kPassoMs);
+  for (int ms : {0, 3, 10, 25, 47}) {
+    ConsolePump pump;
+    const Clock::time_point t = Clock::now() + std::chrono::milliseconds(ms);
+    std::vector<Clock::time_point> returns;
+    do {
+      pump.svegliaAlle(t);
+      pump.pumpOne();
+      returns.push_back(Clock::now());
+    } while (returns.back() < t && returns.size() < 1000);
+    ASSERT_GE(returns.back(), t) << ms << " ms";
+    for (size_t i = 0; i + 1 < returns.size(); ++i)
+      EXPECT_GE(t - returns[i], passo) << ms << " ms: pump " << i << " returned within a step of the wake-up time";
+    EXPECT_LE(returns.size(), size_t(ms / ConsolePump::kPassoMs + 1)) << ms << " ms: more pumps than steps";
+  }
+}
+
+// A stop request ends a long sleep, and the next pump delivers it.
+TEST(ConsolePump, CtrlCEndsTheSleepTowardsAWakeUpTime) {
+  ConsolePump pump;
+  int stops = 0;
+  pump.onInterrupt = [&] { ++stops; };
+  pump.listen();
+  pthread_t self = pthread_self();
+  std::thread later([self] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    pthread_kill(self, SIGINT);
+  });
+  const auto t = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (stops == 0 && std::chrono::steady_clock::now() < t) {
+    pump.svegliaAlle(t);
+    pump.pumpOne();
+  }
+  later.join();
+  EXPECT_EQ(stops, 1);
+  EXPECT_LT(std::chrono::steady_clock::now(), t) << "the stop waited for the wake-up time";
+}
+
+// A caller that pumps back to back with its wake-up times past would spin:
+// every kDiSeguito such pumps it yields for idleUs.
+TEST(ConsolePump, BackToBackPumpsWithTimesPastYieldNowAndThen) {
+  const int kIdleUs = 500, kPumps = 40 * ConsolePump::kDiSeguito;
+  ConsolePump pump(kIdleUs);
+  auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < kPumps; ++i) {
+    pump.svegliaAlle(start);
+    pump.pumpOne();
+  }
+  auto elapsed = std::chrono::steady_clock::now() - start;
+  // 40 yields when nothing comes between; a loaded machine may break a run.
+  EXPECT_GE(elapsed, std::chrono::microseconds(20 * kIdleUs));
 }
 
 }  // namespace

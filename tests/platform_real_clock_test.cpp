@@ -40,4 +40,21 @@ TEST(RealClock, NeverGoesBackwards) {
   }
 }
 
+// The instant a reading begins: the counter shows it from then on, and the
+// readings are whole milliseconds apart, across the wrap too.
+TEST(RealClock, KnowsWhenEachReadingBegins) {
+  for (uint32_t start : {0u, 0xFFFFFFF8u}) {
+    RealClock clock(start);
+    uint32_t now = clock.nowMs();
+    for (uint32_t ahead : {1u, 3u, 12u}) {
+      auto t = clock.inizioDi(now + ahead);
+      EXPECT_EQ(clock.inizioDi(now + ahead + 7) - t, std::chrono::milliseconds(7)) << start;
+      EXPECT_EQ(t - clock.inizioDi(now + ahead - 2), std::chrono::milliseconds(2)) << start;
+      std::this_thread::sleep_until(t);
+      uint32_t reading = clock.nowMs();
+      EXPECT_LT(reading - (now + ahead), 1000u) << start << ": read " << reading << " before " << now + ahead;
+    }
+  }
+}
+
 }  // namespace

@@ -177,8 +177,9 @@ TEST(RealtimeAudio, ALongToneKeepsPumpingWhileItSounds) {
   tone.setAction(1);
   double took = secondsSince(start);
   EXPECT_GE(took, 0.290);  // it still returns when the tone has ended
-  EXPECT_GE(pump.calls, 100);
-  EXPECT_LT(pump.longest, 0.020);  // at least once a millisecond, with room for a loaded machine
+  // Every 10 ms: a wait that did not pump would show one call, 300 ms apart.
+  EXPECT_GE(pump.calls, 10);
+  EXPECT_LT(pump.longest, 0.100);
 }
 
 TEST(RealtimeAudio, TheClockIsTheStreamsAndTheStartWaitsForItToRun) {

@@ -1,5 +1,6 @@
-// fonivar-cli play FILE [--device K]: real-time performance on entry K of
-// the output list (0 the PC speaker, the default; then the MIDI outputs).
+// fonivar-cli play FILE [--device K] [--trace OUT]: real-time performance on
+// entry K of the output list (0 the PC speaker, the default; then the MIDI
+// outputs); with --trace, OUT receives its trace afterwards.
 // Ctrl-C stops it as the Stop button does; SIGTERM, SIGHUP and SIGQUIT stop
 // it the same way and end the program with 128 + the signal's number. On a
 // terminal, one status line shows the performance and keys control it.
@@ -22,11 +23,12 @@
 #include "tools/synth_scelta.h"
 #include "tools/tasti_esecuzione.h"
 #include "tools/terminal_interfaccia.h"
+#include "tools/traccia_esecuzione.h"
 
 namespace {
 const char kUso[] =
     "usage: fonivar-cli play FILE [--device K] [--tempo PERCENT] [--transpose N] [--loop]\n"
-    "       [--soundfont FILE]... [--no-effects] [--gain G]\n";
+    "       [--soundfont FILE]... [--no-effects] [--gain G] [--trace OUT]\n";
 
 // The console's one-second timer: refreshes the elapsed time while the
 // performance pumps; on a terminal it also reads the keys.
@@ -85,6 +87,33 @@ class FileMidi : public RecorderMidiOutputs {
 // How long a performance waits for the audio stream to start playing.
 constexpr uint32_t kAttesaFlusso = 5000;
 
+// For benchmarks only: FONIVAR_TRACE_START=PATH receives the trace's zero on
+// CLOCK_MONOTONIC, in microseconds.
+void scriviInizio(const TracciaEsecuzione& traccia) {
+  const char* path = std::getenv("FONIVAR_TRACE_START");
+  if (!path) return;
+  if (std::FILE* f = std::fopen(path, "w")) {
+    std::fprintf(f, "%lld\n", static_cast<long long>(traccia.zeroUs()));
+    std::fclose(f);
+  }
+}
+
+// Takes "--trace OUT" out of the arguments into traccia; false when OUT is
+// missing.
+bool leggiTraccia(int& argc, char** argv, std::string& traccia) {
+  int tenuti = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--trace") != 0) {
+      argv[tenuti++] = argv[i];
+      continue;
+    }
+    if (i + 1 >= argc || argv[i + 1][0] == '\0') return false;
+    traccia = argv[++i];
+  }
+  argc = tenuti;
+  return true;
+}
+
 int esito(int8_t errore, uint8_t r) {
   if (int s = ConsolePump::terminatingSignal()) return 128 + s;
   return (errore != 0 || r != 0) ? 1 : 0;
@@ -97,7 +126,8 @@ int cmdPlay(int argc, char** argv) {
     return 0;
   }
   Opzioni o;
-  if (!leggiOpzioni(argc, argv, false, o) || o.posizionali.size() != 1) {
+  std::string tracciaIn;
+  if (!leggiTraccia(argc, argv, tracciaIn) || !leggiOpzioni(argc, argv, false, o) || o.posizionali.size() != 1) {
     std::fputs(kUso, stderr);
     return 2;
   }
@@ -117,6 +147,19 @@ int cmdPlay(int argc, char** argv) {
     std::fprintf(stderr, "fonivar-cli: no output %d (see fonivar-cli devices)\n", device);
     return 2;
   }
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> tracciaFile(nullptr, &std::fclose);
+  if (!tracciaIn.empty()) {
+    tracciaFile.reset(std::fopen(tracciaIn.c_str(), "w"));
+    if (!tracciaFile) {
+      std::fprintf(stderr, "fonivar-cli: cannot write the trace to %s\n", tracciaIn.c_str());
+      return 1;
+    }
+  }
+  std::unique_ptr<TracciaEsecuzione> traccia;
+  if (tracciaFile || std::getenv("FONIVAR_TRACE_START")) {
+    traccia = std::make_unique<TracciaEsecuzione>(machine.clock());
+    p = traccia->avvolgi(p);
+  }
   const bool terminale = isatty(STDOUT_FILENO) != 0;
   ConsoleInterfaccia righe(stdout, ConsoleInterfaccia::Mostra::kEsecuzione);
   TerminalInterfaccia riga(stdout);
@@ -129,6 +172,7 @@ int cmdPlay(int argc, char** argv) {
   int8_t errore = 0;
   std::unique_ptr<MidiSongWave> song = caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, p, true);
   if (!song) return 1;
+  if (traccia) traccia->song = song.get();
   applicaOpzioni(*song, o);
   if (ConsolePump::terminatingSignal()) return esito(errore, 0);
   righe.secondi = [&song] { return static_cast<int>(song->LeggiSecondi()); };
@@ -153,10 +197,20 @@ int cmdPlay(int argc, char** argv) {
     // The song starts once the stream really plays: a sink that is resuming
     // would swallow or squeeze its start.
     machine.audio().waitUntilRunning(pump, kAttesaFlusso);
+    rendiPuntuale();
+    if (traccia) traccia->inizia();
     r = suonaCanzone(*song, device, p.tone);
     riga.mostra(nullptr, uscita);
     pump.terminale = nullptr;
     pump.tasti = nullptr;
+  }
+  if (traccia) scriviInizio(*traccia);
+  if (tracciaFile) {
+    bool scritta = traccia->scrivi(tracciaFile.get());
+    if (std::fclose(tracciaFile.release()) != 0 || !scritta) {
+      std::fprintf(stderr, "fonivar-cli: cannot write the trace to %s\n", tracciaIn.c_str());
+      if (r == 0) r = 1;
+    }
   }
   // What was sent is heard, and the release rings out; a signal does not wait.
   if (!ConsolePump::terminatingSignal()) machine.audio().drain();

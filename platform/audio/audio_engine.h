@@ -50,6 +50,11 @@ class AudioEngine {
   // Returns once writeFrame() has reached frame: that frame has been reached
   // in audio time.
   virtual void waitForFrame(int64_t frame) = 0;
+  // The same, but returns after ms milliseconds at most.
+  virtual void waitForFrameAtMost(int64_t frame, int32_t ms) {
+    (void)ms;
+    waitForFrame(frame);
+  }
 
   // Frames of ms milliseconds, rounded up (ms below 1 counts as 1).
   static int32_t framesOfMs(int32_t ms);

@@ -16,9 +16,8 @@ void AudioToneGenerator::setAction(int action) {
     engine_.waitForFrame(lastEnd_);
     return;
   }
-  constexpr int64_t kMs = AudioEngine::kRate / 1000;
-  for (int64_t now; (now = engine_.writeFrame()) < lastEnd_;) {
+  while (engine_.writeFrame() < lastEnd_) {
     pump_->pumpOne();
-    engine_.waitForFrame(std::min(lastEnd_, now + kMs));
+    engine_.waitForFrameAtMost(lastEnd_, kPumpEveryMs);
   }
 }

@@ -3,7 +3,7 @@
 // wave at a moderate level. setAction(1) returns when the tone has ended in
 // audio time; a tone requested while the previous one has not yet been
 // rendered starts exactly where it ends, so successive tones are gapless.
-// With a pump, the wait pumps at least once a millisecond, so the display
+// With a pump, the wait pumps at least every kPumpEveryMs, so the display
 // and the keys stay alive whatever the stream does.
 #include "platform/audio/audio_engine.h"
 #include "platform/pump.h"
@@ -16,6 +16,7 @@ class AudioToneGenerator : public ToneGenerator {
   void setFrequency(int hz) override { frequency_ = hz; }
   void setAction(int action) override;
   void setPump(Pump* pump) { pump_ = pump; }
+  static constexpr int kPumpEveryMs = 10;
 
  private:
   AudioEngine& engine_;

@@ -138,6 +138,15 @@ int64_t RealtimeAudioEngine::streamMs() {
   return lastMs_;
 }
 
+std::chrono::steady_clock::time_point RealtimeAudioEngine::instantOfMs(uint32_t ms) {
+  int64_t now = streamMs();
+  int64_t target = now + static_cast<int32_t>(ms - static_cast<uint32_t>(now));
+  double seconds = timing_.secondsAt(double(target) * kRate / 1000.0);
+  // A microsecond late rather than early: the clock has surely turned then.
+  auto since = std::chrono::ceil<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
+  return epoch_ + since + std::chrono::microseconds(1);
+}
+
 int64_t RealtimeAudioEngine::writeFrame() {
   lastWrite_ = std::max(lastWrite_, frameOfMs(streamMs()) + latencyFrames_);
   return lastWrite_;
@@ -159,13 +168,17 @@ int64_t RealtimeAudioEngine::safeFrame() {
   return renderedShared() + 2 * kStep;
 }
 
-void RealtimeAudioEngine::waitForFrame(int64_t frame) {
-  for (;;) {
-    int64_t left = frame - writeFrame();
-    if (left <= 0 || stopped_) return;
-    int64_t us = left * 1000000 / kRate;
-    // Sleep most of the way, then in short steps so the return is punctual.
-    std::this_thread::sleep_for(std::chrono::microseconds(us > 1500 ? us - 1000 : 100));
+void RealtimeAudioEngine::waitForFrame(int64_t frame) { waitForFrameAtMost(frame, INT32_MAX); }
+
+void RealtimeAudioEngine::waitForFrameAtMost(int64_t frame, int32_t ms) {
+  const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  // The stream's millisecond at which writeFrame() reaches frame; one sleep
+  // to its instant, again only if the estimate has moved meanwhile.
+  const int64_t target = ((frame - latencyFrames_) * 1000 + kRate - 1) / kRate;
+  while (writeFrame() < frame && !stopped_) {
+    auto until = std::min(instantOfMs(static_cast<uint32_t>(target)), giveUp);
+    if (std::chrono::steady_clock::now() >= giveUp) return;
+    std::this_thread::sleep_until(until);
   }
 }
 

@@ -20,7 +20,7 @@
 
 #include "platform/audio/audio_engine.h"
 #include "platform/audio/stream_timing.h"
-#include "platform/clock.h"
+#include "platform/monotonic_clock.h"
 #include "platform/pump.h"
 
 class RealtimeAudioEngine : public AudioEngine {
@@ -51,10 +51,11 @@ class RealtimeAudioEngine : public AudioEngine {
   int64_t writeFrame() override;
   int64_t safeFrame() override;
   void waitForFrame(int64_t frame) override;
+  void waitForFrameAtMost(int64_t frame, int32_t ms) override;
 
   // The stream's milliseconds, as a clock for the performance; it goes on
   // with the monotonic clock while the stream stalls.
-  Clock& clock() { return clock_; }
+  MonotonicClock& clock() { return clock_; }
   // True once the device consumes the mix (its pre-fill is past).
   bool running() const { return timing_.running(); }
   // Pumps until the stream runs or timeoutMs has passed; false on timeout.
@@ -77,10 +78,11 @@ class RealtimeAudioEngine : public AudioEngine {
   void ringFull() override;
 
  private:
-  class StreamClock : public Clock {
+  class StreamClock : public MonotonicClock {
    public:
     explicit StreamClock(RealtimeAudioEngine& engine) : engine_(engine) {}
     uint32_t nowMs() override { return static_cast<uint32_t>(engine_.streamMs()); }
+    std::chrono::steady_clock::time_point inizioDi(uint32_t ms) override { return engine_.instantOfMs(ms); }
 
    private:
     RealtimeAudioEngine& engine_;
@@ -93,6 +95,8 @@ class RealtimeAudioEngine : public AudioEngine {
   double secondsNow() const;
   // The stream's millisecond now (control side; never decreases).
   int64_t streamMs();
+  // When the stream's clock turns to ms, by the estimate of now.
+  std::chrono::steady_clock::time_point instantOfMs(uint32_t ms);
 
   int bufferFrames_;
   int latencyFrames_;

@@ -43,3 +43,7 @@ int64_t StreamTiming::onBlock(int64_t pos, int frames, double seconds) {
 double StreamTiming::frameAt(double seconds) const {
   return seconds * rate_ + offsetShared_.load(std::memory_order_acquire);
 }
+
+double StreamTiming::secondsAt(double frame) const {
+  return (frame - offsetShared_.load(std::memory_order_acquire)) / rate_;
+}

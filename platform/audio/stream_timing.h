@@ -44,6 +44,8 @@ class StreamTiming {
   // The stream frame that plays at seconds, estimated; meaningful once
   // started().
   double frameAt(double seconds) const;
+  // The inverse: the seconds at which frame plays.
+  double secondsAt(double frame) const;
 
  private:
   const int bufferFrames_;

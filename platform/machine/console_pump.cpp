@@ -1,6 +1,7 @@
 #include "platform/machine/console_pump.h"
 
 #include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <ctime>
 
@@ -12,6 +13,14 @@ std::atomic<bool> pending{false};
 std::atomic<int> terminating{0};
 static_assert(std::atomic<bool>::is_always_lock_free && std::atomic<int>::is_always_lock_free,
               "the signal flags must be lock-free");
+
+// Sleeps until t on the monotonic clock, or until a stop request.
+void dormiFino(std::chrono::steady_clock::time_point t) {
+  int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  timespec ts = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR)
+    if (pending.load()) return;
+}
 
 extern "C" void onSignal(int signal) {
   if (signal != SIGINT) {
@@ -51,10 +60,38 @@ void ConsolePump::listen() {
 
 int ConsolePump::terminatingSignal() { return terminating.load(); }
 
+void ConsolePump::svegliaAlle(std::chrono::steady_clock::time_point t) {
+  sveglia_ = true;
+  quando_ = t;
+}
+
 void ConsolePump::pumpOne() {
   listen();
+  const bool sveglia = sveglia_;
+  sveglia_ = false;
   if (pending.exchange(false)) {
     if (onInterrupt) onInterrupt();
+    return;
+  }
+  if (sveglia) {
+    const auto passo = std::chrono::milliseconds(kPassoMs);
+    const auto adesso = std::chrono::steady_clock::now();
+    auto resta = quando_ - adesso;
+    if (resta <= resta.zero()) {
+      diSeguito_ = adesso - ultimo_ < std::chrono::microseconds(20) ? diSeguito_ + 1 : 0;
+      if (diSeguito_ >= kDiSeguito) {
+        diSeguito_ = 0;
+        dormiFino(adesso + std::chrono::microseconds(idleUs_));
+      }
+      ultimo_ = std::chrono::steady_clock::now();
+      return;
+    }
+    if (resta > passo) {
+      dormiFino(quando_ - passo * ((resta - std::chrono::nanoseconds(1)) / passo));
+      // Woken late, within the last step: on to the wake-up time.
+      if (pending.load() || quando_ - std::chrono::steady_clock::now() > passo) return;
+    }
+    dormiFino(quando_);
     return;
   }
   if (idleUs_ > 0) {

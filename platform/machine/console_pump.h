@@ -3,11 +3,13 @@
 // (SIGINT), and SIGTERM, SIGHUP and SIGQUIT, which end the program. Each is
 // delivered as a stop request to onInterrupt from inside pumpOne(); signals
 // that come before the pump delivers the first are one request. With nothing
-// pending, pumpOne() yields the processor for idleUs (at most 1 ms).
+// pending, pumpOne() sleeps until the wake-up time set for it (svegliaAlle),
+// or without one yields the processor for idleUs (at most 1 ms).
 //
 // A ConsolePump owns these signals from listen() or its first pumpOne(), so
 // a program that replaces the pump (the window) keeps its own; one at a time
 // owns them, and the previous handlers come back when it is destroyed.
+#include <chrono>
 #include <functional>
 
 #include "platform/pump.h"
@@ -22,6 +24,16 @@ class ConsolePump : public Pump {
   void pumpOne() override;
   // Takes the signals over now, before the first pump.
   void listen();
+  // The next pumpOne() returns at t (at once when t is past), and never in
+  // the kPassoMs before t: it sleeps until t, or when t is further away
+  // until a whole number of kPassoMs before it, so that a caller that pumps
+  // again meanwhile stays responsive. A stop request ends the sleep. A
+  // caller that keeps pumping with times past and nothing else between
+  // (kDiSeguito pumps within microseconds of each other) is made to yield
+  // for idleUs, as it would spin.
+  void svegliaAlle(std::chrono::steady_clock::time_point t);
+  static constexpr int kPassoMs = 10;
+  static constexpr int kDiSeguito = 256;
 
   // Runs inside pumpOne() after each stop request.
   std::function<void()> onInterrupt;
@@ -33,6 +45,10 @@ class ConsolePump : public Pump {
 
  private:
   int idleUs_;
+  bool sveglia_ = false;
+  std::chrono::steady_clock::time_point quando_;
+  int diSeguito_ = 0;  // pumps that returned at once, back to back
+  std::chrono::steady_clock::time_point ultimo_;  // when the last of them returned
   struct Saved;
   Saved* saved_;
 };

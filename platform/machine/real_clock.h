@@ -4,13 +4,14 @@
 #include <chrono>
 #include <cstdint>
 
-#include "platform/clock.h"
+#include "platform/monotonic_clock.h"
 
-class RealClock : public Clock {
+class RealClock : public MonotonicClock {
  public:
   RealClock();
   explicit RealClock(uint32_t startMs);
   uint32_t nowMs() override;
+  std::chrono::steady_clock::time_point inizioDi(uint32_t ms) override;
 
  private:
   std::chrono::steady_clock::time_point epoch_;

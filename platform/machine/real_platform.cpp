@@ -21,5 +21,6 @@ Platform RealPlatform::platform() {
   p.midi = &midi_;
   p.tone = &tone_;
   p.samples = &samples_;
+  p.scadenze = &sveglia_;
   return p;
 }

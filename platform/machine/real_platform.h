@@ -8,13 +8,16 @@
 //   machine.pump().onInterrupt = [&] { song->Smetti(); };
 //
 // A window replaces the pump: p = machine.platform(); p.pump =
-// machine.usePump(windowPump). The clock is the audio stream's.
+// machine.usePump(windowPump). The clock is the audio stream's. The players'
+// deadlines (p.scadenze) are the console pump's wake-up times; a window's
+// own pump does without them.
 #include <memory>
 
 #include "platform/audio/audio_sample_player.h"
 #include "platform/audio/audio_tone_generator.h"
 #include "platform/machine/console_pump.h"
 #include "platform/platform.h"
+#include "platform/machine/sveglia.h"
 #include "platform/audio/realtime_audio_engine.h"
 #include "platform/midi/system_midi_outputs.h"
 
@@ -30,6 +33,7 @@ class RealPlatform {
   ConsolePump& pump() { return pump_; }
   // The pump that waits inside tones pump too; returns &pump.
   Pump* usePump(Pump& pump);
+  MonotonicClock& clock() { return audio_.clock(); }
   RealtimeAudioEngine& audio() { return audio_; }
   SystemMidiOutputs& midi() { return midi_; }
   BuiltinSynth& synth() { return *midi_.synth(); }
@@ -37,6 +41,7 @@ class RealPlatform {
  private:
   ConsolePump pump_;
   RealtimeAudioEngine audio_;
+  Sveglia sveglia_{audio_.clock(), pump_};
   SystemMidiOutputs midi_;
   AudioToneGenerator tone_;
   AudioSamplePlayer samples_;
