@@ -19,6 +19,10 @@ scenario it reports:
              (a straight line): p50 and p99 of the absolute deviation, ms
   drift      the trend's change from the first note to the last, ms, and
              the same rate over 5 minutes
+             (with a stall, each side of it has its own trend; the larger
+             drift is shown)
+  Onsets are placed at the sink's own pace (its frames, as a listener
+  hears them), and across a stall by the monotonic clock.
   spacing    the smallest and largest interval between consecutive onsets,
              as a fraction of SPACING
 Scenarios:
@@ -108,15 +112,22 @@ def line_fit(xs, ys):
 
 
 def read_trace(path):
-    """Sent times (us) of the note-ons, or of the first tone of each note."""
+    """Sent times (us) of the note-ons, or of the first tone of each note (a
+    tone that follows a silence: more than 50 ms after the one before)."""
     sent = []
+    last_tone = None
     with open(path) as f:
         for line in f:
             parts = line.split()
             if len(parts) < 3 or parts[0] == "-":
                 continue
             what = parts[2:]
-            if what[0] == "tone" or (len(what) == 3 and what[0].lower().startswith("9") and what[2] != "00"):
+            if what[0] == "tone":
+                at = int(parts[1])
+                if last_tone is None or at - last_tone > 50000:
+                    sent.append(at)
+                last_tone = at
+            elif len(what) == 3 and what[0].lower().startswith("9") and what[2] != "00":
                 sent.append(int(parts[1]))
     return sent
 
@@ -187,15 +198,23 @@ def analyse(ref_on, rec_on, stamps, start_us, sent, due_frames, args):
                 matched.append((k, h))
     else:
         matched = list(enumerate(heard[:n]))
-    xs = [ref_on[k] / RATE for k, _ in matched]
-    delays = [(h - ref_on[k] / RATE) * 1000.0 for k, h in matched]
-    slope, icpt = line_fit(xs, delays)
-    resid = [abs(d - (slope * x + icpt)) for x, d in zip(xs, delays)]
+    long_gap = max(range(len(gaps)), key=lambda i: gaps[i])
+    # Each side of a stall on its own: the stall itself is a gap, not drift.
+    parts = [matched[:long_gap + 1], matched[long_gap + 1:]] if gaps[long_gap] > 1.5 else [matched]
+    resid, drift, rate = [], 0.0, 0.0
+    for part in parts:
+        if len(part) < 2:
+            continue
+        xs = [ref_on[k] / RATE for k, _ in part]
+        delays = [(h - ref_on[k] / RATE) * 1000.0 for k, h in part]
+        slope, icpt = line_fit(xs, delays)
+        resid += [abs(d - (slope * x + icpt)) for x, d in zip(xs, delays)]
+        if abs(slope * (xs[-1] - xs[0])) >= abs(drift):
+            drift, rate = slope * (xs[-1] - xs[0]), slope
     out["jitter_p50"] = percentile(resid, 50)
     out["jitter_p99"] = percentile(resid, 99)
-    out["drift"] = slope * (xs[-1] - xs[0])
-    out["drift_5min"] = slope * 300
-    long_gap = max(range(len(gaps)), key=lambda i: gaps[i])
+    out["drift"] = drift
+    out["drift_5min"] = rate * 300
     after = gaps[long_gap + 1:] if gaps[long_gap] > 1.5 else gaps
     if after:
         out["after_min"] = min(after)

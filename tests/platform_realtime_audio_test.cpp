@@ -191,6 +191,13 @@ TEST(RealtimeAudio, TheClockIsTheStreamsAndTheStartWaitsForItToRun) {
   uint32_t b = engine.clock().nowMs();
   EXPECT_NEAR(double(b - a), 200.0, 30.0);
   // A stamp is the current millisecond's frame plus the latency.
+  // When it turns to a reading, past or to come, on the monotonic clock;
+  // readings wrap, and the nearest is meant.
+  for (int32_t away : {-150, -1, 1, 40, 300}) {
+    uint32_t ms = engine.clock().nowMs() + uint32_t(away);
+    double off = std::chrono::duration<double>(engine.clock().inizioDi(ms) - Clock::now()).count();
+    EXPECT_NEAR(off, away / 1000.0, 0.003) << away;
+  }
   int64_t m = engine.clock().nowMs();
   int64_t f = engine.writeFrame() - engine.latencyFrames();
   EXPECT_TRUE(f == m * 44100 / 1000 || f == (m + 1) * 44100 / 1000) << f << " for ms " << m;
