@@ -39,6 +39,7 @@ struct Callbacks {
   int64_t pos = 0;               // the stream's frames at the end
   int64_t delivered = 0;         // of them, those the device was given
   double runningAt = -1;         // when running() first held
+  double back = 0;               // the most the estimate ever went back
 };
 
 // Drives timing with dev's callbacks up to `seconds`; `check` runs after each
@@ -46,6 +47,7 @@ struct Callbacks {
 template <typename Check>
 Callbacks drive(StreamTiming& timing, const Device& dev, double seconds, Check check) {
   Callbacks r;
+  double latest = -1e300;
   int64_t k = 0;
   double t = 0;
   for (;;) {
@@ -61,6 +63,16 @@ Callbacks drive(StreamTiming& timing, const Device& dev, double seconds, Check c
     }
     double when = t + (dev.jitter ? dev.jitter(k) : 0);
     if (when > seconds) break;
+    // What a reader sees up to this callback, in small steps, once the
+    // stream runs (before, nothing is stamped by it).
+    if (timing.running() && !r.times.empty()) {
+      double from = r.times.back();
+      for (int i = 0; i <= 16; ++i) {
+        double e = timing.frameAt(from + (when - from) * i / 16);
+        r.back = std::max(r.back, latest - e);
+        latest = std::max(latest, e);
+      }
+    }
     int64_t skip = timing.onBlock(r.pos, kBlock, when);
     r.times.push_back(when);
     r.skips.push_back(skip);
@@ -104,6 +116,7 @@ TEST(StreamTiming, FollowsTheDevicesOwnPaceWithinAStep) {
       worst = std::max(worst, std::fabs(lead - first));
     });
     EXPECT_LT(worst, 64) << "frames of wander";
+    EXPECT_LE(r.back, 1e-6) << "frames the estimate stepped back";
     for (int64_t s : r.skips) EXPECT_EQ(s, 0);
     EXPECT_GE(r.runningAt, 0);
   }

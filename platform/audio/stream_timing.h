@@ -6,7 +6,8 @@
 // called. The offset between the two (frame minus seconds at the nominal
 // rate) is averaged over the callbacks since the stream began to run, then
 // smoothed, so the estimate follows the device's own pace, faster or slower
-// than the clock, without its wake-up jitter.
+// than the clock, without its wake-up jitter. Each new offset is reached by
+// gliding to it over the block, so the estimate never steps back.
 //
 // A stall (the server suspends the stream, the user switches devices) stops
 // the callbacks while the clock goes on. The estimate keeps following the
@@ -28,6 +29,9 @@ class StreamTiming {
   // A stall longer than this is not rendered through: the estimate starts
   // again from the stream.
   static constexpr double kMaxSkipSeconds = 10.0;
+  // The time over which the offset is smoothed: long against the callbacks'
+  // jitter, short against a device's drift.
+  static constexpr double kSmoothingSeconds = 0.5;
 
   StreamTiming(int bufferFrames, int rate);
 
@@ -50,7 +54,6 @@ class StreamTiming {
  private:
   const int bufferFrames_;
   const double rate_;
-  const double smoothing_;
 
   // Driver side.
   bool first_ = true;
@@ -59,8 +62,16 @@ class StreamTiming {
   double lastSeconds_ = 0;
   int lastFrames_ = 0;
 
-  // Published.
-  std::atomic<double> offsetShared_{0};
+  // What the control side sees: the offset gliding from `from` at `start`
+  // to `to` at `end` (seconds), published under a sequence count.
+  struct Glide {
+    double from = 0, to = 0, start = 0, end = 0;
+    double offsetAt(double seconds) const;
+  };
+  void publish(const Glide& g);
+  Glide glide() const;
+  std::atomic<uint32_t> sequence_{0};
+  std::atomic<double> from_{0}, to_{0}, start_{0}, end_{0};
   std::atomic<bool> started_{false};
   std::atomic<bool> running_{false};
 };
