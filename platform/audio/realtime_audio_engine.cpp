@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 
 #include "platform/audio/alsa_quiet.h"
@@ -74,14 +75,30 @@ RealtimeAudioEngine::RealtimeAudioEngine(const Options& options)
 
 RealtimeAudioEngine::~RealtimeAudioEngine() {
   stop();
-  if (sdlInit_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  // After a close that did not finish, SDL's audio thread is still waiting.
+  if (sdlInit_ && !closing_.joinable()) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+  if (closing_.joinable()) closing_.detach();
 }
 
 void RealtimeAudioEngine::stop() {
   if (stopped_) return;
   stopped_ = true;
   if (device_ != 0) {
-    SDL_CloseAudioDevice(device_);  // returns once the callback has finished
+    // Paused, the device never calls back again: SDL takes the callback's
+    // lock to pause. Closing joins SDL's audio thread, which waits for the
+    // server to ask for more; a stalled server never asks, so the close is
+    // given kCloseWaitMs and then left to finish on its own.
+    SDL_PauseAudioDevice(device_, 1);
+    auto closed = std::make_shared<std::atomic<bool>>(false);
+    uint32_t device = device_;
+    closing_ = std::thread([device, closed] {
+      SDL_CloseAudioDevice(device);
+      closed->store(true, std::memory_order_release);
+    });
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMs);
+    while (!closed->load(std::memory_order_acquire) && std::chrono::steady_clock::now() < giveUp)
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (closed->load(std::memory_order_acquire)) closing_.join();
   }
   running_.store(false);
   if (silentThread_.joinable()) silentThread_.join();
@@ -191,10 +208,20 @@ void RealtimeAudioEngine::drain(uint32_t maxTailMs) {
   // reach the last frame, and a second more.
   const auto giveUp = std::chrono::steady_clock::now() +
                       std::chrono::microseconds((last - renderedShared()) * 1000000 / kRate + 1000000);
+  // A stalled stream renders nothing: what it still holds is not waited for.
+  int64_t seen = renderedShared();
+  auto moved = std::chrono::steady_clock::now();
   for (;;) {
     int64_t rendered = renderedShared();  // first: the renderer publishes it last
     if (rendered >= last || (rendered >= end && rendered - audibleShared() >= quiet)) return;
-    if (std::chrono::steady_clock::now() > giveUp) return;
+    auto now = std::chrono::steady_clock::now();
+    if (now > giveUp) return;
+    if (rendered != seen) {
+      seen = rendered;
+      moved = now;
+    } else if (now - moved > std::chrono::milliseconds(kStalledMs)) {
+      return;
+    }
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
   }
 }

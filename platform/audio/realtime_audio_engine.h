@@ -72,7 +72,11 @@ class RealtimeAudioEngine : public AudioEngine {
   const std::vector<float>& capture() const { return capture_; }
   int64_t capturedFrames() const { return captured_.load(std::memory_order_acquire); }
   // Stops the device or the sink for good; nothing is rendered afterwards.
+  // Returns within kCloseWaitMs even when the server has stalled the stream.
   void stop();
+  static constexpr int kCloseWaitMs = 300;
+  // drain() stops waiting once the stream has rendered nothing for this long.
+  static constexpr int kStalledMs = 500;
 
  protected:
   void ringFull() override;
@@ -105,6 +109,7 @@ class RealtimeAudioEngine : public AudioEngine {
   std::string driver_;
   std::chrono::steady_clock::time_point epoch_;
   std::thread silentThread_;
+  std::thread closing_;  // a close still waiting for a stalled server
   std::atomic<bool> running_{true};
   bool stopped_ = false;
 
