@@ -35,7 +35,12 @@ def main():
         f.write(click_track(40, 250))
     failures = []
     try:
-        with PulseServer() as server:
+        try:
+            server = PulseServer().__enter__()
+        except RuntimeError as e:  # no server can run here
+            print(f"{e}: skipped")
+            return 77
+        with server:
             env = server.client_env()
             supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "stalled_close.supp")
             env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + supp]))
