@@ -69,11 +69,13 @@ class PulseServer:
         deadline = time.monotonic() + 10
         while time.monotonic() < deadline:
             if self.proc.poll() is not None:
-                raise RuntimeError("pulseaudio did not start; see " + self.log)
+                self.__exit__(None, None, None)
+                raise RuntimeError("pulseaudio did not start")
             if subprocess.run(["pactl", "info"], env=self.client_env(), stdout=subprocess.DEVNULL,
                               stderr=subprocess.DEVNULL).returncode == 0:
                 return self
             time.sleep(0.05)
+        self.__exit__(None, None, None)
         raise RuntimeError("pulseaudio did not answer")
 
     def __exit__(self, *exc):

@@ -35,12 +35,13 @@ def main():
         f.write(click_track(40, 250))
     failures = []
     try:
+        server = PulseServer()
         try:
-            server = PulseServer().__enter__()
+            server.__enter__()
         except RuntimeError as e:  # no server can run here
             print(f"{e}: skipped")
             return 77
-        with server:
+        try:
             env = server.client_env()
             supp = os.path.join(os.path.dirname(os.path.abspath(__file__)), "stalled_close.supp")
             env["LSAN_OPTIONS"] = ":".join(filter(None, [env.get("LSAN_OPTIONS"), "suppressions=" + supp]))
@@ -65,6 +66,8 @@ def main():
                     server.suspend(False)
                     if proc.poll() is None:
                         proc.wait(10)
+        finally:
+            server.__exit__(None, None, None)
     finally:
         shutil.rmtree(work, ignore_errors=True)
     for f in failures:
