@@ -154,6 +154,17 @@ class PulseServer:
             return samples, list(self._stamps)
 
 
+def split_runs(stamps, gap=0.05):
+    """The recording's chunk stamps cut where the sink stopped: where more
+    time passed between two chunks than their frames take, by over gap s."""
+    runs, start = [], 0
+    for i in range(1, len(stamps) + 1):
+        if i == len(stamps) or (stamps[i][1] - stamps[i - 1][1]) - (stamps[i][0] - stamps[i - 1][0]) / RATE > gap:
+            runs.append(stamps[start:i])
+            start = i
+    return runs
+
+
 def frame_clock(stamps, gap=0.05, window=0.5, sink_pace=False):
     """A function placing recorded frames in time (monotonic seconds).
 
@@ -168,12 +179,7 @@ def frame_clock(stamps, gap=0.05, window=0.5, sink_pace=False):
     clock, as a listener hears them; only where each run begins comes from
     the monotonic clock (so a stall still counts as the time it lasted)."""
     import bisect
-    runs = []
-    start = 0
-    for i in range(1, len(stamps) + 1):
-        if i == len(stamps) or (stamps[i][1] - stamps[i - 1][1]) - (stamps[i][0] - stamps[i - 1][0]) / RATE > gap:
-            runs.append(stamps[start:i])
-            start = i
+    runs = split_runs(stamps, gap)
     ends = [run[-1][0] for run in runs]
     span = int(window * RATE)
     anchors = [min(t - f / RATE for f, t in run[:64]) for run in runs]
@@ -201,13 +207,7 @@ def frame_clock(stamps, gap=0.05, window=0.5, sink_pace=False):
 def sink_rate(stamps, gap=0.05):
     """Frames per second of the monotonic clock, over the longest run of the
     recording (from its tenth to its last tenth)."""
-    best, start = (0, 0), 0
-    for i in range(1, len(stamps) + 1):
-        if i == len(stamps) or (stamps[i][1] - stamps[i - 1][1]) - (stamps[i][0] - stamps[i - 1][0]) / RATE > gap:
-            if i - start > best[1] - best[0]:
-                best = (start, i)
-            start = i
-    run = stamps[best[0]:best[1]]
+    run = max(split_runs(stamps, gap), key=len, default=[])
     if len(run) < 20:
         return float("nan")
     clock = frame_clock(run)
