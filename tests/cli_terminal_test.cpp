@@ -197,8 +197,15 @@ TEST(CliTerminal, StatusLineAndKeysDriveThePerformance) {
   at = c.type("a!");  // all on, then channel 11 (Shift+1) off
   EXPECT_TRUE(c.waitFor(muted("11"), at)) << c.out().substr(at);
   at = c.type("!\x1b[C");
-  EXPECT_TRUE(c.waitFor(elapsed("0:1"), at)) << "Right: 10 s on";
-  EXPECT_EQ(c.out().substr(at).find("| muted"), std::string::npos) << "channel 11 is on again";
+  ASSERT_TRUE(c.waitFor(elapsed("0:1"), at)) << "Right: 10 s on";
+  // The line drawn after both keys; one drawn before the pump read them
+  // (the timer's, a text's) may still show channel 11 muted.
+  {
+    const std::string out = c.out();
+    size_t line = out.find("\r0:1", at);
+    std::string drawn = out.substr(line, out.find('\r', line + 1) - line);
+    EXPECT_EQ(drawn.find("| muted"), std::string::npos) << "channel 11 is on again: " << drawn;
+  }
   struct Seek {
     const char* key;
     const char* lands;
