@@ -73,12 +73,18 @@ bool MidiSongSpeaker::daCapo() {
 }
 
 uint8_t MidiSongSpeaker::dispatch(float secondi, uint8_t tipo, uint8_t status, uint8_t primo, uint8_t secondo) {
-  if (tipo == 1) {
-    if (!Saltando && Schermo) Schermo->SendTesto(testo_);
-    return 0;
-  }
   if (tipo != 0) {
-    if (!Saltando) SuonaCue(static_cast<int8_t>(status), Voci->Inizio, UsReali(secondi, Voci->Percento));
+    // A text or a cue waits for its time as a note does, the held notes
+    // sounding meanwhile.
+    if (Saltando) return 0;
+    uint8_t r = Voci->AspettaEvento(secondi);
+    if (r == 1) return 1;
+    if (r == 2) return 0;  // the store was rewound, or the jump skipped it
+    if (tipo == 1) {
+      if (Schermo) Schermo->SendTesto(testo_);
+    } else {
+      SuonaCue(static_cast<int8_t>(status), Voci->Inizio, UsReali(secondi, Voci->Percento));
+    }
     return 0;
   }
   uint8_t ch = status & 0x0F;

@@ -1,7 +1,8 @@
 #pragma once
 // Performs a song on the PC speaker: note events wait for their time on the
-// polyphony's clock and change its set of held notes; everything else is
-// shown or started as soon as it is read.
+// polyphony's clock and change its set of held notes; texts and sample cues
+// wait for theirs and are shown or started then; everything else is shown as
+// soon as it is read.
 #include <cstdint>
 #include <memory>
 

@@ -70,6 +70,12 @@ uint8_t Polifonia::Add(float secondi, uint8_t nota, uint8_t canale) {
   return 0;
 }
 
+uint8_t Polifonia::AspettaEvento(float secondi) {
+  uint8_t r = attendi(secondi);
+  if (r != 0) return r;
+  return saltato_ ? 2 : 0;
+}
+
 uint8_t Polifonia::Remove(float secondi, uint8_t nota, uint8_t canale) {
   if (NumeroNote == 0) return 0;
   uint8_t r = attendi(secondi);

@@ -37,6 +37,10 @@ class Polifonia {
   // Waits until secondi on the clock, sounding the held notes: 0 reached, 1
   // stop requested, 2 reposition requested (already cleared).
   uint8_t Aspetta(float secondi) { return attendi(secondi); }
+  // As Aspetta, for an event that changes no held note (a text, a sample
+  // cue): 0 it is due; 1 stop requested; 2 it is to be dropped, since a
+  // reposition came during the wait or a Forward moved the clock past it.
+  uint8_t AspettaEvento(float secondi);
   // One pass over the held notes, one tone each, handling pending events
   // before each tone. 0 pass done, 1 stop requested, 2 reposition requested.
   uint8_t Cicla();
