@@ -71,13 +71,18 @@ struct SlowClock : Clock {
   }
 };
 
-// A bridge that also notes when each note-on was reported.
+// A bridge that also notes when each note-on and each text was reported.
 struct TimedBridge : RecordingInterfaccia {
   SimTime* time = nullptr;
   std::vector<uint32_t> noteOnMs;
+  Lines testi;  // "MS TEXT", the empty texts of a jump left out
   void SendNoteOn(uint8_t c, uint8_t k, uint8_t v, uint8_t s) override {
     noteOnMs.push_back(time->nowMs());
     RecordingInterfaccia::SendNoteOn(c, k, v, s);
+  }
+  void SendTesto(const char* t) override {
+    if (*t) testi.push_back(std::to_string(time->nowMs()) + " " + t);
+    RecordingInterfaccia::SendTesto(t);
   }
 };
 
@@ -127,6 +132,17 @@ struct Player {
     for (const auto& t : tone.tones)
       if (t.startMs >= from && (frequency == 0 || t.frequency == frequency)) return t.startMs;
     return UINT32_MAX;
+  }
+  // The sample player's calls as "MS wav N" or "MS stop".
+  Lines cues() const {
+    Lines out;
+    for (const auto& c : samples.calls) {
+      int n = 0;
+      for (int k = 1; k <= song->NumeroWav; ++k)
+        if (c.image && c.image == song->DatiWav[k].data()) n = k;
+      out.push_back(std::to_string(c.ms) + (c.stop ? " stop" : " wav " + std::to_string(n)));
+    }
+    return out;
   }
   size_t count(const std::string& call) const {
     return size_t(std::count(bridge.calls.begin(), bridge.calls.end(), call));
@@ -359,33 +375,65 @@ TEST(SpeakerPlay, LongTextIsCutToTheHolder) {
   EXPECT_EQ(p.count("testo breve"), 1u);
 }
 
-TEST(SpeakerPlay, EventsThatNeedNoWaitGoWithTheNoteEventBeforeThem) {
-  // Cue 1 before any note starts at once; cue 2 at 960 goes when the note-on
-  // at 480 falls due; texts likewise.
-  Player p(msSong({{100, text("uno")}, {480, on(0, 60)}, {700, text("due")}, {960, text("tre")}, {1500, off(0, 60)}}),
-           "50 a.wav\n960 b.wav", {"a.wav", "b.wav"});
-  ASSERT_EQ(p.song->NumeroWav, 2);
+TEST(SpeakerPlay, TextsAndCuesFallDueAtTheirTimeAndTheTonesKeepTheirChain) {
+  // Cue 1 and text "uno" in the rest before the first note, text "due" and
+  // cue 2 while the note is held, text "tre" and cue 3 in a rest without
+  // notes, then one more note.
+  const std::vector<Ev> note = {{480, on(0, 60)}, {1500, off(0, 60)}, {8000, on(0, 64)}, {8300, off(0, 64)}};
+  std::vector<Ev> tutto = note;
+  for (Ev e : std::vector<Ev>{{100, text("uno")}, {700, text("due")}, {3000, text("tre")}}) tutto.push_back(e);
+  Player p(msSong(tutto), "50 a.wav\n960 b.wav\n5000 c.wav", {"a.wav", "b.wav", "c.wav"});
+  ASSERT_EQ(p.song->NumeroWav, 3);
   EXPECT_EQ(p.play(), 0);
-  ASSERT_EQ(p.samples.calls.size(), 2u);
-  EXPECT_EQ(p.samples.calls[0].ms, 0u);
-  EXPECT_EQ(p.samples.calls[0].image, p.song->DatiWav[1].data());
-  EXPECT_EQ(p.samples.calls[1].ms, 480u);
-  EXPECT_EQ(p.samples.calls[1].image, p.song->DatiWav[2].data());
-  for (const auto& c : p.samples.calls) {
-    EXPECT_FALSE(c.wait);
-    EXPECT_FALSE(c.stop);
+  // In a rest on their millisecond; during the note at the end of the tone
+  // that sounds at their time (the note's tones run from 480 in 14 ms steps).
+  EXPECT_EQ(p.cues(), (Lines{"50 wav 1", "970 wav 2", "5000 wav 3"}));
+  EXPECT_EQ(p.bridge.testi, (Lines{"100 uno", "704 due", "3000 tre"}));
+  EXPECT_EQ(p.bridge.noteOnMs, (std::vector<uint32_t>{480, 8000}));
+  for (const auto& c : p.samples.calls) EXPECT_FALSE(c.wait);
+  // The texts and cues change no tone: the same song without them sounds
+  // the same tones at the same times.
+  Player senza(msSong(note));
+  EXPECT_EQ(senza.play(), 0);
+  ASSERT_EQ(p.tone.tones.size(), senza.tone.tones.size());
+  for (size_t i = 0; i < p.tone.tones.size(); ++i) {
+    EXPECT_EQ(p.tone.tones[i].startMs, senza.tone.tones[i].startMs) << i;
+    EXPECT_EQ(p.tone.tones[i].frequency, senza.tone.tones[i].frequency) << i;
+    EXPECT_EQ(p.tone.tones[i].length, 14) << i;
   }
-  EXPECT_EQ(p.after("testo due"), (Lines{"testo due", "testo tre", "noteoff 0 0 0"}));
-  EXPECT_EQ(p.bridge.noteOnMs, std::vector<uint32_t>{480});
+  EXPECT_EQ(p.firstTone(1500), 8000u);
+  EXPECT_EQ(p.time.nowMs(), senza.time.nowMs());
 }
 
-TEST(SpeakerPlay, SongWithoutNotesPassesAtOnce) {
-  Player p(msSong({{0, prog(2, 1)}, {5000, text("fine")}, {9000, ctrl(2, 7, 1)}}), "9000 a.wav", {"a.wav"});
-  p.play();
-  EXPECT_EQ(p.time.nowMs(), 0u);
-  EXPECT_EQ(p.samples.calls.size(), 1u);
-  EXPECT_EQ(p.count("testo fine"), 1u);
-  EXPECT_EQ(p.count("vol 2 1"), 1u);
+TEST(SpeakerPlay, ASongEndsAtItsLastTextOrCueAndItsSampleSoundsUntilThen) {
+  struct Case {
+    const char* name;
+    std::vector<Ev> events;
+    const char* lista;
+    uint32_t endMs;
+    Lines cues, testi;
+  };
+  const Case cases[] = {
+      {"cue_at_0_texts_to_5_s",
+       {{1000, text("1")}, {2000, text("2")}, {3000, text("3")}, {4000, text("4")}, {5000, text("5")}},
+       "0 a.wav",
+       5000,
+       {"0 wav 1"},
+       {"1000 1", "2000 2", "3000 3", "4000 4", "5000 5"}},
+      {"notes_then_a_cue_last", {{0, on(0, 60)}, {500, off(0, 60)}, {2000, text("dopo")}}, "9000 a.wav", 9000,
+       {"9000 wav 1"}, {"2000 dopo"}},
+      // The controller at 9000 goes with the text before it.
+      {"no_notes", {{0, prog(2, 1)}, {5000, text("fine")}, {9000, ctrl(2, 7, 1)}}, "9000 a.wav", 9000,
+       {"9000 wav 1"}, {"5000 fine"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Player p(msSong(c.events), c.lista, {"a.wav"});
+    EXPECT_EQ(p.play(), 0);
+    EXPECT_EQ(p.time.nowMs(), c.endMs);
+    EXPECT_EQ(p.cues(), c.cues) << "the player itself stops no sample";
+    EXPECT_EQ(p.bridge.testi, c.testi);
+  }
 }
 
 TEST(SpeakerPlay, ClockTickAndSecondsDuringThePerformance) {
@@ -567,6 +615,56 @@ TEST(SpeakerSeek, NoteWaitingBeyondTheMovedClockSoundsAtItsTime) {
   }
 }
 
+TEST(SpeakerSeek, ATextOrCueWaitingInARestFollowsTheJump) {
+  // A note, then without notes: text "cinque" at 5 s, cue 1 at 8 s, text
+  // "venti" and cue 2 at 20 s; a last note at 25 s.
+  struct Case {
+    const char* name;
+    uint32_t at;
+    bool forward;
+    uint32_t stopAt;  // 0: to the song's end
+    Lines cues, testi;
+  };
+  const Case cases[] = {
+      // At 1 s, waiting for "cinque": the jump to 11 s passes it and cue 1;
+      // the 20 s events go at 10 s.
+      {"forward_past_them", 1000, true, 0, {"1000 stop", "10000 wav 2"}, {"10000 venti"}},
+      // At 9 s, waiting for "venti": the moved clock reaches it at 10 s.
+      {"forward_short_of_them", 9000, true, 0, {"8000 wav 1", "9000 stop", "10000 wav 2"},
+       {"5000 cinque", "10000 venti"}},
+      // At 7 s, waiting for cue 1: the song restarts, and the cue goes at its
+      // time on the new clock, not at the jump.
+      {"backward_to_the_start", 7000, false, 15500, {"7000 stop", "15000 wav 1"}, {"5000 cinque", "12000 cinque"}},
+      // At 19 s, waiting for "venti": back to 9 s, the catch-up skips
+      // "cinque" and cue 1, and the 20 s events go 11 s later.
+      {"backward_with_catch_up", 19000, false, 30500, {"8000 wav 1", "19000 stop", "30000 wav 2"},
+       {"5000 cinque", "30000 venti"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Player p(msSong({{0, on(0, 60)},
+                     {100, off(0, 60)},
+                     {5000, text("cinque")},
+                     {20000, text("venti")},
+                     {25000, on(0, 69)},
+                     {25300, off(0, 69)}}),
+             "8000 a.wav\n20000 b.wav", {"a.wav", "b.wav"});
+    p.time.at(c.at, [&] {
+      if (c.forward)
+        p.song->Forward(10);
+      else
+        p.song->Backward(10);
+    });
+    if (c.stopAt) p.time.at(c.stopAt, [&] { p.song->Smetti(); });
+    EXPECT_EQ(p.play(), 0);
+    EXPECT_EQ(p.cues(), c.cues);
+    EXPECT_EQ(p.bridge.testi, c.testi);
+    if (!c.stopAt) {
+      EXPECT_EQ(p.firstTone(200), 15000u) << "the last note, 10 s early";
+    }
+  }
+}
+
 TEST(SpeakerSeek, ForwardPastTheEndEndsLikeTheSongsEndAndTheNextPerformanceStartsClean) {
   Player p(steadySong(10));
   p.time.at(5200, [&] { p.song->Forward(60); });
@@ -625,9 +723,8 @@ TEST(SpeakerSeek, BackwardReplaysInCatchUpToTheTarget) {
   // One stop at the jump, no cue replayed.
   ASSERT_EQ(p.samples.calls.size(), 2u);
   EXPECT_FALSE(p.samples.calls[0].stop);
-  // The cue went with the note-off at 7800, handled up to one tone late.
-  EXPECT_GE(p.samples.calls[0].ms, 7800u);
-  EXPECT_LE(p.samples.calls[0].ms, 7800u + 14);
+  // The cue went at its time, in the rest after the note-off at 7800.
+  EXPECT_EQ(p.samples.calls[0].ms, 8000u);
   EXPECT_TRUE(p.samples.calls[1].stop);
   EXPECT_TRUE(p.frequencies(25200, 25700).empty());
   EXPECT_EQ(p.firstTone(25200), 25700u);
@@ -836,6 +933,35 @@ INSTANTIATE_TEST_SUITE_P(Table, SpeakerAtATempo,
                          ::testing::Values(SpeakerTempoCase{100, 505, 1005}, SpeakerTempoCase{50, 1010, 2010},
                                            SpeakerTempoCase{200, 253, 503}, SpeakerTempoCase{400, 127, 252}),
                          [](const auto& info) { return "at_" + std::to_string(info.param.percento); });
+
+TEST(SpeakerAtATempo, TextsAndCuesInARestFallDueScaled) {
+  // A text at 3 s and a cue at 5 s of song time, in a rest; at 50 % a jump
+  // of one song second at 2 s of the clock (song 1 s) moves them 2 s earlier.
+  struct Case {
+    const char* name;
+    int percento;
+    uint32_t jumpAt;  // 0: none
+    Lines cues, testi;
+    uint32_t endMs;
+  };
+  const Case cases[] = {
+      {"at_100", 100, 0, {"5000 wav 1"}, {"3000 tre"}, 5000},
+      {"at_50", 50, 0, {"10000 wav 1"}, {"6000 tre"}, 10000},
+      {"at_200", 200, 0, {"2500 wav 1"}, {"1500 tre"}, 2500},
+      {"at_50_after_a_jump", 50, 2000, {"2000 stop", "8000 wav 1"}, {"4000 tre"}, 8000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Player p(msSong({{0, on(0, 60)}, {100, off(0, 60)}, {3000, text("tre")}, {6000, prog(0, 1)}}), "5000 a.wav",
+             {"a.wav"});
+    p.song->CambiaTempo(c.percento);
+    if (c.jumpAt) p.time.at(c.jumpAt, [&] { p.song->Forward(1); });
+    EXPECT_EQ(p.play(), 0);
+    EXPECT_EQ(p.cues(), c.cues);
+    EXPECT_EQ(p.bridge.testi, c.testi);
+    EXPECT_EQ(p.time.nowMs(), c.endMs) << "the song ends at its cue, the program change after it going with it";
+  }
+}
 
 TEST(SpeakerAtATempo, AChordAtTwiceTheTempoIsStillAnArpeggioOf14msSlots) {
   Player p(msSong({{0, on(0, 60)}, {0, on(0, 64)}, {0, on(0, 67)}, {840, off(0, 60)}, {840, off(0, 64)},
