@@ -223,6 +223,60 @@ TEST(PolifoniaRequests, ForwardDuringTheWaitDropsTheNoteOnlyWhenItLeftItBehind) 
   EXPECT_EQ(b.held(), std::vector<int>{62});
 }
 
+TEST(PolifoniaRequests, WaitForATextOrCueSoundsTheHeldNotesAndTellsWhetherItIsDue) {
+  struct Case {
+    const char* name;
+    bool held;  // note 60 held from 0 ms
+    float due;
+    uint32_t at;  // when the action runs (0: none)
+    std::function<void(Polifonia&)> action;
+    uint8_t result;
+    std::vector<int> after;  // held after the wait
+    uint32_t endMs;
+  };
+  const Case cases[] = {
+      {"rest", false, 0.5f, 0, nullptr, 0, {}, 500},
+      {"during_a_note", true, 0.5f, 0, nullptr, 0, {60}, 504},
+      {"stop", true, 0.5f, 100, [](Polifonia& v) { v.Fermati = 1; }, 1, {60}, 112},
+      {"reposition", true, 0.5f, 200, [](Polifonia& v) { v.Riposiziona = 1; }, 2, {60}, 210},
+      {"jump_past_it", false, 1.0f, 100, [](Polifonia& v) { v.Forward(10); }, 2, {}, 100},
+      {"jump_short_of_it", false, 15.0f, 100, [](Polifonia& v) { v.Forward(10); }, 0, {}, 5000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Bench b;
+    if (c.held) b.voci->Add(0.0f, 60, 0);
+    if (c.action) b.time.at(c.at, [&] { c.action(*b.voci); });
+    EXPECT_EQ(b.voci->AspettaEvento(c.due), c.result);
+    EXPECT_EQ(b.voci->Riposiziona, 0);
+    EXPECT_EQ(b.held(), c.after);
+    EXPECT_GE(b.time.nowMs(), c.endMs);
+    EXPECT_LT(b.time.nowMs(), c.endMs + 2);
+    if (!c.held) {
+      EXPECT_TRUE(b.tone.tones.empty());
+    }
+  }
+  // A chord's arpeggio runs on through the waits as through a note event's:
+  // the same tones as without them.
+  Bench con, senza;
+  for (Bench* b : {&con, &senza}) {
+    b->voci->Add(0.0f, 60, 0);
+    b->voci->Add(0.0f, 64, 0);
+  }
+  EXPECT_EQ(con.voci->AspettaEvento(0.3f), 0);
+  EXPECT_EQ(con.voci->AspettaEvento(0.3f), 0) << "already due: no further pass";
+  EXPECT_EQ(con.voci->AspettaEvento(0.7f), 0);
+  EXPECT_EQ(con.voci->Remove(1.0f, 60, 0), 0);
+  EXPECT_EQ(senza.voci->Remove(1.0f, 60, 0), 0);
+  ASSERT_EQ(con.tone.tones.size(), senza.tone.tones.size());
+  ASSERT_GE(con.tone.tones.size(), 70u);
+  for (size_t i = 0; i < con.tone.tones.size(); ++i) {
+    EXPECT_EQ(con.tone.tones[i].startMs, senza.tone.tones[i].startMs) << i;
+    EXPECT_EQ(con.tone.tones[i].frequency, f(i % 2 ? 64 : 60)) << i;
+  }
+  EXPECT_EQ(con.time.nowUs(), senza.time.nowUs());
+}
+
 TEST(PolifoniaCycle, SlotEmptiedByTheHandlerBeforeItsToneIsNotSounded) {
   // Three notes on channels 0, 1 and 2. A pass started at startUs pumps at
   // +10 us (before the pass), +20 us (before the first tone), then before

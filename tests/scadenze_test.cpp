@@ -202,4 +202,58 @@ TEST(ScadenzeSpeaker, EachChainOfTonesIsDueAtTheNoteThatStartedIt) {
   }
 }
 
+class ScadenzeSpeakerCue : public ::testing::TestWithParam<int> {};
+
+// The speaker's sample cues: each told due at its tick's time, scaled by the
+// tempo, and handed over then, never before: in a rest as soon as that time
+// and the wait's whole millisecond have passed (the wait's told end has the
+// pump sleep until then), while a note is held at the end of the tone that
+// sounds at that time. The tones keep the due time of their chain.
+TEST_P(ScadenzeSpeakerCue, EachCueIsDueAtItsTickAndHandedOverThen) {
+  const int percento = GetParam();
+  std::string dir = tempDir() + "/scadenze-speaker-" + std::to_string(percento);
+  ASSERT_EQ(runCommand("mkdir -p '" + dir + "'", nullptr), 0);
+  std::vector<Timed> ev = {{0, {0x90, 60, 100}}, {30, {0x80, 60, 0}}, {40, {0xFF, 0x01, 0x01, 'x'}},
+                           {70, {0x90, 64, 100}}, {kCambio, tempo(400000)}, {133, {0x80, 64, 0}}};
+  {
+    Bytes b = smf(0, 96, {timedTrack(ev)});
+    std::ofstream(dir + "/s.mid", std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    Bytes w = wavtest::image(1, 8000, 1, 16, std::vector<int32_t>(80, 1000));
+    std::ofstream(dir + "/c.wav", std::ios::binary).write(reinterpret_cast<const char*>(w.data()), std::streamsize(w.size()));
+    std::ofstream(dir + "/s.suo") << "50 c.wav\n85 c.wav";
+  }
+  Puntuale p;
+  int8_t errore = 9;
+  MidiSongSpeaker song((dir + "/s.mid").c_str(), errore, nullptr, p.platform());
+  ASSERT_EQ(errore, 0);
+  ASSERT_EQ(song.CaricaWave(), 0);
+  song.CambiaTempo(percento);
+  ASSERT_EQ(song.Suona(), 0);
+
+  auto dovuto = [&](uint32_t tick) { return secondiDi(tick) * 1e6 * 100 / percento; };
+  std::vector<const Invio*> cue;
+  for (const Invio& v : p.inviati) {
+    ASSERT_GE(v.dovuto, 0) << v.cosa << " at " << v.us << " has no due time";
+    if (v.cosa == "wav") {
+      cue.push_back(&v);
+    } else {
+      EXPECT_NEAR(v.dovuto, dovuto(v.us < dovuto(70) ? 0 : 70), 0.5) << "tone at " << v.us;
+      EXPECT_TRUE(v.us < dovuto(30) + 15000 || v.us >= dovuto(70)) << "a tone in the rest, at " << v.us;
+    }
+  }
+  ASSERT_EQ(cue.size(), 2u);
+  const uint32_t tick[2] = {50, 85};
+  for (size_t k = 0; k < 2; ++k) {
+    EXPECT_NEAR(cue[k]->dovuto, dovuto(tick[k]), 0.5) << "cue " << k;
+    EXPECT_GE(double(cue[k]->us), cue[k]->dovuto) << "cue " << k << " handed over before it was due";
+  }
+  double pronto = std::max(cue[0]->dovuto, limiteMs(50, percento) * 1000);
+  EXPECT_LT(double(cue[0]->us), pronto + 2 * SimTime::kStepUs + 1) << "the cue in the rest";
+  EXPECT_LT(double(cue[1]->us), limiteMs(85, percento) * 1000 + 14000 + 4 * SimTime::kStepUs)
+      << "the cue during the note";
+}
+
+INSTANTIATE_TEST_SUITE_P(Tempi, ScadenzeSpeakerCue, ::testing::Values(100, 50, 200),
+                         [](const auto& info) { return "tempo" + std::to_string(info.param); });
+
 }  // namespace
