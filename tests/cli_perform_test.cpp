@@ -15,6 +15,7 @@
 #include "support/sound_file.h"
 #include "support/stuck_notes.h"
 #include "support/test_files.h"
+#include "support/wav_images.h"
 
 namespace {
 using Lines = std::vector<std::string>;
@@ -131,6 +132,54 @@ TEST(CliLog, DemoCuesStartSamples) {
   for (const std::string& l : seek)
     if (l.find(" wav ") != std::string::npos && l.find("stop") == std::string::npos) cues.push_back(l);
   EXPECT_EQ(cues, (Lines{"0 wav 1", "2533 wav 4"}));
+}
+
+// Songs whose cue falls where the speaker has no note to wait for: a cue at
+// tick 0 and texts to 5 s; a cue at 5 s in a rest. The speaker starts each
+// sample when the MIDI device does and, after a last text, ends the song
+// (stopping the sample) when the device does.
+TEST(CliLog, SpeakerStartsCuesAndEndsAtTheirTimesAsTheDeviceDoes) {
+  auto testo = [](char c) { return Bytes{0xFF, 0x01, 0x01, uint8_t(c)}; };
+  const Bytes secondo = {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40};  // 1000 ticks a second
+  std::vector<Timed> testi = {{0, secondo}};
+  for (uint32_t s = 1; s <= 5; ++s) testi.push_back({s * 1000, testo(char('0' + s))});
+  writeTempFile("cue.wav", wavtest::image(1, 8000, 1, 16, std::vector<int32_t>(800, 1000)));
+  std::string cue0 = writeTempFile("cue0.mid", smf(0, 1000, {timedTrack(testi)}));
+  writeTempFile("cue0.suo", std::string("0 cue.wav"));
+  std::string pausa = writeTempFile("pausa.mid", smf(0, 1000, {timedTrack({{0, secondo},
+                                                                             {0, {0x90, 60, 100}},
+                                                                             {500, {0x80, 60, 0}},
+                                                                             {2000, testo('p')},
+                                                                             {8000, {0x90, 64, 100}},
+                                                                             {8500, {0x80, 64, 0}}})}));
+  writeTempFile("pausa.suo", std::string("5000 cue.wav"));
+  struct Case {
+    std::string args;
+    Lines starts;           // every "wav N" line, on both devices
+    std::string firstStop;  // the first "wav stop" line; empty: not compared
+  };
+  const Case cases[] = {
+      {"'" + cue0 + "'", {"0 wav 1"}, "5000 wav stop"},
+      {"'" + cue0 + "' --tempo 50", {"0 wav 1"}, "10000 wav stop"},
+      {"'" + pausa + "'", {"5000 wav 1"}, ""},
+      {"'" + pausa + "' --tempo 200", {"2500 wav 1"}, ""},
+      // A jump at 1 s to 7 s passes the cue.
+      {"'" + pausa + "' --script '1000 fw 6'", {}, "1000 wav stop"},
+  };
+  for (const Case& c : cases) {
+    for (const char* device : {"1", "0"}) {
+      int status;
+      Lines starts, stops;
+      for (const std::string& l : run("log " + c.args + " --device " + device, &status))
+        if (l.find(" wav ") != std::string::npos) (l.find(" stop") == std::string::npos ? starts : stops).push_back(l);
+      EXPECT_EQ(status, 0) << c.args << " on device " << device;
+      EXPECT_EQ(starts, c.starts) << c.args << " on device " << device;
+      ASSERT_FALSE(stops.empty()) << c.args << " on device " << device;
+      if (!c.firstStop.empty()) {
+        EXPECT_EQ(stops.front(), c.firstStop) << c.args << " on device " << device;
+      }
+    }
+  }
 }
 
 TEST(CliLog, BadScriptsAndOptionsAreUsageErrors) {
