@@ -64,7 +64,7 @@ bool MidiSongSpeaker::parti(uint8_t& tipo, uint8_t& status, uint8_t& primo, uint
 bool MidiSongSpeaker::daCapo() {
   if (!Ripeti || Voci->Fermati) return false;
   // Each repetition pumps at least once, so that a stop reaches even a song
-  // with no note to wait for.
+  // with nothing to wait for.
   Macchina.pump->pumpOne();
   if (Voci->Fermati) return false;
   StopSound();

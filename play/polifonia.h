@@ -1,7 +1,8 @@
 #pragma once
 // The speaker's polyphony: the set of held notes, sounded one after the other
-// in tones of 14 ms while the player waits for its next note event, and the
-// performance clock that the waits, the seeks and the time display use.
+// in tones of 14 ms while the player waits for its next note, text or cue,
+// and the performance clock that the waits, the seeks and the time display
+// use.
 #include <cstdint>
 
 #include "platform/clock.h"
