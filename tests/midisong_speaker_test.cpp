@@ -551,6 +551,26 @@ TEST(SpeakerStop, StopDuringARestEndsThePerformanceAtOnce) {
   EXPECT_EQ(p.song->Suonando, 0);
 }
 
+TEST(SpeakerStop, StopWhileATextOrCueWaitsEndsThePerformanceAtOnce) {
+  // In a rest, waiting for the text at 3 s; then during a note, waiting for
+  // the cue at 6 s.
+  struct Case {
+    uint32_t stopAt;
+    Lines cues, testi;
+  };
+  const Case cases[] = {{2500, {}, {"1000 uno"}}, {5500, {}, {"1000 uno", "3000 tre"}}};
+  for (const Case& c : cases) {
+    Player p(msSong({{1000, text("uno")}, {3000, text("tre")}, {5000, on(0, 60)}, {7000, off(0, 60)}}), "6000 a.wav",
+             {"a.wav"});
+    p.time.at(c.stopAt, [&] { p.song->Smetti(); });
+    EXPECT_EQ(p.play(), 0);
+    EXPECT_LE(p.time.nowMs(), c.stopAt + 14) << c.stopAt;
+    EXPECT_EQ(p.cues(), c.cues) << c.stopAt;
+    EXPECT_EQ(p.bridge.testi, c.testi) << c.stopAt;
+    EXPECT_EQ(p.song->VociAttive, 0);
+  }
+}
+
 TEST(SpeakerStop, StopDuringAChordEndsItBeforeTheNextTone) {
   Player p(chordSong());
   p.time.at(500, [&] { p.song->Smetti(); });
