@@ -86,8 +86,9 @@ void TMainDialog::disponi() {
   for (const auto& [w, e] : posti_) {
     QRect r = unita_.rettangolo(e->x, e->y, e->larghezza, e->altezza);
     // A drop-down list's template height includes its open list; closed, it is
-    // as tall as the control needs.
-    if (e->tipo == TipoElemento::Lista) r.setHeight(std::min(r.height(), w->sizeHint().height()));
+    // as tall as the control needs, within the room the items below leave it.
+    if (e->tipo == TipoElemento::Lista)
+      r.setHeight(std::min(unita_.y(altezzaChiusa(*e)), w->sizeHint().height()));
     w->setGeometry(r);
   }
 }
