@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QSessionManager>
 #include <QStyleFactory>
 
@@ -25,8 +27,63 @@ void TFrameWindow::closeEvent(QCloseEvent* e) {
     e->ignore();
 }
 
+namespace {
+// Fusion draws the focus frame only once the keyboard has moved the focus,
+// and a mouse click hides it again; this style draws it whenever a control
+// has the focus, so the control that a key press reaches is always seen.
+class StileGrigio : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+ private:
+  // opt as an O when it is one and its control has the focus.
+  template <class O>
+  static const O* conFuoco(const QStyleOption* opt) {
+    auto* o = qstyleoption_cast<const O*>(opt);
+    return o && (o->state & State_HasFocus) ? o : nullptr;
+  }
+
+ public:
+
+  void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+    if (auto* f = qstyleoption_cast<const QStyleOptionFocusRect*>(opt); pe == PE_FrameFocusRect && f) {
+      QStyleOptionFocusRect o(*f);
+      o.state |= State_KeyboardFocusChange;
+      QProxyStyle::drawPrimitive(pe, &o, p, w);
+    } else if (auto* b = conFuoco<QStyleOptionButton>(opt)) {
+      QStyleOptionButton o(*b);
+      o.state |= State_KeyboardFocusChange;
+      QProxyStyle::drawPrimitive(pe, &o, p, w);
+    } else {
+      QProxyStyle::drawPrimitive(pe, opt, p, w);
+    }
+  }
+
+  void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+    if (auto* b = conFuoco<QStyleOptionButton>(opt)) {
+      QStyleOptionButton o(*b);
+      o.state |= State_KeyboardFocusChange;
+      QProxyStyle::drawControl(ce, &o, p, w);
+    } else {
+      QProxyStyle::drawControl(ce, opt, p, w);
+    }
+  }
+
+  void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
+                          const QWidget* w) const override {
+    if (auto* c = conFuoco<QStyleOptionComboBox>(opt)) {
+      QStyleOptionComboBox o(*c);
+      o.state |= State_KeyboardFocusChange;
+      QProxyStyle::drawComplexControl(cc, &o, p, w);
+      return;
+    }
+    QProxyStyle::drawComplexControl(cc, opt, p, w);
+  }
+};
+}  // namespace
+
 void applicaAspettoGrigio(QApplication& app) {
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+  app.setStyle(new StileGrigio(QStyleFactory::create(QStringLiteral("Fusion"))));
   QPalette grigio(QColor(192, 192, 192));  // button colour; the shades follow from it
   grigio.setColor(QPalette::Window, QColor(192, 192, 192));
   grigio.setColor(QPalette::Base, Qt::white);

@@ -298,6 +298,19 @@ void TMainDialog::keyPressEvent(QKeyEvent* e) {
 
 void TMainDialog::reject() { chiudi(); }
 
+bool TMainDialog::focusNextPrevChild(bool next) {
+  QWidget* f = focusWidget();
+  if (f && !f->isEnabled()) {
+    for (QWidget* w : {static_cast<QWidget*>(BottonePlay), static_cast<QWidget*>(ListaDevice)}) {
+      if (w->isEnabled()) {
+        w->setFocus(Qt::OtherFocusReason);
+        return true;
+      }
+    }
+  }
+  return QDialog::focusNextPrevChild(next);
+}
+
 void TMainDialog::closeEvent(QCloseEvent* e) {
   if (CanClose())
     e->accept();

@@ -139,6 +139,10 @@ class TMainDialog : public QDialog {
   void closeEvent(QCloseEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
+  // Also asked when the focused control is disabled: the focus then goes to
+  // Play/Stop (or, with Play disabled, to the output list), not to the next
+  // control in the tab order, where a later Space would act unseen.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void creaControlli();
