@@ -533,6 +533,66 @@ TEST(MainDialogRefusals, CommandsWhilePlayingShowTheirMessages) {
   EXPECT_EQ(ui.state(), statoCaricata(false));
 }
 
+constexpr const char* kSenzaAudio = "Nessuna uscita audio disponibile (prova): si suona in silenzio.";
+
+// A presenter that notes what the outputs had been sent when each box came.
+struct SentUnderBoxes : RecordingPresenter {
+  UiDialog* ui = nullptr;
+  std::vector<size_t> sent;
+  int show(const std::string& text, const std::string& caption) override {
+    sent.push_back(ui->sim.midi.log.size() + ui->sim.tone.tones.size());
+    return RecordingPresenter::show(text, caption);
+  }
+};
+
+// On a machine without an audio output the first performance of the run
+// says so in a box before it starts, on either output; later ones say
+// nothing.
+TEST(MainDialogNoAudio, TheFirstPerformanceShowsTheNoticeOnce) {
+  for (int output : {0, 1}) {
+    UiDialog ui({"Registratore MIDI"}, nullptr, nullptr, kSenzaAudio);
+    SentUnderBoxes boxes;
+    boxes.ui = &ui;
+    ui.chooseOutput(output);
+    ui.dialog->FileOpen(writeSong("silenzio" + std::to_string(output) + ".mid", songOf(1)).c_str());
+    ui.click(302);
+    ASSERT_EQ(boxes.boxes.size(), 1u) << output;
+    EXPECT_EQ(boxes.boxes[0].text, kSenzaAudio);
+    EXPECT_EQ(boxes.boxes[0].caption, "Errore");
+    EXPECT_FALSE(boxes.boxes[0].question);
+    EXPECT_EQ(boxes.sent, std::vector<size_t>{0}) << output;
+    EXPECT_GE(ui.sim.time.nowMs(), 875u) << output;  // the song played all the same
+    EXPECT_EQ(ui.state(), statoCaricata(false));
+    ui.dialog->FileOpen(writeSong("silenzio-altra.mid", songOf(1)).c_str());
+    ui.click(302);
+    ui.dialog->PremutoBottonePlayStop();  // as a media key does
+    EXPECT_EQ(boxes.boxes.size(), 1u) << output;
+  }
+}
+
+// A presenter under whose box the desktop session ends.
+struct SessionEndsUnderTheBox : RecordingPresenter {
+  TMainDialog* dialog = nullptr;
+  int show(const std::string& text, const std::string& caption) override {
+    dialog->FineSessione();
+    return RecordingPresenter::show(text, caption);
+  }
+};
+
+TEST(MainDialogNoAudio, AWindowClosedUnderTheNoticePlaysNothing) {
+  UiDialog ui({"Registratore MIDI"}, nullptr, nullptr, kSenzaAudio);
+  SessionEndsUnderTheBox boxes;
+  boxes.dialog = ui.dialog;
+  ui.chooseOutput(1);
+  ui.dialog->FileOpen(writeSong("silenzio-fine.mid", songOf(1)).c_str());
+  ui.click(302);
+  EXPECT_EQ(boxes.texts(), Texts{kSenzaAudio});
+  EXPECT_FALSE(ui.frame->isVisible());
+  EXPECT_EQ(ui.dialog->Caricato, 0);
+  EXPECT_TRUE(ui.sim.midi.log.empty());
+  EXPECT_FALSE(ui.dialog->inEsecuzione());
+}
+
 TEST(MainDialogTimer, ElapsedTimeIsWrittenOnlyWhilePlaying) {
   UiDialog ui;
   ui.dialog->FileOpen(writeSong("timer.mid", songOf(3)).c_str());

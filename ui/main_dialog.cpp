@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/errore.h"
 #include "ui/etichetta_elisa.h"
 #include "ui/interfaccia_qt.h"
 #include "ui/layout.h"
@@ -258,6 +259,13 @@ void TMainDialog::chiudi() {
   } else {
     close();
   }
+}
+
+bool TMainDialog::avvisaSenzaAudio() {
+  if (senzaAudioDetto_ || !machine_.senzaAudio) return true;
+  senzaAudioDetto_ = true;
+  ErroreMsg(machine_.senzaAudio);
+  return Caricato != 0;
 }
 
 void TMainDialog::MenuExit() {

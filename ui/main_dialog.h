@@ -155,6 +155,10 @@ class TMainDialog : public QDialog {
   void abilitaRicerca(bool si);
   // Closes the window through CanClose, as Quit does.
   void chiudi();
+  // Before the first performance of the run on a machine without an audio
+  // output, shows the notice that the machine gives. False when the song was
+  // released while the box was up (the window closed).
+  bool avvisaSenzaAudio();
 
   Platform machine_;
   std::vector<std::pair<QWidget*, const struct Elemento*>> posti_;
@@ -164,4 +168,5 @@ class TMainDialog : public QDialog {
   bool esecuzione_ = false;
   bool fermata_ = false;
   bool chiudiDopo_ = false;
+  bool senzaAudioDetto_ = false;
 };
