@@ -28,6 +28,21 @@ void TFrameWindow::closeEvent(QCloseEvent* e) {
 }
 
 namespace {
+// opt as an O when it is one and its control has the focus.
+template <class O>
+const O* conFuoco(const QStyleOption* opt) {
+  auto* o = qstyleoption_cast<const O*>(opt);
+  return o && (o->state & QStyle::State_HasFocus) ? o : nullptr;
+}
+
+// The same option as if the keyboard had moved the focus.
+template <class O>
+O daTastiera(const O& opt) {
+  O o(opt);
+  o.state |= QStyle::State_KeyboardFocusChange;
+  return o;
+}
+
 // Fusion draws the focus frame only once the keyboard has moved the focus,
 // and a mouse click hides it again; this style draws it whenever a control
 // has the focus, so the control that a key press reaches is always seen.
@@ -35,24 +50,12 @@ class StileGrigio : public QProxyStyle {
  public:
   using QProxyStyle::QProxyStyle;
 
- private:
-  // opt as an O when it is one and its control has the focus.
-  template <class O>
-  static const O* conFuoco(const QStyleOption* opt) {
-    auto* o = qstyleoption_cast<const O*>(opt);
-    return o && (o->state & State_HasFocus) ? o : nullptr;
-  }
-
- public:
-
   void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
-    if (auto* f = qstyleoption_cast<const QStyleOptionFocusRect*>(opt); pe == PE_FrameFocusRect && f) {
-      QStyleOptionFocusRect o(*f);
-      o.state |= State_KeyboardFocusChange;
+    if (auto* f = qstyleoption_cast<const QStyleOptionFocusRect*>(opt); f && pe == PE_FrameFocusRect) {
+      const QStyleOptionFocusRect o = daTastiera(*f);
       QProxyStyle::drawPrimitive(pe, &o, p, w);
     } else if (auto* b = conFuoco<QStyleOptionButton>(opt)) {
-      QStyleOptionButton o(*b);
-      o.state |= State_KeyboardFocusChange;
+      const QStyleOptionButton o = daTastiera(*b);
       QProxyStyle::drawPrimitive(pe, &o, p, w);
     } else {
       QProxyStyle::drawPrimitive(pe, opt, p, w);
@@ -61,8 +64,7 @@ class StileGrigio : public QProxyStyle {
 
   void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
     if (auto* b = conFuoco<QStyleOptionButton>(opt)) {
-      QStyleOptionButton o(*b);
-      o.state |= State_KeyboardFocusChange;
+      const QStyleOptionButton o = daTastiera(*b);
       QProxyStyle::drawControl(ce, &o, p, w);
     } else {
       QProxyStyle::drawControl(ce, opt, p, w);
@@ -72,12 +74,11 @@ class StileGrigio : public QProxyStyle {
   void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
                           const QWidget* w) const override {
     if (auto* c = conFuoco<QStyleOptionComboBox>(opt)) {
-      QStyleOptionComboBox o(*c);
-      o.state |= State_KeyboardFocusChange;
+      const QStyleOptionComboBox o = daTastiera(*c);
       QProxyStyle::drawComplexControl(cc, &o, p, w);
-      return;
+    } else {
+      QProxyStyle::drawComplexControl(cc, opt, p, w);
     }
-    QProxyStyle::drawComplexControl(cc, opt, p, w);
   }
 };
 }  // namespace

@@ -29,6 +29,6 @@ const std::vector<Elemento>& elementiDialogo();
 
 // A drop-down list's template height includes its open list. Closed, the
 // list may take the room down to the nearest visible item below it that
-// shares its columns; this is that height in dialog units (the template height when
+// shares its columns: that height in dialog units (the template height when
 // nothing lies below).
 int altezzaChiusa(const Elemento& lista);

@@ -261,13 +261,6 @@ void TMainDialog::chiudi() {
   }
 }
 
-bool TMainDialog::avvisaSenzaAudio() {
-  if (senzaAudioDetto_ || !machine_.senzaAudio) return true;
-  senzaAudioDetto_ = true;
-  ErroreMsg(machine_.senzaAudio);
-  return Caricato != 0;
-}
-
 void TMainDialog::MenuExit() {
   if (esecuzione_) return;
   chiudi();
@@ -306,19 +299,6 @@ void TMainDialog::keyPressEvent(QKeyEvent* e) {
 
 void TMainDialog::reject() { chiudi(); }
 
-bool TMainDialog::focusNextPrevChild(bool next) {
-  QWidget* f = focusWidget();
-  if (f && !f->isEnabled()) {
-    for (QWidget* w : {static_cast<QWidget*>(BottonePlay), static_cast<QWidget*>(ListaDevice)}) {
-      if (w->isEnabled()) {
-        w->setFocus(Qt::OtherFocusReason);
-        return true;
-      }
-    }
-  }
-  return QDialog::focusNextPrevChild(next);
-}
-
 void TMainDialog::closeEvent(QCloseEvent* e) {
   if (CanClose())
     e->accept();
@@ -336,4 +316,24 @@ void TMainDialog::dropEvent(QDropEvent* e) {
   e->acceptProposedAction();
   // The drop is finished before anything is loaded or any box is shown.
   QTimer::singleShot(0, this, [this, urls] { EvDropFiles(urls); });
+}
+
+bool TMainDialog::avvisaSenzaAudio() {
+  if (senzaAudioDetto_ || !machine_.senzaAudio) return true;
+  senzaAudioDetto_ = true;
+  ErroreMsg(machine_.senzaAudio);
+  return Caricato != 0;
+}
+
+bool TMainDialog::focusNextPrevChild(bool next) {
+  QWidget* f = focusWidget();
+  if (f && !f->isEnabled()) {
+    for (QWidget* w : {static_cast<QWidget*>(BottonePlay), static_cast<QWidget*>(ListaDevice)}) {
+      if (w && w->isEnabled()) {
+        w->setFocus(Qt::OtherFocusReason);
+        return true;
+      }
+    }
+  }
+  return QDialog::focusNextPrevChild(next);
 }
