@@ -23,6 +23,10 @@ struct Platform {
   // Optional, not a service: where the players tell when what they do next
   // falls due.
   Scadenze* scadenze = nullptr;
+  // Optional, not a service: the notice that the machine's audio output
+  // could not be opened, so what it would sound plays into silence; nullptr
+  // while there is one.
+  const char* senzaAudio = nullptr;
 
   // True when every service named in servizi is there.
   bool fornisce(uint8_t servizi) const;

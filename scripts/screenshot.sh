@@ -17,6 +17,9 @@ cleanup() {
 }
 trap cleanup EXIT
 export DISPLAY=$display
+# SDL's dummy audio output unless one is named: on a machine without audio the
+# box that says so would cover the window.
+export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 "$build/fonivar" demo/demo.mid >/dev/null 2>&1 &
 fonivar=$!

@@ -64,6 +64,9 @@ for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
 [ -s "$work/display" ] || fail "Xvfb did not start"
 export DISPLAY=":$(cat "$work/display")"
 export QT_QPA_PLATFORM=xcb
+# An audio output (SDL's dummy one): without any, the first Play would wait
+# for the OK of the box that says so.
+export SDL_AUDIODRIVER=dummy
 unset WAYLAND_DISPLAY
 
 "$fonivar" "$work/lungo.mid" >"$work/fonivar.log" 2>&1 &

@@ -14,6 +14,7 @@
 #include "platform/audio/audio_sample_player.h"
 #include "platform/audio/audio_tone_generator.h"
 #include "platform/machine/console_pump.h"
+#include "platform/machine/real_platform.h"
 #include "platform/audio/realtime_audio_engine.h"
 #include "platform/audio/tone_source.h"
 #include "platform/midi/fluid_synth_source.h"
@@ -295,6 +296,7 @@ TEST(RealtimeAudio, ThroughAnSdlDeviceANoteIsRenderedAtItsTime) {
   unsetenv("SDL_AUDIODRIVER");
   ASSERT_TRUE(engine.hasDevice());
   EXPECT_EQ(engine.driverName(), "dummy");
+  EXPECT_TRUE(engine.noAudioNotice().empty());
   ASSERT_NE(synth, nullptr);
   ASSERT_TRUE(engine.attachVoices(synth.get()));
   sleepMs(50);
@@ -308,23 +310,35 @@ TEST(RealtimeAudio, ThroughAnSdlDeviceANoteIsRenderedAtItsTime) {
   EXPECT_NEAR(double(on), double(stamp), 3 * 64.0);
 }
 
-// The only test here that asks for a device that cannot be had.
+// The only test here that asks for a device that cannot be had. The line is
+// printed once; every engine keeps the notice for a window to show, and the
+// machine hands it on.
 TEST(RealtimeAudio, WithoutAnAudioDeviceItSaysSoOnceAndPlaysSilently) {
   setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
   testing::internal::CaptureStderr();
-  std::string printed;
+  std::string printed, notice, second, machine;
   {
     RealtimeAudioEngine first;
-    RealtimeAudioEngine second;
+    RealtimeAudioEngine other;
+    RealPlatform real;
     printed = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(first.hasDevice());
-    EXPECT_FALSE(second.hasDevice());
+    EXPECT_FALSE(other.hasDevice());
+    notice = first.noAudioNotice();
+    second = other.noAudioNotice();
+    if (const char* n = real.platform().senzaAudio) machine = n;
     sleepMs(50);
     EXPECT_GT(first.writeFrame(), 0);  // the sink keeps time
   }
   unsetenv("SDL_AUDIODRIVER");
   EXPECT_EQ(std::count(printed.begin(), printed.end(), '\n'), 1) << printed;
-  EXPECT_NE(printed.find("Nessuna uscita audio"), std::string::npos) << printed;
+  EXPECT_EQ(printed.rfind("Nessuna uscita audio disponibile (", 0), 0u) << printed;
+  EXPECT_EQ(notice + "\n", printed);
+  EXPECT_EQ(second, notice);
+  EXPECT_EQ(machine, notice);
+  // A silent sink asked for is no missing output.
+  RealtimeAudioEngine quiet(silent(512, 0));
+  EXPECT_TRUE(quiet.noAudioNotice().empty());
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // Dialog units and the main dialog's layout: conversions as Windows makes
-// them, every item at its rectangle at two font sizes, and no clipped text.
+// them, every item at its rectangle and apart from the others at several font
+// sizes and font DPIs, and no clipped text.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
+#include <filesystem>
 #include <set>
 
+#include "support/test_files.h"
 #include "support/ui_dialog.h"
 #include "ui/dialog_units.h"
 #include "ui/interfaccia_qt.h"
@@ -44,6 +47,47 @@ TEST(DialogUnits, PositionsAndSizesRoundToTheNearestPixel) {
   EXPECT_EQ(u.rettangolo(3, 3, 3, 3), QRect(5, 5, 5, 5));
 }
 
+// Every numbered item at its dialog-unit rectangle (the closed output list
+// within the room its template leaves it), and no two visible items
+// overlapping unless their template rectangles do. where names the font in
+// the messages.
+void controllaRettangoli(const UiDialog& ui, const std::string& where) {
+  const UnitaDialogo u = ui.dialog->unita();
+  EXPECT_EQ(ui.dialog->size(), QSize(u.x(323), u.y(260))) << where;
+  struct Posto {
+    const Elemento* e;
+    QRect unita;  // the template rectangle, closed for the list
+    QRect pixel;
+  };
+  std::vector<Posto> posti;
+  std::set<int> seen;
+  for (const Elemento& e : elementiDialogo()) {
+    if (!e.id) continue;
+    seen.insert(e.id);
+    const int altezza = e.tipo == TipoElemento::Lista ? altezzaChiusa(e) : e.altezza;
+    QRect want = u.rettangolo(e.x, e.y, e.larghezza, altezza);
+    QRect got = ui.item(e.id)->geometry();
+    if (e.tipo == TipoElemento::Lista) {
+      EXPECT_EQ(got.topLeft(), want.topLeft()) << where;
+      EXPECT_EQ(got.width(), want.width()) << where;
+      EXPECT_LE(got.height(), want.height())
+          << where << ": the closed list reaches " << got.bottom() - want.bottom() << " px below its rectangle";
+    } else {
+      EXPECT_EQ(got, want) << where << ", item " << e.id;
+    }
+    if (ui.item(e.id)->isVisibleTo(ui.dialog)) posti.push_back({&e, QRect(e.x, e.y, e.larghezza, altezza), got});
+  }
+  EXPECT_EQ(seen.size(), 33u - 7u + 64u) << where;  // the table's numbered items and the channel rows
+  for (size_t i = 0; i < posti.size(); ++i) {
+    for (size_t j = i + 1; j < posti.size(); ++j) {
+      if (posti[i].unita.intersects(posti[j].unita)) continue;
+      const QRect comune = posti[i].pixel.intersected(posti[j].pixel);
+      EXPECT_TRUE(comune.isEmpty()) << where << ": items " << posti[i].e->id << " and " << posti[j].e->id
+                                    << " overlap by " << comune.width() << " x " << comune.height() << " px";
+    }
+  }
+}
+
 // The dialog at a font of the given pixel size.
 class DialogLayout : public ::testing::TestWithParam<int> {
  protected:
@@ -62,28 +106,41 @@ TEST_P(DialogLayout, EveryItemAtItsDialogUnitRectangle) {
   EXPECT_EQ(u.baseY, QFontMetrics(f).height());
   EXPECT_EQ(u.baseY, windows.baseY);
   EXPECT_GE(u.baseX, windows.baseX);  // widened only where texts need it
-  EXPECT_EQ(ui.dialog->size(), QSize(u.x(323), u.y(260)));
-  std::set<int> seen;
-  for (const Elemento& e : elementiDialogo()) {
-    if (!e.id) continue;
-    seen.insert(e.id);
-    QRect want = u.rettangolo(e.x, e.y, e.larghezza, e.altezza);
-    QRect got = ui.item(e.id)->geometry();
-    if (e.tipo == TipoElemento::Lista) {
-      EXPECT_EQ(got.topLeft(), want.topLeft());
-      EXPECT_EQ(got.width(), want.width());
-      EXPECT_LE(got.height(), want.height());
-    } else {
-      EXPECT_EQ(got, want) << e.id;
-    }
-  }
-  EXPECT_EQ(seen.size(), 33u - 7u + 64u);  // the table's numbered items and the channel rows
+  controllaRettangoli(ui, std::to_string(GetParam()) + " px");
   // A few rectangles written out: Play, channel 16's check box, item 405.
   EXPECT_EQ(ui.item(302)->geometry(), QRect(u.x(140), u.y(238), u.x(41), u.y(16)));
   EXPECT_EQ(ui.item(216)->geometry(), QRect(u.x(175), u.y(210), u.x(143), u.y(10)));
   EXPECT_EQ(ui.item(232)->geometry(), QRect(u.x(149), u.y(211), u.x(9), u.y(7)));
   EXPECT_EQ(ui.item(405)->geometry(), QRect(u.x(3), u.y(3), u.x(316), u.y(8)));
 }
+
+// The dialog at the application's own font, at the font DPI this process
+// runs with (QT_FONT_DPI); DialogLayoutAtFontDpi runs it at several.
+TEST(DialogLayoutHere, EveryItemAtItsDialogUnitRectangle) {
+  UiDialog ui({"Registratore MIDI"});
+  const int dpi = ui.dialog->logicalDpiY();
+  if (qEnvironmentVariableIsSet("QT_FONT_DPI")) {
+    EXPECT_EQ(dpi, qEnvironmentVariableIntValue("QT_FONT_DPI"));
+  }
+  controllaRettangoli(ui, "font DPI " + std::to_string(dpi));
+}
+
+class DialogLayoutAtFontDpi : public ::testing::TestWithParam<int> {};
+
+// Qt scales the whole window for font DPIs above 96 unless told not to;
+// unscaled, the fonts grow against the style's fixed margins.
+TEST_P(DialogLayoutAtFontDpi, EveryItemAtItsDialogUnitRectangle) {
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string out;
+  const int status = runCommand("QT_QPA_PLATFORM=offscreen QT_ENABLE_HIGHDPI_SCALING=0 QT_FONT_DPI=" +
+                                    std::to_string(GetParam()) + " '" + self +
+                                    "' --gtest_filter=DialogLayoutHere.* 2>&1",
+                                &out);
+  EXPECT_EQ(status, 0) << out;
+  EXPECT_NE(out.find("[  PASSED  ] 1 test."), std::string::npos) << out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Dpi, DialogLayoutAtFontDpi, ::testing::Values(72, 96, 120, 144));
 
 TEST_P(DialogLayout, NoTextIsClipped) {
   QFont f = font();
@@ -113,6 +170,6 @@ TEST_P(DialogLayout, NoTextIsClipped) {
   EXPECT_LE(fm.horizontalAdvance(QStringLiteral("Stop")), TMainDialog::spazioTesto(ui.item(302)));
 }
 
-INSTANTIATE_TEST_SUITE_P(FontPixels, DialogLayout, ::testing::Values(11, 17));
+INSTANTIATE_TEST_SUITE_P(FontPixels, DialogLayout, ::testing::Values(9, 11, 13, 17, 24));
 
 }  // namespace

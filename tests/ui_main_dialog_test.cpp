@@ -533,6 +533,66 @@ TEST(MainDialogRefusals, CommandsWhilePlayingShowTheirMessages) {
   EXPECT_EQ(ui.state(), statoCaricata(false));
 }
 
+constexpr const char* kSenzaAudio = "Nessuna uscita audio disponibile (prova): si suona in silenzio.";
+
+// A presenter that notes what the outputs had been sent when each box came.
+struct SentUnderBoxes : RecordingPresenter {
+  UiDialog* ui = nullptr;
+  std::vector<size_t> sent;
+  int show(const std::string& text, const std::string& caption) override {
+    sent.push_back(ui->sim.midi.log.size() + ui->sim.tone.tones.size());
+    return RecordingPresenter::show(text, caption);
+  }
+};
+
+// On a machine without an audio output the first performance of the run
+// says so in a box before it starts, on either output; later ones say
+// nothing.
+TEST(MainDialogNoAudio, TheFirstPerformanceShowsTheNoticeOnce) {
+  for (int output : {0, 1}) {
+    UiDialog ui({"Registratore MIDI"}, nullptr, nullptr, kSenzaAudio);
+    SentUnderBoxes boxes;
+    boxes.ui = &ui;
+    ui.chooseOutput(output);
+    ui.dialog->FileOpen(writeSong("silenzio" + std::to_string(output) + ".mid", songOf(1)).c_str());
+    ui.click(302);
+    ASSERT_EQ(boxes.boxes.size(), 1u) << output;
+    EXPECT_EQ(boxes.boxes[0].text, kSenzaAudio);
+    EXPECT_EQ(boxes.boxes[0].caption, "Errore");
+    EXPECT_FALSE(boxes.boxes[0].question);
+    EXPECT_EQ(boxes.sent, std::vector<size_t>{0}) << output;
+    EXPECT_GE(ui.sim.time.nowMs(), 875u) << output;  // the song played all the same
+    EXPECT_EQ(ui.state(), statoCaricata(false));
+    ui.dialog->FileOpen(writeSong("silenzio-altra.mid", songOf(1)).c_str());
+    ui.click(302);
+    ui.dialog->PremutoBottonePlayStop();  // as a media key does
+    EXPECT_EQ(boxes.boxes.size(), 1u) << output;
+  }
+}
+
+// A presenter under whose box the desktop session ends.
+struct SessionEndsUnderTheBox : RecordingPresenter {
+  TMainDialog* dialog = nullptr;
+  int show(const std::string& text, const std::string& caption) override {
+    dialog->FineSessione();
+    return RecordingPresenter::show(text, caption);
+  }
+};
+
+TEST(MainDialogNoAudio, AWindowClosedUnderTheNoticePlaysNothing) {
+  UiDialog ui({"Registratore MIDI"}, nullptr, nullptr, kSenzaAudio);
+  SessionEndsUnderTheBox boxes;
+  boxes.dialog = ui.dialog;
+  ui.chooseOutput(1);
+  ui.dialog->FileOpen(writeSong("silenzio-fine.mid", songOf(1)).c_str());
+  ui.click(302);
+  EXPECT_EQ(boxes.texts(), Texts{kSenzaAudio});
+  EXPECT_FALSE(ui.frame->isVisible());
+  EXPECT_EQ(ui.dialog->Caricato, 0);
+  EXPECT_TRUE(ui.sim.midi.log.empty());
+  EXPECT_FALSE(ui.dialog->inEsecuzione());
+}
+
 TEST(MainDialogTimer, ElapsedTimeIsWrittenOnlyWhilePlaying) {
   UiDialog ui;
   ui.dialog->FileOpen(writeSong("timer.mid", songOf(3)).c_str());
@@ -572,6 +632,78 @@ TEST(MainDialogTimer, AnOutputThatFailsToOpenShowsNoTimeUnderItsMessages) {
   EXPECT_EQ(boxes.boxes.back().text, "Errore mentre stavo suonando");
   for (const std::string& e : boxes.elapsed) EXPECT_EQ(e, "0:00");
   EXPECT_EQ(ui.state(), statoCaricata(false));
+}
+
+// A control that loses its focus because it is disabled hands the focus to
+// Play/Stop, never to the next control in the tab order: at the song's end
+// the seek buttons and Show Tick, at a remote control's Play the output
+// list, Open and Quit. A Space then plays the song again.
+TEST(MainDialogFocus, ADisabledControlHandsTheFocusToPlayStop) {
+  struct Case {
+    int focused;
+    bool atTheEnd;  // disabled at the song's end, else when Play starts
+  } cases[] = {{241, true}, {240, true}, {239, true}, {237, true}, {238, true}, {236, true}, {235, true},
+               {600, false}, {301, false}, {300, false}};
+  for (const Case& c : cases) {
+    UiDialog ui;
+    ui.chooseOutput(1);
+    ui.dialog->FileOpen(writeSong("focus" + std::to_string(c.focused) + ".mid", songOf(2)).c_str());
+    ui.frame->activateWindow();
+    QApplication::setActiveWindow(ui.frame.get());
+    std::string during;
+    if (c.atTheEnd) {
+      at(ui, 500, [&] { ui.item(c.focused)->setFocus(Qt::TabFocusReason); });
+    } else {
+      ui.item(c.focused)->setFocus(Qt::TabFocusReason);
+    }
+    at(ui, 600, [&] {
+      if (QWidget* f = QApplication::focusWidget()) during = f->objectName().toStdString();
+    });
+    ui.dialog->PremutoBottonePlayStop();  // as a media key does
+    EXPECT_EQ(during, c.atTheEnd ? "item" + std::to_string(c.focused) : "item302") << c.focused;
+    ASSERT_NE(QApplication::focusWidget(), nullptr) << c.focused;
+    EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "item302") << c.focused;
+    ui.sim.midi.log.clear();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    int checked = 0;
+    for (int ch = 1; ch <= 16; ++ch) checked += ui.checked(ch);
+    EXPECT_EQ(checked, 16) << c.focused;
+    bool channel2 = false;
+    for (const auto& e : ui.sim.midi.log) channel2 = channel2 || (e.message & 0xFF) == 0x91;
+    EXPECT_TRUE(channel2) << c.focused << ": the song played again with channel 2";
+    EXPECT_TRUE(ui.boxes.boxes.empty()) << c.focused;
+  }
+  // Play itself disabled, by a load that fails: the focus goes to the list.
+  UiDialog ui;
+  ui.dialog->FileOpen(writeSong("focus-good.mid", songOf(1)).c_str());
+  ui.frame->activateWindow();
+  QApplication::setActiveWindow(ui.frame.get());
+  ui.item(302)->setFocus(Qt::TabFocusReason);
+  ui.boxes.answers = {false};
+  ui.dialog->FileOpen(writeSong("focus-bad.mid", damaged()).c_str());
+  ASSERT_EQ(ui.state(), statoNessunaCanzone());
+  ASSERT_NE(QApplication::focusWidget(), nullptr);
+  EXPECT_EQ(QApplication::focusWidget()->objectName().toStdString(), "item600");
+}
+
+// The focused control shows its focus frame however the focus came to it
+// (Fusion draws it only after a Tab, and a mouse click clears that).
+TEST(MainDialogFocus, TheFocusFrameIsDrawnWhateverMovedTheFocus) {
+  UiDialog ui;
+  ui.dialog->FileOpen(writeSong("frame.mid", songOf(1)).c_str());
+  ui.frame->activateWindow();
+  QApplication::setActiveWindow(ui.frame.get());
+  for (int id : {302, 201, 600, 304}) {
+    for (Qt::FocusReason reason : {Qt::OtherFocusReason, Qt::MouseFocusReason}) {
+      QWidget* w = ui.item(id);
+      ui.item(id == 304 ? 305 : 304)->setFocus(Qt::MouseFocusReason);
+      const QImage senza = w->grab().toImage();
+      w->setFocus(reason);
+      ASSERT_TRUE(w->hasFocus()) << id;
+      const QImage con = w->grab().toImage();
+      EXPECT_NE(con, senza) << "item " << id << ", focus reason " << reason;
+    }
+  }
 }
 
 TEST(MainDialogClose, EscapeDuringAPerformanceIsRefusedAndClosesAfterwards) {

@@ -2,6 +2,8 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QProxyStyle>
+#include <QStyleOption>
 #include <QSessionManager>
 #include <QStyleFactory>
 
@@ -25,8 +27,64 @@ void TFrameWindow::closeEvent(QCloseEvent* e) {
     e->ignore();
 }
 
+namespace {
+// opt as an O when it is one and its control has the focus.
+template <class O>
+const O* conFuoco(const QStyleOption* opt) {
+  auto* o = qstyleoption_cast<const O*>(opt);
+  return o && (o->state & QStyle::State_HasFocus) ? o : nullptr;
+}
+
+// The same option as if the keyboard had moved the focus.
+template <class O>
+O daTastiera(const O& opt) {
+  O o(opt);
+  o.state |= QStyle::State_KeyboardFocusChange;
+  return o;
+}
+
+// Fusion draws the focus frame only once the keyboard has moved the focus,
+// and a mouse click hides it again; this style draws it whenever a control
+// has the focus, so the control that a key press reaches is always seen.
+class StileGrigio : public QProxyStyle {
+ public:
+  using QProxyStyle::QProxyStyle;
+
+  void drawPrimitive(PrimitiveElement pe, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+    if (auto* f = qstyleoption_cast<const QStyleOptionFocusRect*>(opt); f && pe == PE_FrameFocusRect) {
+      const QStyleOptionFocusRect o = daTastiera(*f);
+      QProxyStyle::drawPrimitive(pe, &o, p, w);
+    } else if (auto* b = conFuoco<QStyleOptionButton>(opt)) {
+      const QStyleOptionButton o = daTastiera(*b);
+      QProxyStyle::drawPrimitive(pe, &o, p, w);
+    } else {
+      QProxyStyle::drawPrimitive(pe, opt, p, w);
+    }
+  }
+
+  void drawControl(ControlElement ce, const QStyleOption* opt, QPainter* p, const QWidget* w) const override {
+    if (auto* b = conFuoco<QStyleOptionButton>(opt)) {
+      const QStyleOptionButton o = daTastiera(*b);
+      QProxyStyle::drawControl(ce, &o, p, w);
+    } else {
+      QProxyStyle::drawControl(ce, opt, p, w);
+    }
+  }
+
+  void drawComplexControl(ComplexControl cc, const QStyleOptionComplex* opt, QPainter* p,
+                          const QWidget* w) const override {
+    if (auto* c = conFuoco<QStyleOptionComboBox>(opt)) {
+      const QStyleOptionComboBox o = daTastiera(*c);
+      QProxyStyle::drawComplexControl(cc, &o, p, w);
+    } else {
+      QProxyStyle::drawComplexControl(cc, opt, p, w);
+    }
+  }
+};
+}  // namespace
+
 void applicaAspettoGrigio(QApplication& app) {
-  if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) app.setStyle(fusion);
+  app.setStyle(new StileGrigio(QStyleFactory::create(QStringLiteral("Fusion"))));
   QPalette grigio(QColor(192, 192, 192));  // button colour; the shades follow from it
   grigio.setColor(QPalette::Window, QColor(192, 192, 192));
   grigio.setColor(QPalette::Base, Qt::white);

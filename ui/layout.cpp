@@ -1,5 +1,7 @@
 #include "ui/layout.h"
 
+#include <algorithm>
+
 namespace {
 using T = TipoElemento;
 
@@ -52,4 +54,13 @@ std::vector<Elemento> costruisci() {
 const std::vector<Elemento>& elementiDialogo() {
   static const std::vector<Elemento> elementi = costruisci();
   return elementi;
+}
+
+int altezzaChiusa(const Elemento& lista) {
+  int altezza = lista.altezza;
+  for (const Elemento& e : elementiDialogo()) {
+    const bool colonne = e.x < lista.x + lista.larghezza && lista.x < e.x + e.larghezza;
+    if (e.tipo != TipoElemento::Soundz && colonne && e.y > lista.y) altezza = std::min(altezza, e.y - lista.y);
+  }
+  return altezza;
 }

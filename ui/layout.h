@@ -26,3 +26,9 @@ constexpr int kAltezzaDialogo = 260;
 // Every item: the single controls in template order, then the sixteen
 // channel rows (volume, pan, solo, check box for channels 1 to 16).
 const std::vector<Elemento>& elementiDialogo();
+
+// A drop-down list's template height includes its open list. Closed, the
+// list may take the room down to the nearest visible item below it that
+// shares its columns: that height in dialog units (the template height when
+// nothing lies below).
+int altezzaChiusa(const Elemento& lista);

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <map>
 
+#include "platform/errore.h"
 #include "ui/etichetta_elisa.h"
 #include "ui/interfaccia_qt.h"
 #include "ui/layout.h"
@@ -86,8 +87,9 @@ void TMainDialog::disponi() {
   for (const auto& [w, e] : posti_) {
     QRect r = unita_.rettangolo(e->x, e->y, e->larghezza, e->altezza);
     // A drop-down list's template height includes its open list; closed, it is
-    // as tall as the control needs.
-    if (e->tipo == TipoElemento::Lista) r.setHeight(std::min(r.height(), w->sizeHint().height()));
+    // as tall as the control needs, within the room the items below leave it.
+    if (e->tipo == TipoElemento::Lista)
+      r.setHeight(std::min(unita_.y(altezzaChiusa(*e)), w->sizeHint().height()));
     w->setGeometry(r);
   }
 }
@@ -314,4 +316,24 @@ void TMainDialog::dropEvent(QDropEvent* e) {
   e->acceptProposedAction();
   // The drop is finished before anything is loaded or any box is shown.
   QTimer::singleShot(0, this, [this, urls] { EvDropFiles(urls); });
+}
+
+bool TMainDialog::avvisaSenzaAudio() {
+  if (senzaAudioDetto_ || !machine_.senzaAudio) return true;
+  senzaAudioDetto_ = true;
+  ErroreMsg(machine_.senzaAudio);
+  return Caricato != 0;
+}
+
+bool TMainDialog::focusNextPrevChild(bool next) {
+  QWidget* f = focusWidget();
+  if (f && !f->isEnabled()) {
+    for (QWidget* w : {static_cast<QWidget*>(BottonePlay), static_cast<QWidget*>(ListaDevice)}) {
+      if (w && w->isEnabled()) {
+        w->setFocus(Qt::OtherFocusReason);
+        return true;
+      }
+    }
+  }
+  return QDialog::focusNextPrevChild(next);
 }

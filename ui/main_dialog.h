@@ -139,6 +139,10 @@ class TMainDialog : public QDialog {
   void closeEvent(QCloseEvent* e) override;
   void dragEnterEvent(QDragEnterEvent* e) override;
   void dropEvent(QDropEvent* e) override;
+  // Also asked when the focused control is disabled: the focus then goes to
+  // Play/Stop (or, with Play disabled, to the output list), not to the next
+  // control in the tab order, where a later Space would act unseen.
+  bool focusNextPrevChild(bool next) override;
 
  private:
   void creaControlli();
@@ -151,6 +155,10 @@ class TMainDialog : public QDialog {
   void abilitaRicerca(bool si);
   // Closes the window through CanClose, as Quit does.
   void chiudi();
+  // Before the first performance of the run on a machine without an audio
+  // output, shows the notice that the machine gives. False when the song was
+  // released while the box was up (the window closed).
+  bool avvisaSenzaAudio();
 
   Platform machine_;
   std::vector<std::pair<QWidget*, const struct Elemento*>> posti_;
@@ -160,4 +168,5 @@ class TMainDialog : public QDialog {
   bool esecuzione_ = false;
   bool fermata_ = false;
   bool chiudiDopo_ = false;
+  bool senzaAudioDetto_ = false;
 };

@@ -34,6 +34,7 @@ void TMainDialog::PremutoBottonePlay() {
     ErroreMsg("Sto già suonando");
     return;
   }
+  if (!avvisaSenzaAudio()) return;
   consegnaOutput(*Canzone, Devicio, ControlloSoundz);
   esecuzione_ = true;
   fermata_ = false;

@@ -23,10 +23,14 @@ int defaultLatency(int bufferFrames) {
 // Frames at the start of stream millisecond ms.
 int64_t frameOfMs(int64_t ms) { return ms * AudioEngine::kRate / 1000; }
 
-void announceNoAudio(const char* why) {
+std::string noAudioText(const std::string& why) {
+  return "Nessuna uscita audio disponibile (" + why + "): si suona in silenzio.";
+}
+
+void announceNoAudio(const std::string& notice) {
   static std::atomic<bool> said{false};
   if (said.exchange(true)) return;
-  std::fprintf(stderr, "Nessuna uscita audio disponibile (%s): si suona in silenzio.\n", why);
+  std::fprintf(stderr, "%s\n", notice.c_str());
   std::fflush(stderr);
 }
 }  // namespace
@@ -67,7 +71,8 @@ RealtimeAudioEngine::RealtimeAudioEngine(const Options& options)
         return;
       }
     }
-    announceNoAudio(why.c_str());
+    noAudioNotice_ = noAudioText(why);
+    announceNoAudio(noAudioNotice_);
   }
   silentBuffer_.assign(size_t(2) * bufferFrames_, 0.0f);
   silentThread_ = std::thread(&RealtimeAudioEngine::silentLoop, this);

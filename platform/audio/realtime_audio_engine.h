@@ -1,7 +1,8 @@
 #pragma once
 // The audio engine on the machine's audio output (SDL2, 44100 Hz stereo
 // float), or, where no output can be opened, on a silent sink that consumes
-// the mix in real time; the fallback is announced once on standard error.
+// the mix in real time; the fallback is announced once on standard error, and
+// its notice is kept for a window to show.
 //
 // The stream is the performance's clock: clock() counts the milliseconds of
 // the stream as it plays (estimated from the device's callbacks, see
@@ -45,6 +46,10 @@ class RealtimeAudioEngine : public AudioEngine {
   bool hasDevice() const { return device_ != 0; }
   // Name of the SDL audio driver in use, empty for the silent sink.
   const std::string& driverName() const { return driver_; }
+  // Why the mix goes to the silent sink although a device was asked for, as
+  // the line on standard error says it; empty with a device or a silent sink
+  // asked for.
+  const std::string& noAudioNotice() const { return noAudioNotice_; }
   int bufferFrames() const { return bufferFrames_; }
   int latencyFrames() const { return latencyFrames_; }
 
@@ -107,6 +112,7 @@ class RealtimeAudioEngine : public AudioEngine {
   uint32_t device_ = 0;
   bool sdlInit_ = false;
   std::string driver_;
+  std::string noAudioNotice_;
   std::chrono::steady_clock::time_point epoch_;
   std::thread silentThread_;
   std::thread closing_;  // a close still waiting for a stalled server

@@ -22,5 +22,6 @@ Platform RealPlatform::platform() {
   p.tone = &tone_;
   p.samples = &samples_;
   p.scadenze = &sveglia_;
+  if (!audio_.noAudioNotice().empty()) p.senzaAudio = audio_.noAudioNotice().c_str();
   return p;
 }

@@ -44,11 +44,13 @@ struct UiDialog {
   TMainDialog* dialog;
   std::unique_ptr<TFrameWindow> frame;
 
-  // samples, when given, takes the simulated sample player's place.
+  // samples, when given, takes the simulated sample player's place;
+  // senzaAudio is the machine's notice that it has no audio output.
   explicit UiDialog(std::vector<std::string> devices = {"Registratore MIDI"}, const QFont* font = nullptr,
-                    SamplePlayer* samples = nullptr)
+                    SamplePlayer* samples = nullptr, const char* senzaAudio = nullptr)
       : sim(std::move(devices)) {
-    dialog = new TMainDialog({&sim.time, &pump, &sim.midi, &sim.tone, samples ? samples : &sim.samples}, nullptr, font);
+    dialog = new TMainDialog(
+        {&sim.time, &pump, &sim.midi, &sim.tone, samples ? samples : &sim.samples, nullptr, senzaAudio}, nullptr, font);
     frame = std::make_unique<TFrameWindow>(dialog);
     frame->show();
     QApplication::processEvents();
