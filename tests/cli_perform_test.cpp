@@ -67,9 +67,9 @@ TEST(CliLog, SystemExclusiveMessagesAreLoggedWholeOnTheDeviceAndNotOnTheSpeaker)
   Lines log = run("log '" + path + "'", &status);
   EXPECT_EQ(status, 0);
   ASSERT_GE(log.size(), 99u);
-  EXPECT_EQ(log[96], "5 sysex f0 7e 7f 09 01 f7");  // tick 0 falls due at 5 ms
-  EXPECT_EQ(log[97], "505 90 45 64");
-  EXPECT_EQ(log[98], "505 sysex f0 7f 7f 04 01 00 40 f7");
+  EXPECT_EQ(log[96], "0 sysex f0 7e 7f 09 01 f7");  // tick 0 falls due at once
+  EXPECT_EQ(log[97], "500 90 45 64");
+  EXPECT_EQ(log[98], "500 sysex f0 7f 7f 04 01 00 40 f7");
   for (const std::string& l : run("log '" + path + "' --device 0", &status))
     EXPECT_EQ(l.find("sysex"), std::string::npos) << l;
 }

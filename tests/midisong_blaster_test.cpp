@@ -78,7 +78,7 @@ TEST(BlasterPlay, EmptySongReportsTheTempoAndSilencesEveryChannel) {
   }
   EXPECT_FALSE(p.sim.midi.isOpen(0));
   EXPECT_EQ(p.song->Suonando, 0);
-  EXPECT_EQ(p.song->TickTempi[0], -1);
+  EXPECT_EQ(p.song->TickTempi[0], 0);
 }
 
 TEST(BlasterPlay, ResetSendsItsSixPassesAndClosesTheDevice) {
@@ -116,21 +116,21 @@ TEST_P(BlasterTiming, EventsAreSentAtTheirTempoMapTime) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BlasterTiming,
     ::testing::Values(
-        // Entry 0 counts from tick -1 during a performance.
-        TimingCase{"first_event_one_tick_late", {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00}, 96,
-                   {"5 90 3c 40", "505 80 3c 00"}},
+        // Entry 0 counts from tick 0: the first event goes at once.
+        TimingCase{"first_event_at_once", {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00}, 96,
+                   {"0 90 3c 40", "500 80 3c 00"}},
         TimingCase{"tempo_at_tick_zero_plays_at_once",
                    {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00}, 96,
                    {"0 90 3c 40", "500 80 3c 00"}},
         TimingCase{"tempo_change_mid_song",
                    {0x00, 0x90, 0x3C, 0x40, 0x83, 0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90, 0x00, 0x80, 0x3C, 0x00,
                     0x83, 0x60, 0x90, 0x3E, 0x40},
-                   480, {"1 90 3c 40", "500 80 3c 00", "750 90 3e 40"}},
+                   480, {"0 90 3c 40", "500 80 3c 00", "750 90 3e 40"}},
         // Tempos 1000000 and 250000 both at tick 96: the later one rules from there.
         TimingCase{"two_tempos_between_two_events_time_with_the_last",
                    {0x00, 0x90, 0x3C, 0x40, 0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x00, 0xFF, 0x51, 0x03, 0x03,
                     0xD0, 0x90, 0x60, 0x80, 0x3C, 0x00, 0x60, 0x90, 0x3C, 0x40},
-                   96, {"5 90 3c 40", "750 80 3c 00", "1000 90 3c 40"}},
+                   96, {"0 90 3c 40", "750 80 3c 00", "1000 90 3c 40"}},
         TimingCase{"smpte_division", {0x00, 0x90, 0x3C, 0x40, 0x87, 0x68, 0x80, 0x3C, 0x00}, 0xE728,
                    {"0 90 3c 40", "1000 80 3c 00"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -207,7 +207,7 @@ TEST(BlasterPlay, DispatchOnEnabledAndMutedChannels) {
   p.song->ToggleChan(1, 0);
   p.bridge.calls.clear();
   EXPECT_EQ(p.play(), 0);
-  EXPECT_EQ(p.music(), (Lines{"5 c1 05 00", "5 b1 07 64", "5 b1 0a 20", "5 90 3e 40", "5 e1 00 50", "88 90 3e 00"}));
+  EXPECT_EQ(p.music(), (Lines{"0 c1 05 00", "0 b1 07 64", "0 b1 0a 20", "0 90 3e 40", "0 e1 00 50", "83 90 3e 00"}));
   EXPECT_EQ(p.bridge.calls, (Lines{"tempo 500000 0", "program 1 5", "vol 1 100", "pan 1 32", "noteon 1 60 64 0",
                                    "noteon 0 62 64 1", "bend 1 0 0", "noteoff 1 0 0", "noteoff 0 0 0"}));
 }
@@ -417,7 +417,7 @@ TEST(BlasterStop, StopRequestEndsTheWaitAtOnce) {
   p.sim.time.at(1000, [&] { p.song->Smetti(); });
   EXPECT_EQ(p.play(), 0);
   Lines log = p.sim.log();
-  EXPECT_EQ(log.front(), "5 90 3c 40");
+  EXPECT_EQ(log.front(), "0 90 3c 40");
   EXPECT_EQ(log[1], "1000 b0 40 00");
   EXPECT_EQ(log[2], "1000 b0 7b 00");
   EXPECT_EQ(log.size(), 33u);
@@ -479,7 +479,7 @@ struct TempoCase {
 class BlasterAtATempo : public ::testing::TestWithParam<TempoCase> {};
 
 TEST_P(BlasterAtATempo, EveryDueTimeScales) {
-  // 96 per quarter at 120 bpm: on at tick 0 (5.2 ms), off at 96 (505 ms);
+  // 96 per quarter at 120 bpm: on at tick 0 (0 ms), off at 96 (500 ms);
   // from tick 192 250000 per quarter: a note at 288, at 1250 ms as the map
   // computed it at loading.
   Player p(song1({0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00, 0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90, 0x60,
@@ -490,11 +490,11 @@ TEST_P(BlasterAtATempo, EveryDueTimeScales) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BlasterAtATempo,
-                         ::testing::Values(TempoCase{100, {"5 90 3c 40", "505 80 3c 00", "1250 90 3e 40"}},
-                                           TempoCase{50, {"10 90 3c 40", "1010 80 3c 00", "2500 90 3e 40"}},
-                                           TempoCase{200, {"3 90 3c 40", "253 80 3c 00", "625 90 3e 40"}},
-                                           TempoCase{25, {"20 90 3c 40", "2020 80 3c 00", "5000 90 3e 40"}},
-                                           TempoCase{400, {"2 90 3c 40", "127 80 3c 00", "313 90 3e 40"}}),
+                         ::testing::Values(TempoCase{100, {"0 90 3c 40", "500 80 3c 00", "1250 90 3e 40"}},
+                                           TempoCase{50, {"0 90 3c 40", "1000 80 3c 00", "2500 90 3e 40"}},
+                                           TempoCase{200, {"0 90 3c 40", "250 80 3c 00", "625 90 3e 40"}},
+                                           TempoCase{25, {"0 90 3c 40", "2000 80 3c 00", "5000 90 3e 40"}},
+                                           TempoCase{400, {"0 90 3c 40", "125 80 3c 00", "313 90 3e 40"}}),
                          [](const auto& info) { return "at_" + std::to_string(info.param.percento); });
 
 TEST(BlasterAtATempo, EveryChangeOfADenseMapScalesAndTheTemposShownStayTheSongs) {
@@ -610,32 +610,32 @@ INSTANTIATE_TEST_SUITE_P(
         TransposeCase{"up_an_octave",
                       12,
                       {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00},
-                      {"5 90 48 40", "505 80 48 00"},
+                      {"0 90 48 40", "500 80 48 00"},
                       {"noteon 0 72 64 1", "noteoff 0 0 0"}},
         TransposeCase{"down_with_a_zero_velocity_note_off",
                       -5,
                       {0x00, 0x91, 0x3C, 0x40, 0x60, 0x91, 0x3C, 0x00},
-                      {"5 91 37 40", "505 91 37 00"},
+                      {"0 91 37 40", "500 91 37 00"},
                       {"noteon 1 55 64 1", "noteoff 1 0 0"}},
         TransposeCase{"channel_ten_stays",
                       7,
                       {0x00, 0x99, 0x26, 0x40, 0x00, 0x98, 0x26, 0x40, 0x60, 0x89, 0x26, 0x00, 0x00, 0x88, 0x26, 0x00},
-                      {"5 99 26 40", "5 98 2d 40", "505 89 26 00", "505 88 2d 00"},
+                      {"0 99 26 40", "0 98 2d 40", "500 89 26 00", "500 88 2d 00"},
                       {"noteon 9 38 64 1", "noteon 8 45 64 1", "noteoff 9 0 0", "noteoff 8 0 0"}},
         TransposeCase{"off_the_top_dropped_with_its_note_off",
                       12,
                       {0x00, 0x90, 0x78, 0x40, 0x00, 0x90, 0x73, 0x40, 0x60, 0x80, 0x78, 0x00, 0x00, 0x80, 0x73, 0x00},
-                      {"5 90 7f 40", "505 80 7f 00"},
+                      {"0 90 7f 40", "500 80 7f 00"},
                       {"noteon 0 127 64 1", "noteoff 0 0 0"}},
         TransposeCase{"off_the_bottom_dropped_with_its_note_off",
                       -24,
                       {0x00, 0x90, 0x10, 0x40, 0x60, 0x90, 0x10, 0x00, 0x00, 0x90, 0x18, 0x40, 0x60, 0x80, 0x18, 0x00},
-                      {"505 90 00 40", "1005 80 00 00"},
+                      {"500 90 00 40", "1000 80 00 00"},
                       {"noteon 0 0 64 1", "noteoff 0 0 0"}},
         TransposeCase{"controllers_bends_and_programs_untouched",
                       3,
                       {0x00, 0xC0, 0x3C, 0x00, 0xB0, 0x07, 0x3C, 0x00, 0xE0, 0x3C, 0x40},
-                      {"5 c0 3c 00", "5 b0 07 3c", "5 e0 3c 40"},
+                      {"0 c0 3c 00", "0 b0 07 3c", "0 e0 3c 40"},
                       {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -665,7 +665,7 @@ TEST(BlasterTranspose, OutsideAPerformanceAChangeOnlyStoresTheShift) {
   EXPECT_TRUE(p.sim.log().empty());
   EXPECT_TRUE(p.bridge.calls.empty());
   EXPECT_EQ(p.play(), 0);
-  EXPECT_EQ(p.music(), (Lines{"3 90 39 40", "253 80 39 00"}));
+  EXPECT_EQ(p.music(), (Lines{"0 90 39 40", "250 80 39 00"}));
 }
 
 TEST(BlasterLoop, TheSongStartsAgainAsAtPlayUntilStopped) {
