@@ -86,8 +86,9 @@ uint8_t MidiSongBlaster::Suona() {
     bool inMano = parti(tipo, status, primo, secondo);
     for (;;) {
       while (inMano || ProssimoEsclusivo < Esclusivi.size()) {
-        // A system-exclusive message goes after the events of its own tick.
-        if (ProssimoEsclusivo < Esclusivi.size() && (!inMano || Esclusivi[ProssimoEsclusivo].tick < TickAttuale)) {
+        // A tick's system-exclusive messages go before its other events: a
+        // reset must not wipe the set-up and the notes that follow it.
+        if (ProssimoEsclusivo < Esclusivi.size() && (!inMano || Esclusivi[ProssimoEsclusivo].tick <= TickAttuale)) {
           if (esclusivo()) {
             fermato = true;
             break;

@@ -762,16 +762,49 @@ TEST(BlasterStuckNotes, RandomScriptsAtATempoAndTranspositionWithLiveChangesLeav
 const Bytes kGmOn = {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
 Bytes masterVolume(uint8_t msb) { return {0xF0, 0x07, 0x7F, 0x7F, 0x04, 0x01, 0x00, msb, 0xF7}; }
 
-TEST(BlasterSysex, SentAtTheirTicksAfterTheChannelMessagesThere) {
-  Player p(msSongOf({{0, kGmOn},
-                     {0, {0xB0, 0x07, 0x64}},
-                     {0, masterVolume(0x40)},
-                     {500, {0x90, 0x3C, 0x40}},
-                     {700, masterVolume(0x20)},
-                     {900, {0x80, 0x3C, 0x00}}}));
+// At each tick the system-exclusive messages go first, in the order read
+// (track after track), then the channel messages: a reset at the song's
+// start must not wipe the set-up and the notes that follow it.
+TEST(BlasterSysex, AtEachTickTheyGoFirstInTheOrderRead) {
+  const Bytes gsReset = {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+  Bytes first = timedTrack({{0, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}},
+                            {0, {0xB0, 0x07, 0x64}},
+                            {0, gsReset},
+                            {0, {0x90, 0x3C, 0x40}},
+                            {700, {0x80, 0x3C, 0x00}}});
+  Bytes second = timedTrack({{0, {0xC1, 0x05}}, {0, masterVolume(0x40)}, {700, {0xB1, 0x0A, 0x20}}, {700, kGmOn}});
+  Player p(smf(1, 1000, {first, second}));
   EXPECT_EQ(p.play(), 0);
-  EXPECT_EQ(p.music(), (Lines{"0 b0 07 64", "0 sysex f0 7e 7f 09 01 f7", "0 sysex f0 7f 7f 04 01 00 40 f7",
-                              "500 90 3c 40", "700 sysex f0 7f 7f 04 01 00 20 f7", "900 80 3c 00"}));
+  EXPECT_EQ(p.music(), (Lines{"0 sysex f0 41 10 42 12 40 00 7f 00 41 f7", "0 sysex f0 7f 7f 04 01 00 40 f7",
+                              "0 b0 07 64", "0 c1 05 00", "0 90 3c 40", "700 sysex f0 7e 7f 09 01 f7",
+                              "700 b1 0a 20", "700 80 3c 00"}));
+}
+
+// A jump's catch-up keeps that order: the reset of a tick it passes goes
+// before the tick's controllers and program, which then stand; the latest
+// master volume follows at the catch-up's end.
+TEST(BlasterSysex, ACatchUpSendsATicksResetBeforeItsControllers) {
+  const Bytes gsReset = {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+  std::vector<Timed> events = {{0, {0x90, 0x3C, 0x40}}, {100, {0x80, 0x3C, 0x00}}, {5000, {0xB0, 0x07, 0x50}},
+                               {5000, gsReset},         {5000, {0xC0, 0x05}},       {5000, masterVolume(0x30)},
+                               {20000, {0x90, 0x3E, 0x40}}};
+  const Lines expected = {"sysex f0 41 10 42 12 40 00 7f 00 41 f7", "b0 07 50", "c0 05 00",
+                          "sysex f0 7f 7f 04 01 00 30 f7", "90 3e 40"};
+  for (bool forward : {true, false}) {
+    Player p(msSongOf(events));
+    size_t mark = 0;
+    p.sim.time.at(forward ? 250 : 17250, [&] {
+      mark = p.sim.midi.log.size() + 48;  // after the jump's own silence and bends
+      if (forward)
+        p.song->Forward(10);
+      else
+        p.song->Backward(10);
+    });
+    EXPECT_EQ(p.play(), 0);
+    Lines music = p.music(), sent;
+    for (size_t i = mark; i < music.size(); ++i) sent.push_back(music[i].substr(music[i].find(' ') + 1));
+    EXPECT_EQ(sent, expected) << (forward ? "forward" : "backward");
+  }
 }
 
 TEST(BlasterSysex, AJumpSendsTheResetsItPassesAndTheLatestMasterVolume) {
