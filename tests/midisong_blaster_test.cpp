@@ -760,6 +760,7 @@ TEST(BlasterStuckNotes, RandomScriptsAtATempoAndTranspositionWithLiveChangesLeav
 // ---- System-exclusive messages, on a song whose ticks are milliseconds.
 
 const Bytes kGmOn = {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+const Bytes kGm2On = {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x03, 0xF7};
 Bytes masterVolume(uint8_t msb) { return {0xF0, 0x07, 0x7F, 0x7F, 0x04, 0x01, 0x00, msb, 0xF7}; }
 
 // At each tick the system-exclusive messages go first, in the order read
@@ -809,7 +810,7 @@ TEST(BlasterSysex, ACatchUpSendsATicksResetBeforeItsControllers) {
 
 TEST(BlasterSysex, AJumpSendsTheResetsItPassesAndTheLatestMasterVolume) {
   std::vector<Timed> events = {{0, kGmOn}, {1000, masterVolume(0x10)}, {2000, {0xF0, 0x04, 0x43, 0x10, 0x4C, 0xF7}},
-                               {3000, masterVolume(0x20)}, {4000, kGmOn}, {5000, masterVolume(0x30)},
+                               {3000, masterVolume(0x20)}, {4000, kGm2On}, {5000, masterVolume(0x30)},
                                {6000, masterVolume(0x40)}};
   for (uint32_t t = 0; t <= 20000; t += 500) events.push_back({t, {0x90, 0x3C, 0x40}});
   struct Case {
@@ -817,11 +818,11 @@ TEST(BlasterSysex, AJumpSendsTheResetsItPassesAndTheLatestMasterVolume) {
     bool forward;
     Lines after;  // what the jump sends of them
   } cases[] = {
-      // From 0.25 s to 10.25 s: the reset at 4 s, then the master volume of 6 s.
-      {"forward_past_them", true, {"sysex f0 7e 7f 09 01 f7", "sysex f0 7f 7f 04 01 00 40 f7"}},
+      // From 0.25 s to 10.25 s: the reset at 4 s (GM2), then the master volume of 6 s.
+      {"forward_past_them", true, {"sysex f0 7e 7f 09 03 f7", "sysex f0 7f 7f 04 01 00 40 f7"}},
       // From 17.25 s back to 7 s, from the start: both resets in order, then the same volume.
       {"back_from_the_start", false,
-       {"sysex f0 7e 7f 09 01 f7", "sysex f0 7e 7f 09 01 f7", "sysex f0 7f 7f 04 01 00 40 f7"}}};
+       {"sysex f0 7e 7f 09 01 f7", "sysex f0 7e 7f 09 03 f7", "sysex f0 7f 7f 04 01 00 40 f7"}}};
   for (const Case& c : cases) {
     Player p(msSongOf(events));
     size_t mark = 0;
