@@ -188,6 +188,17 @@ void MidiSongBlaster::dispatch(uint8_t tipo, uint8_t status, uint8_t primo, uint
       inviaEvento(status, primo, secondo);
       if (Schermo) Schermo->SendPitchBend(ch, 0, 0);
       return;
+    case 0xA0: {
+      // Key pressure follows its note's key; neither is sent while catching up.
+      if (Saltando) return;
+      int16_t tasto = TastoTrasposto(ch, primo, Semitoni);
+      if (tasto >= 0) inviaEvento(status, uint8_t(tasto), secondo);
+      return;
+    }
+    case 0xD0:
+      if (Saltando) return;
+      inviaEvento(status, primo, 0);
+      return;
     default:
       return;
   }

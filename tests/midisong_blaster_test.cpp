@@ -200,14 +200,15 @@ TEST(BlasterTempo, CatchUpAfterASeekStepsOverEveryChange) {
 
 TEST(BlasterPlay, DispatchOnEnabledAndMutedChannels) {
   // Channel 1 is muted: its notes stay unsent but are shown; controllers,
-  // programs and bends are sent; pressures never are.
+  // programs, pressures and bends are sent.
   Player p(song1({0x00, 0xC1, 0x05, 0x00, 0xB1, 0x07, 0x64, 0x00, 0xB1, 0x0A, 0x20, 0x00, 0x91, 0x3C, 0x40,
                   0x00, 0xA1, 0x3C, 0x10, 0x00, 0xD1, 0x10, 0x00, 0xE1, 0x00, 0x50, 0x00, 0x90, 0x3E, 0x40,
                   0x10, 0x91, 0x3C, 0x00, 0x00, 0x90, 0x3E, 0x00}));
   p.song->ToggleChan(1, 0);
   p.bridge.calls.clear();
   EXPECT_EQ(p.play(), 0);
-  EXPECT_EQ(p.music(), (Lines{"0 c1 05 00", "0 b1 07 64", "0 b1 0a 20", "0 90 3e 40", "0 e1 00 50", "83 90 3e 00"}));
+  EXPECT_EQ(p.music(), (Lines{"0 c1 05 00", "0 b1 07 64", "0 b1 0a 20", "0 a1 3c 10", "0 d1 10 00", "0 90 3e 40",
+                              "0 e1 00 50", "83 90 3e 00"}));
   EXPECT_EQ(p.bridge.calls, (Lines{"tempo 500000 0", "program 1 5", "vol 1 100", "pan 1 32", "noteon 1 60 64 0",
                                    "noteon 0 62 64 1", "bend 1 0 0", "noteoff 1 0 0", "noteoff 0 0 0"}));
 }
@@ -341,6 +342,33 @@ TEST(BlasterSeek, ForwardCatchesUpSendingControllersOnly) {
   EXPECT_TRUE(p.has("secondi"));
   ASSERT_FALSE(p.sim.samples.calls.empty());
   EXPECT_TRUE(p.sim.samples.calls.front().stop);
+}
+
+// Key and channel pressure go as they fall due, in play, and as notes are
+// not while a jump is caught up.
+TEST(BlasterSeek, PressuresAreSentInPlayButNotWhileCatchingUp) {
+  std::vector<Timed> ev = {{0, {0x90, 0x3C, 0x40}}, {19000, {0x80, 0x3C, 0x00}}};
+  for (uint8_t s = 0; s < 19; ++s) {
+    ev.push_back({s * 1000u, {0xA0, 0x3C, s}});
+    ev.push_back({s * 1000u, {0xD0, uint8_t(s + 32)}});
+  }
+  Player p(msSongOf(ev));
+  p.sim.time.at(2500, [&] { p.song->Forward(10); });
+  EXPECT_EQ(p.play(), 0);
+  Lines pressures;
+  for (const std::string& l : p.music())
+    if (l.find(" a0 ") != std::string::npos || l.find(" d0 ") != std::string::npos) pressures.push_back(l);
+  Lines expected;
+  char line[32];
+  for (unsigned s = 0; s < 19; ++s) {
+    if (s >= 3 && s < 13) continue;  // passed by the jump from 2.5 s to 12.5 s
+    unsigned ms = s < 3 ? s * 1000 : s * 1000 - 10000;
+    std::snprintf(line, sizeof line, "%u a0 3c %02x", ms, s);
+    expected.push_back(line);
+    std::snprintf(line, sizeof line, "%u d0 %02x 00", ms, s + 32);
+    expected.push_back(line);
+  }
+  EXPECT_EQ(pressures, expected);
 }
 
 TEST(BlasterSeek, BackwardReplaysFromTheStartUpToTheTarget) {
@@ -632,6 +660,14 @@ INSTANTIATE_TEST_SUITE_P(
                       {0x00, 0x90, 0x10, 0x40, 0x60, 0x90, 0x10, 0x00, 0x00, 0x90, 0x18, 0x40, 0x60, 0x80, 0x18, 0x00},
                       {"500 90 00 40", "1000 80 00 00"},
                       {"noteon 0 0 64 1", "noteoff 0 0 0"}},
+        // Key pressure follows its note, on channel 10 too; channel pressure has no key.
+        TransposeCase{"key_pressure_follows_its_note",
+                      12,
+                      {0x00, 0x90, 0x3C, 0x40, 0x00, 0x99, 0x26, 0x40, 0x00, 0xA0, 0x3C, 0x20, 0x00, 0xA9, 0x26, 0x21,
+                       0x00, 0xD0, 0x30, 0x60, 0x80, 0x3C, 0x00, 0x00, 0x89, 0x26, 0x00},
+                      {"0 a0 48 20", "0 a9 26 21", "0 d0 30 00", "0 90 48 40", "0 99 26 40", "500 80 48 00",
+                       "500 89 26 00"},
+                      {"noteon 0 72 64 1", "noteon 9 38 64 1", "noteoff 0 0 0", "noteoff 9 0 0"}},
         TransposeCase{"controllers_bends_and_programs_untouched",
                       3,
                       {0x00, 0xC0, 0x3C, 0x00, 0xB0, 0x07, 0x3C, 0x00, 0xE0, 0x3C, 0x40},
