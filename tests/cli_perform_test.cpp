@@ -280,7 +280,7 @@ double rms(const Wav& w, double fromS, double toS) {
 }
 
 // The stop at 1 s releases the note; the file carries its release and
-// reverb until they have rung out, and at most 3 s past the stop.
+// reverb until they have rung out, and ends soon after.
 TEST(CliRender, TheReleaseAfterTheStopIsWrittenUntilItHasRungOut) {
   Bytes t = timedTrack({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
                         {0, {0xC0, 0x00}},
