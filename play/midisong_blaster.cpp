@@ -189,7 +189,8 @@ void MidiSongBlaster::dispatch(uint8_t tipo, uint8_t status, uint8_t primo, uint
       if (Schermo) Schermo->SendPitchBend(ch, 0, 0);
       return;
     case 0xA0: {
-      // Key pressure follows its note's key; neither is sent while catching up.
+      // Pressures go as bends do: also muted, not while catching up. Key
+      // pressure goes to the key its note sounds at.
       if (Saltando) return;
       int16_t tasto = TastoTrasposto(ch, primo, Semitoni);
       if (tasto >= 0) inviaEvento(status, uint8_t(tasto), secondo);
