@@ -844,6 +844,43 @@ TEST(BlasterSysex, ACatchUpSendsATicksResetBeforeItsControllers) {
   }
 }
 
+// A jump back while the player waits for a system-exclusive message is taken
+// as while it waits for any event: the event in hand, if any, goes at once
+// and the song starts again, each message at its own tick.
+TEST(BlasterSysex, AJumpBackDuringTheWaitForOneRestartsTheSongAtOnce) {
+  struct Case {
+    const char* name;
+    std::vector<Timed> events;
+    Lines expected;
+  } cases[] = {
+      {"with_an_event_in_hand",
+       {{0, {0x90, 0x3C, 0x40}},
+        {100, {0x80, 0x3C, 0x00}},
+        {3000, masterVolume(0x20)},
+        {9000, masterVolume(0x10)},
+        {9000, {0x90, 0x3E, 0x40}},
+        {9100, {0x80, 0x3E, 0x00}}},
+       {"0 90 3c 40", "100 80 3c 00", "3000 sysex f0 7f 7f 04 01 00 20 f7", "8000 90 3e 40", "8000 90 3c 40",
+        "8100 80 3c 00", "11000 sysex f0 7f 7f 04 01 00 20 f7", "17000 sysex f0 7f 7f 04 01 00 10 f7",
+        "17000 90 3e 40", "17100 80 3e 00"}},
+      // The song's last event was dispatched: the message stands after it.
+      {"after_the_last_event",
+       {{0, {0x90, 0x3C, 0x40}}, {100, {0x80, 0x3C, 0x00}}, {9000, masterVolume(0x10)}},
+       {"0 90 3c 40", "100 80 3c 00", "8000 90 3c 40", "8100 80 3c 00", "17000 sysex f0 7f 7f 04 01 00 10 f7"}},
+  };
+  for (const Case& c : cases) {
+    Player p(msSongOf(c.events));
+    p.sim.time.at(8000, [&] { p.song->Backward(10); });
+    EXPECT_EQ(p.play(), 0);
+    Lines song;
+    for (const std::string& l : p.music())
+      if (l.find("sysex") != std::string::npos || l.find(" 3c ") != std::string::npos ||
+          l.find(" 3e ") != std::string::npos)
+        song.push_back(l);
+    EXPECT_EQ(song, c.expected) << c.name;
+  }
+}
+
 TEST(BlasterSysex, AJumpSendsTheResetsItPassesAndTheLatestMasterVolume) {
   std::vector<Timed> events = {{0, kGmOn}, {1000, masterVolume(0x10)}, {2000, {0xF0, 0x04, 0x43, 0x10, 0x4C, 0xF7}},
                                {3000, masterVolume(0x20)}, {4000, kGm2On}, {5000, masterVolume(0x30)},
