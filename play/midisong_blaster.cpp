@@ -86,20 +86,33 @@ uint8_t MidiSongBlaster::Suona() {
     bool inMano = parti(tipo, status, primo, secondo);
     for (;;) {
       while (inMano || ProssimoEsclusivo < Esclusivi.size()) {
-        // A system-exclusive message goes after the events of its own tick.
-        if (ProssimoEsclusivo < Esclusivi.size() && (!inMano || Esclusivi[ProssimoEsclusivo].tick < TickAttuale)) {
+        // A tick's system-exclusive messages go before its other events: a
+        // reset must not wipe the set-up and the notes that follow it.
+        if (ProssimoEsclusivo < Esclusivi.size() && !riavvolto_ &&
+            (!inMano || Esclusivi[ProssimoEsclusivo].tick <= TickAttuale)) {
           if (esclusivo()) {
             fermato = true;
             break;
           }
+          if (riavvolto_ && !inMano) {  // none was in hand: the walk starts again
+            riavvolto_ = false;
+            inMano = Prossimo(TickAttuale, tipo, status, primo, secondo, testo_.data(), testo_.size());
+          }
           continue;
         }
-        float dovuto = Dovuto(IndiceTempo, TickAttuale);
-        dovutoInMano_ = dovuto;
-        if (Saltando && trascorsi() <= InMs(dovuto)) fineSalto();
-        if (Attendi(dovuto)) {
-          fermato = true;
-          break;
+        if (riavvolto_) {
+          // A jump back came during the wait for a system-exclusive message:
+          // the event in hand goes at once, as after a jump back in its own
+          // wait (its due time, on the old walk, is not reckoned).
+          riavvolto_ = false;
+        } else {
+          float dovuto = Dovuto(IndiceTempo, TickAttuale);
+          dovutoInMano_ = dovuto;
+          if (Saltando && trascorsi() <= InMs(dovuto)) fineSalto();
+          if (Attendi(dovuto)) {
+            fermato = true;
+            break;
+          }
         }
         dispatch(tipo, status, primo, secondo);
         inMano = Prossimo(TickAttuale, tipo, status, primo, secondo, testo_.data(), testo_.size());
@@ -126,6 +139,7 @@ bool MidiSongBlaster::parti(uint8_t& tipo, uint8_t& status, uint8_t& primo, uint
   Riposiziona = 0;
   ProssimoEsclusivo = 0;
   volumeInSospeso_ = nullptr;
+  riavvolto_ = false;
   Partenza(IndiceTempo);
   tasti_.DimenticaTutti();
   bool inMano = Prossimo(TickAttuale, tipo, status, primo, secondo, testo_.data(), testo_.size());
@@ -186,6 +200,18 @@ void MidiSongBlaster::dispatch(uint8_t tipo, uint8_t status, uint8_t primo, uint
       if (Saltando) return;
       inviaEvento(status, primo, secondo);
       if (Schermo) Schermo->SendPitchBend(ch, 0, 0);
+      return;
+    case 0xA0: {
+      // Pressures go as bends do: also muted, not while catching up. Key
+      // pressure goes to the key its note sounds at.
+      if (Saltando) return;
+      int16_t tasto = TastoTrasposto(ch, primo, Semitoni);
+      if (tasto >= 0) inviaEvento(status, uint8_t(tasto), secondo);
+      return;
+    }
+    case 0xD0:
+      if (Saltando) return;
+      inviaEvento(status, primo, 0);
       return;
     default:
       return;

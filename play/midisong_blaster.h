@@ -65,6 +65,9 @@ class MidiSongBlaster : public MidiSongWave {
   // The end of a jump's catch-up: the master volume it passed is sent.
   void fineSalto();
   const Esclusivo* volumeInSospeso_ = nullptr;
+  // A jump back came during esclusivo()'s wait: the event in hand is
+  // dispatched next, before any system-exclusive message.
+  bool riavvolto_ = false;
   void dispatch(uint8_t tipo, uint8_t status, uint8_t primo, uint8_t secondo);
   // The start of a performance, and of each repetition: the store rewound,
   // the first event read into the holders, the tempo shown, the clock at 0.

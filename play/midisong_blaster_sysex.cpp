@@ -7,7 +7,10 @@ bool MidiSongBlaster::esclusivo() {
   float dovuto = Dovuto(IndiceTempo, e.tick);
   if (Saltando && trascorsi() <= InMs(dovuto)) fineSalto();
   if (Attendi(dovuto)) return true;
-  if (giro != Riavvolgimenti) return false;  // a jump back rewound the walk meanwhile
+  if (giro != Riavvolgimenti) {  // a jump back rewound the walk meanwhile
+    riavvolto_ = true;
+    return false;
+  }
   ++ProssimoEsclusivo;
   if (!Saltando) {
     if (Macchina.scadenze) Macchina.scadenze->invio(Inizio, UsReali(dovuto, PercentoTempo));

@@ -34,7 +34,7 @@ class TracciaEsclusivi {
   bool inCorso_ = false;
 };
 
-// The resets: GM System On and Off, GS reset, XG System On.
+// The resets: GM System On and Off, GM2 System On, GS reset, XG System On.
 bool EReset(const Esclusivo& e);
 // The universal master volume.
 bool EVolumeGenerale(const Esclusivo& e);

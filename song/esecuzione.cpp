@@ -6,7 +6,9 @@
 #include "song/midisong.h"
 
 void MidiSong::Partenza(int16_t& indice) {
-  TickTempi[0] = -1;
+  // Entry 0 counts from tick 0, as when loading: the first events are due
+  // at once and every later time is the one computed then.
+  TickTempi[0] = 0;
   Riavvolgi(indice);
 }
 

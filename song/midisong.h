@@ -75,9 +75,8 @@ class MidiSong : public FileGenerico {
   int LeggiAllocate() const;
 
   // A performance's walk over the song, the same for every player.
-  // The starting point: from now on entry 0 of the tempo table counts from
-  // tick -1, so an event at tick 0 falls due one tick after the start unless
-  // a change stands at tick 0; then as Riavvolgi.
+  // The starting point: entry 0 of the tempo table counts from tick 0, so
+  // the events at tick 0 fall due at the start; then as Riavvolgi.
   void Partenza(int16_t& indice);
   // Back to the start of the song: the store rewound, entry 0 in force.
   void Riavvolgi(int16_t& indice);

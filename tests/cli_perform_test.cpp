@@ -58,19 +58,31 @@ TEST(CliLog, DeviceLogShowsResetPerformanceAndStop) {
   EXPECT_EQ(log.back(), "1000 wav stop") << "the stop routine stops any sample";
 }
 
-TEST(CliLog, SystemExclusiveMessagesAreLoggedWholeOnTheDeviceAndNotOnTheSpeaker) {
+// Each at its tick, before the tick's channel messages, which go before its
+// sample cues.
+TEST(CliLog, SystemExclusiveMessagesAreLoggedWholeOnTheDeviceFirstAtTheirTickAndNotOnTheSpeaker) {
+  std::string dir = tempDir() + "/sysex-log";
+  ASSERT_EQ(runCommand("mkdir -p '" + dir + "'", nullptr), 0);
   Bytes t = timedTrack({{0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}},
                         {96, {0x90, 0x45, 0x64}},
                         {96, {0xF0, 0x07, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x40, 0xF7}},
                         {192, {0x80, 0x45, 0x00}}});
-  std::string path = writeTempFile("sysex-log.mid", smf(0, 96, {t}));
+  std::string path = dir + "/s.mid";
+  {
+    Bytes b = smf(0, 96, {t});
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    Bytes w = wavtest::image(1, 8000, 1, 16, std::vector<int32_t>(80, 1000));
+    std::ofstream(dir + "/c.wav", std::ios::binary).write(reinterpret_cast<const char*>(w.data()), std::streamsize(w.size()));
+    std::ofstream(dir + "/s.suo") << "96 c.wav\n";
+  }
   int status;
   Lines log = run("log '" + path + "'", &status);
   EXPECT_EQ(status, 0);
-  ASSERT_GE(log.size(), 99u);
-  EXPECT_EQ(log[96], "5 sysex f0 7e 7f 09 01 f7");  // tick 0 falls due at 5 ms
-  EXPECT_EQ(log[97], "505 90 45 64");
-  EXPECT_EQ(log[98], "505 sysex f0 7f 7f 04 01 00 40 f7");
+  ASSERT_GE(log.size(), 100u);
+  EXPECT_EQ(log[96], "0 sysex f0 7e 7f 09 01 f7");  // tick 0 falls due at once
+  EXPECT_EQ(log[97], "500 sysex f0 7f 7f 04 01 00 40 f7");
+  EXPECT_EQ(log[98], "500 90 45 64");
+  EXPECT_EQ(log[99], "500 wav 1");
   for (const std::string& l : run("log '" + path + "' --device 0", &status))
     EXPECT_EQ(l.find("sysex"), std::string::npos) << l;
 }
@@ -286,6 +298,28 @@ TEST(CliRender, SynthesizerRenderIsAudibleAndTimed) {
   EXPECT_NEAR(double(start) / w.rate, 1.000, 0.010);
 }
 
+// A GS reset at tick 0 ahead of the set-up and the notes of that tick, as
+// songs put it: they all sound.
+TEST(CliRender, AResetAtTheStartLeavesTheSetUpAndTheFirstNotesSounding) {
+  Bytes t = timedTrack({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
+                        {0, {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}},
+                        {0, {0xC0, 0x00}},
+                        {0, {0xB0, 0x07, 0x64}},
+                        {0, {0x90, 0x3C, 0x64}},
+                        {0, {0x90, 0x40, 0x64}},
+                        {96, {0x80, 0x3C, 0x00}},
+                        {96, {0x80, 0x40, 0x00}}});
+  std::string song = writeTempFile("reset-first.mid", smf(0, 96, {t}));
+  std::string out = tempDir() + "/reset-first.wav";
+  int status;
+  run("render '" + song + "' '" + out + "' --device 1", &status);
+  ASSERT_EQ(status, 0);
+  Wav w = readWav(out);
+  size_t start = firstSound(w, 0.003f);
+  ASSERT_LT(start, w.samples.size()) << "silent render";
+  EXPECT_LT(double(start) / w.rate, 0.010);
+}
+
 double rms(const Wav& w, double fromS, double toS) {
   size_t a = size_t(fromS * w.rate), b = std::min(w.samples.size(), size_t(toS * w.rate));
   double sum = 0;
@@ -294,7 +328,7 @@ double rms(const Wav& w, double fromS, double toS) {
 }
 
 // The stop at 1 s releases the note; the file carries its release and
-// reverb until they have rung out, and at most 3 s past the stop.
+// reverb until they have rung out, and ends soon after.
 TEST(CliRender, TheReleaseAfterTheStopIsWrittenUntilItHasRungOut) {
   Bytes t = timedTrack({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
                         {0, {0xC0, 0x00}},

@@ -155,7 +155,7 @@ TEST_P(CliTraceMidi, EveryMessageWithItsDueTimeOnTheTempoMap) {
 
   const size_t kReset = 96, kStop = 32;
   const std::vector<std::pair<std::string, double>> eventi = {
-      {"90 45 64", 0.5},   {"sysex f0 7e 7f 09 01 f7", 0.5}, {"b0 07 50", 0.75}, {"80 45 00", 1.0},
+      {"sysex f0 7e 7f 09 01 f7", 0.5}, {"90 45 64", 0.5}, {"b0 07 50", 0.75}, {"80 45 00", 1.0},
       {"wav 1", 1.125},   {"90 48 64", 1.25}, {"90 4c 64", 1.25}, {"e0 00 50", 1.375},
       {"80 48 00", 1.5},  {"80 4c 00", 1.5}};
   ASSERT_EQ(r.trace.size(), kReset + eventi.size() + kStop);

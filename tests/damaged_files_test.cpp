@@ -108,8 +108,7 @@ Stored readBack(MidiSong& song) {
     if (tipo != 0) continue;
     // Data bytes are kept as read, high bit and all.
     uint8_t kind = status & 0xF0, ch = status & 0x0F, key = primo;
-    // Pressures are not sent to a device.
-    if (kind != 0xA0 && kind != 0xD0) s.messages.push_back(status | uint32_t(primo) << 8 | uint32_t(secondo) << 16);
+    s.messages.push_back(status | uint32_t(primo) << 8 | uint32_t(secondo) << 16);
     if (kind == 0x90 && secondo != 0) {
       s.lastNoteMs = ms;
       held[ch][key].push_back(long(s.notes.size()));

@@ -43,7 +43,6 @@ TEST(TempoMap, PerformanceStepPassesEveryEntryAtOrBeforeTheTickAndShowsEach) {
   TestSong s(path.c_str(), errore, &bridge);
   ASSERT_EQ(errore, 0);
   ASSERT_EQ(s.NumTempi, 5);
-  s.TickTempi[0] = -1;
   struct Case {
     int16_t from;
     int32_t tick;
@@ -96,15 +95,18 @@ TEST_P(DueTimes, FromTheStartingPoint) {
 INSTANTIATE_TEST_SUITE_P(
     Table, DueTimes,
     ::testing::Values(
-        // Entry 0 counts from tick -1: one tick of 5.208 ms at 120 bpm.
-        DueCase{"tick_zero_one_tick_late", {{0, on(60)}}, 96, 0, 5, 0, {}},
-        DueCase{"tick_zero_at_480_per_quarter", {{0, on(60)}}, 480, 0, 1, 0, {}},
-        DueCase{"later_tick_through_entry_zero", {{96, on(60)}}, 96, 96, 505, 0, {}},
+        // Entry 0 counts from tick 0: tick 0 is due at the start.
+        DueCase{"tick_zero_at_once", {{0, on(60)}}, 96, 0, 0, 0, {}},
+        DueCase{"tick_zero_at_480_per_quarter", {{0, on(60)}}, 480, 0, 0, 0, {}},
+        DueCase{"tick_one_after_one_tick", {{1, on(60)}}, 96, 1, 5, 0, {}},
+        DueCase{"later_tick_through_entry_zero", {{96, on(60)}}, 96, 96, 500, 0, {}},
         DueCase{"change_at_tick_zero_is_due_at_once", {{0, tempo(600000)}, {0, on(60)}}, 96, 0, 0, 1,
                 {"tempo 600000 1"}},
         // A later entry keeps the seconds computed at loading, from tick 0.
         DueCase{"through_a_later_entry", {{48, tempo(250000)}, {96, on(60)}}, 96, 96, 375, 1, {"tempo 250000 1"}},
-        DueCase{"before_a_later_entry", {{48, tempo(250000)}, {96, on(60)}}, 96, 47, 250, 0, {}}),
+        DueCase{"before_a_later_entry", {{48, tempo(250000)}, {96, on(60)}}, 96, 47, 244, 0, {}},
+        // The entry's own tick is timed through it: exact, as the ticks before it.
+        DueCase{"at_a_later_entry", {{48, tempo(250000)}, {96, on(60)}}, 96, 48, 250, 1, {"tempo 250000 1"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(Partenza, RewindsTheStoreAndWritesTheStartingPoint) {
@@ -115,7 +117,7 @@ TEST(Partenza, RewindsTheStoreAndWritesTheStartingPoint) {
   char testo[16];
   int16_t indice = 0;
   l.song->Partenza(indice);
-  EXPECT_EQ(l.song->TickTempi[0], -1);
+  EXPECT_EQ(l.song->TickTempi[0], 0) << "entry 0 counts from tick 0, as when loading";
   ASSERT_TRUE(l.song->Prossimo(tick, tipo, status, primo, secondo, testo, sizeof testo));
   ASSERT_TRUE(l.song->Prossimo(tick, tipo, status, primo, secondo, testo, sizeof testo));
   EXPECT_EQ(tick, 96);

@@ -78,7 +78,7 @@ TEST(BlasterPlay, EmptySongReportsTheTempoAndSilencesEveryChannel) {
   }
   EXPECT_FALSE(p.sim.midi.isOpen(0));
   EXPECT_EQ(p.song->Suonando, 0);
-  EXPECT_EQ(p.song->TickTempi[0], -1);
+  EXPECT_EQ(p.song->TickTempi[0], 0);
 }
 
 TEST(BlasterPlay, ResetSendsItsSixPassesAndClosesTheDevice) {
@@ -116,21 +116,21 @@ TEST_P(BlasterTiming, EventsAreSentAtTheirTempoMapTime) {
 INSTANTIATE_TEST_SUITE_P(
     Table, BlasterTiming,
     ::testing::Values(
-        // Entry 0 counts from tick -1 during a performance.
-        TimingCase{"first_event_one_tick_late", {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00}, 96,
-                   {"5 90 3c 40", "505 80 3c 00"}},
+        // Entry 0 counts from tick 0: the first event goes at once.
+        TimingCase{"first_event_at_once", {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00}, 96,
+                   {"0 90 3c 40", "500 80 3c 00"}},
         TimingCase{"tempo_at_tick_zero_plays_at_once",
                    {0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00}, 96,
                    {"0 90 3c 40", "500 80 3c 00"}},
         TimingCase{"tempo_change_mid_song",
                    {0x00, 0x90, 0x3C, 0x40, 0x83, 0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90, 0x00, 0x80, 0x3C, 0x00,
                     0x83, 0x60, 0x90, 0x3E, 0x40},
-                   480, {"1 90 3c 40", "500 80 3c 00", "750 90 3e 40"}},
+                   480, {"0 90 3c 40", "500 80 3c 00", "750 90 3e 40"}},
         // Tempos 1000000 and 250000 both at tick 96: the later one rules from there.
         TimingCase{"two_tempos_between_two_events_time_with_the_last",
                    {0x00, 0x90, 0x3C, 0x40, 0x60, 0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40, 0x00, 0xFF, 0x51, 0x03, 0x03,
                     0xD0, 0x90, 0x60, 0x80, 0x3C, 0x00, 0x60, 0x90, 0x3C, 0x40},
-                   96, {"5 90 3c 40", "750 80 3c 00", "1000 90 3c 40"}},
+                   96, {"0 90 3c 40", "750 80 3c 00", "1000 90 3c 40"}},
         TimingCase{"smpte_division", {0x00, 0x90, 0x3C, 0x40, 0x87, 0x68, 0x80, 0x3C, 0x00}, 0xE728,
                    {"0 90 3c 40", "1000 80 3c 00"}}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -200,14 +200,15 @@ TEST(BlasterTempo, CatchUpAfterASeekStepsOverEveryChange) {
 
 TEST(BlasterPlay, DispatchOnEnabledAndMutedChannels) {
   // Channel 1 is muted: its notes stay unsent but are shown; controllers,
-  // programs and bends are sent; pressures never are.
+  // programs, pressures and bends are sent.
   Player p(song1({0x00, 0xC1, 0x05, 0x00, 0xB1, 0x07, 0x64, 0x00, 0xB1, 0x0A, 0x20, 0x00, 0x91, 0x3C, 0x40,
                   0x00, 0xA1, 0x3C, 0x10, 0x00, 0xD1, 0x10, 0x00, 0xE1, 0x00, 0x50, 0x00, 0x90, 0x3E, 0x40,
                   0x10, 0x91, 0x3C, 0x00, 0x00, 0x90, 0x3E, 0x00}));
   p.song->ToggleChan(1, 0);
   p.bridge.calls.clear();
   EXPECT_EQ(p.play(), 0);
-  EXPECT_EQ(p.music(), (Lines{"5 c1 05 00", "5 b1 07 64", "5 b1 0a 20", "5 90 3e 40", "5 e1 00 50", "88 90 3e 00"}));
+  EXPECT_EQ(p.music(), (Lines{"0 c1 05 00", "0 b1 07 64", "0 b1 0a 20", "0 a1 3c 10", "0 d1 10 00", "0 90 3e 40",
+                              "0 e1 00 50", "83 90 3e 00"}));
   EXPECT_EQ(p.bridge.calls, (Lines{"tempo 500000 0", "program 1 5", "vol 1 100", "pan 1 32", "noteon 1 60 64 0",
                                    "noteon 0 62 64 1", "bend 1 0 0", "noteoff 1 0 0", "noteoff 0 0 0"}));
 }
@@ -343,6 +344,33 @@ TEST(BlasterSeek, ForwardCatchesUpSendingControllersOnly) {
   EXPECT_TRUE(p.sim.samples.calls.front().stop);
 }
 
+// Key and channel pressure go as they fall due, in play, and as notes are
+// not while a jump is caught up.
+TEST(BlasterSeek, PressuresAreSentInPlayButNotWhileCatchingUp) {
+  std::vector<Timed> ev = {{0, {0x90, 0x3C, 0x40}}, {19000, {0x80, 0x3C, 0x00}}};
+  for (uint8_t s = 0; s < 19; ++s) {
+    ev.push_back({s * 1000u, {0xA0, 0x3C, s}});
+    ev.push_back({s * 1000u, {0xD0, uint8_t(s + 32)}});
+  }
+  Player p(msSongOf(ev));
+  p.sim.time.at(2500, [&] { p.song->Forward(10); });
+  EXPECT_EQ(p.play(), 0);
+  Lines pressures;
+  for (const std::string& l : p.music())
+    if (l.find(" a0 ") != std::string::npos || l.find(" d0 ") != std::string::npos) pressures.push_back(l);
+  Lines expected;
+  char line[32];
+  for (unsigned s = 0; s < 19; ++s) {
+    if (s >= 3 && s < 13) continue;  // passed by the jump from 2.5 s to 12.5 s
+    unsigned ms = s < 3 ? s * 1000 : s * 1000 - 10000;
+    std::snprintf(line, sizeof line, "%u a0 3c %02x", ms, s);
+    expected.push_back(line);
+    std::snprintf(line, sizeof line, "%u d0 %02x 00", ms, s + 32);
+    expected.push_back(line);
+  }
+  EXPECT_EQ(pressures, expected);
+}
+
 TEST(BlasterSeek, BackwardReplaysFromTheStartUpToTheTarget) {
   Player p(steadySong());
   int16_t shownAfter = -1;
@@ -417,7 +445,7 @@ TEST(BlasterStop, StopRequestEndsTheWaitAtOnce) {
   p.sim.time.at(1000, [&] { p.song->Smetti(); });
   EXPECT_EQ(p.play(), 0);
   Lines log = p.sim.log();
-  EXPECT_EQ(log.front(), "5 90 3c 40");
+  EXPECT_EQ(log.front(), "0 90 3c 40");
   EXPECT_EQ(log[1], "1000 b0 40 00");
   EXPECT_EQ(log[2], "1000 b0 7b 00");
   EXPECT_EQ(log.size(), 33u);
@@ -479,7 +507,7 @@ struct TempoCase {
 class BlasterAtATempo : public ::testing::TestWithParam<TempoCase> {};
 
 TEST_P(BlasterAtATempo, EveryDueTimeScales) {
-  // 96 per quarter at 120 bpm: on at tick 0 (5.2 ms), off at 96 (505 ms);
+  // 96 per quarter at 120 bpm: on at tick 0 (0 ms), off at 96 (500 ms);
   // from tick 192 250000 per quarter: a note at 288, at 1250 ms as the map
   // computed it at loading.
   Player p(song1({0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00, 0x60, 0xFF, 0x51, 0x03, 0x03, 0xD0, 0x90, 0x60,
@@ -490,11 +518,11 @@ TEST_P(BlasterAtATempo, EveryDueTimeScales) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BlasterAtATempo,
-                         ::testing::Values(TempoCase{100, {"5 90 3c 40", "505 80 3c 00", "1250 90 3e 40"}},
-                                           TempoCase{50, {"10 90 3c 40", "1010 80 3c 00", "2500 90 3e 40"}},
-                                           TempoCase{200, {"3 90 3c 40", "253 80 3c 00", "625 90 3e 40"}},
-                                           TempoCase{25, {"20 90 3c 40", "2020 80 3c 00", "5000 90 3e 40"}},
-                                           TempoCase{400, {"2 90 3c 40", "127 80 3c 00", "313 90 3e 40"}}),
+                         ::testing::Values(TempoCase{100, {"0 90 3c 40", "500 80 3c 00", "1250 90 3e 40"}},
+                                           TempoCase{50, {"0 90 3c 40", "1000 80 3c 00", "2500 90 3e 40"}},
+                                           TempoCase{200, {"0 90 3c 40", "250 80 3c 00", "625 90 3e 40"}},
+                                           TempoCase{25, {"0 90 3c 40", "2000 80 3c 00", "5000 90 3e 40"}},
+                                           TempoCase{400, {"0 90 3c 40", "125 80 3c 00", "313 90 3e 40"}}),
                          [](const auto& info) { return "at_" + std::to_string(info.param.percento); });
 
 TEST(BlasterAtATempo, EveryChangeOfADenseMapScalesAndTheTemposShownStayTheSongs) {
@@ -610,32 +638,40 @@ INSTANTIATE_TEST_SUITE_P(
         TransposeCase{"up_an_octave",
                       12,
                       {0x00, 0x90, 0x3C, 0x40, 0x60, 0x80, 0x3C, 0x00},
-                      {"5 90 48 40", "505 80 48 00"},
+                      {"0 90 48 40", "500 80 48 00"},
                       {"noteon 0 72 64 1", "noteoff 0 0 0"}},
         TransposeCase{"down_with_a_zero_velocity_note_off",
                       -5,
                       {0x00, 0x91, 0x3C, 0x40, 0x60, 0x91, 0x3C, 0x00},
-                      {"5 91 37 40", "505 91 37 00"},
+                      {"0 91 37 40", "500 91 37 00"},
                       {"noteon 1 55 64 1", "noteoff 1 0 0"}},
         TransposeCase{"channel_ten_stays",
                       7,
                       {0x00, 0x99, 0x26, 0x40, 0x00, 0x98, 0x26, 0x40, 0x60, 0x89, 0x26, 0x00, 0x00, 0x88, 0x26, 0x00},
-                      {"5 99 26 40", "5 98 2d 40", "505 89 26 00", "505 88 2d 00"},
+                      {"0 99 26 40", "0 98 2d 40", "500 89 26 00", "500 88 2d 00"},
                       {"noteon 9 38 64 1", "noteon 8 45 64 1", "noteoff 9 0 0", "noteoff 8 0 0"}},
         TransposeCase{"off_the_top_dropped_with_its_note_off",
                       12,
                       {0x00, 0x90, 0x78, 0x40, 0x00, 0x90, 0x73, 0x40, 0x60, 0x80, 0x78, 0x00, 0x00, 0x80, 0x73, 0x00},
-                      {"5 90 7f 40", "505 80 7f 00"},
+                      {"0 90 7f 40", "500 80 7f 00"},
                       {"noteon 0 127 64 1", "noteoff 0 0 0"}},
         TransposeCase{"off_the_bottom_dropped_with_its_note_off",
                       -24,
                       {0x00, 0x90, 0x10, 0x40, 0x60, 0x90, 0x10, 0x00, 0x00, 0x90, 0x18, 0x40, 0x60, 0x80, 0x18, 0x00},
-                      {"505 90 00 40", "1005 80 00 00"},
+                      {"500 90 00 40", "1000 80 00 00"},
                       {"noteon 0 0 64 1", "noteoff 0 0 0"}},
+        // Key pressure follows its note, on channel 10 too; channel pressure has no key.
+        TransposeCase{"key_pressure_follows_its_note",
+                      12,
+                      {0x00, 0x90, 0x3C, 0x40, 0x00, 0x99, 0x26, 0x40, 0x00, 0xA0, 0x3C, 0x20, 0x00, 0xA9, 0x26, 0x21,
+                       0x00, 0xD0, 0x30, 0x60, 0x80, 0x3C, 0x00, 0x00, 0x89, 0x26, 0x00},
+                      {"0 a0 48 20", "0 a9 26 21", "0 d0 30 00", "0 90 48 40", "0 99 26 40", "500 80 48 00",
+                       "500 89 26 00"},
+                      {"noteon 0 72 64 1", "noteon 9 38 64 1", "noteoff 0 0 0", "noteoff 9 0 0"}},
         TransposeCase{"controllers_bends_and_programs_untouched",
                       3,
                       {0x00, 0xC0, 0x3C, 0x00, 0xB0, 0x07, 0x3C, 0x00, 0xE0, 0x3C, 0x40},
-                      {"5 c0 3c 00", "5 b0 07 3c", "5 e0 3c 40"},
+                      {"0 c0 3c 00", "0 b0 07 3c", "0 e0 3c 40"},
                       {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -665,7 +701,7 @@ TEST(BlasterTranspose, OutsideAPerformanceAChangeOnlyStoresTheShift) {
   EXPECT_TRUE(p.sim.log().empty());
   EXPECT_TRUE(p.bridge.calls.empty());
   EXPECT_EQ(p.play(), 0);
-  EXPECT_EQ(p.music(), (Lines{"3 90 39 40", "253 80 39 00"}));
+  EXPECT_EQ(p.music(), (Lines{"0 90 39 40", "250 80 39 00"}));
 }
 
 TEST(BlasterLoop, TheSongStartsAgainAsAtPlayUntilStopped) {
@@ -760,23 +796,94 @@ TEST(BlasterStuckNotes, RandomScriptsAtATempoAndTranspositionWithLiveChangesLeav
 // ---- System-exclusive messages, on a song whose ticks are milliseconds.
 
 const Bytes kGmOn = {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+const Bytes kGm2On = {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x03, 0xF7};
 Bytes masterVolume(uint8_t msb) { return {0xF0, 0x07, 0x7F, 0x7F, 0x04, 0x01, 0x00, msb, 0xF7}; }
 
-TEST(BlasterSysex, SentAtTheirTicksAfterTheChannelMessagesThere) {
-  Player p(msSongOf({{0, kGmOn},
-                     {0, {0xB0, 0x07, 0x64}},
-                     {0, masterVolume(0x40)},
-                     {500, {0x90, 0x3C, 0x40}},
-                     {700, masterVolume(0x20)},
-                     {900, {0x80, 0x3C, 0x00}}}));
+// At each tick the system-exclusive messages go first, in the order read
+// (track after track), then the channel messages: a reset at the song's
+// start must not wipe the set-up and the notes that follow it.
+TEST(BlasterSysex, AtEachTickTheyGoFirstInTheOrderRead) {
+  const Bytes gsReset = {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+  Bytes first = timedTrack({{0, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}},
+                            {0, {0xB0, 0x07, 0x64}},
+                            {0, gsReset},
+                            {0, {0x90, 0x3C, 0x40}},
+                            {700, {0x80, 0x3C, 0x00}}});
+  Bytes second = timedTrack({{0, {0xC1, 0x05}}, {0, masterVolume(0x40)}, {700, {0xB1, 0x0A, 0x20}}, {700, kGmOn}});
+  Player p(smf(1, 1000, {first, second}));
   EXPECT_EQ(p.play(), 0);
-  EXPECT_EQ(p.music(), (Lines{"0 b0 07 64", "0 sysex f0 7e 7f 09 01 f7", "0 sysex f0 7f 7f 04 01 00 40 f7",
-                              "500 90 3c 40", "700 sysex f0 7f 7f 04 01 00 20 f7", "900 80 3c 00"}));
+  EXPECT_EQ(p.music(), (Lines{"0 sysex f0 41 10 42 12 40 00 7f 00 41 f7", "0 sysex f0 7f 7f 04 01 00 40 f7",
+                              "0 b0 07 64", "0 c1 05 00", "0 90 3c 40", "700 sysex f0 7e 7f 09 01 f7",
+                              "700 b1 0a 20", "700 80 3c 00"}));
+}
+
+// A jump's catch-up keeps that order: the reset of a tick it passes goes
+// before the tick's controllers and program, which then stand; the latest
+// master volume follows at the catch-up's end.
+TEST(BlasterSysex, ACatchUpSendsATicksResetBeforeItsControllers) {
+  const Bytes gsReset = {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
+  std::vector<Timed> events = {{0, {0x90, 0x3C, 0x40}}, {100, {0x80, 0x3C, 0x00}}, {5000, {0xB0, 0x07, 0x50}},
+                               {5000, gsReset},         {5000, {0xC0, 0x05}},       {5000, masterVolume(0x30)},
+                               {20000, {0x90, 0x3E, 0x40}}};
+  const Lines expected = {"sysex f0 41 10 42 12 40 00 7f 00 41 f7", "b0 07 50", "c0 05 00",
+                          "sysex f0 7f 7f 04 01 00 30 f7", "90 3e 40"};
+  for (bool forward : {true, false}) {
+    Player p(msSongOf(events));
+    size_t mark = 0;
+    p.sim.time.at(forward ? 250 : 17250, [&] {
+      mark = p.sim.midi.log.size() + 48;  // after the jump's own silence and bends
+      if (forward)
+        p.song->Forward(10);
+      else
+        p.song->Backward(10);
+    });
+    EXPECT_EQ(p.play(), 0);
+    Lines music = p.music(), sent;
+    for (size_t i = mark; i < music.size(); ++i) sent.push_back(music[i].substr(music[i].find(' ') + 1));
+    EXPECT_EQ(sent, expected) << (forward ? "forward" : "backward");
+  }
+}
+
+// A jump back while the player waits for a system-exclusive message is taken
+// as while it waits for any event: the event in hand, if any, goes at once
+// and the song starts again, each message at its own tick.
+TEST(BlasterSysex, AJumpBackDuringTheWaitForOneRestartsTheSongAtOnce) {
+  struct Case {
+    const char* name;
+    std::vector<Timed> events;
+    Lines expected;
+  } cases[] = {
+      {"with_an_event_in_hand",
+       {{0, {0x90, 0x3C, 0x40}},
+        {100, {0x80, 0x3C, 0x00}},
+        {3000, masterVolume(0x20)},
+        {9000, masterVolume(0x10)},
+        {9000, {0x90, 0x3E, 0x40}},
+        {9100, {0x80, 0x3E, 0x00}}},
+       {"0 90 3c 40", "100 80 3c 00", "3000 sysex f0 7f 7f 04 01 00 20 f7", "8000 90 3e 40", "8000 90 3c 40",
+        "8100 80 3c 00", "11000 sysex f0 7f 7f 04 01 00 20 f7", "17000 sysex f0 7f 7f 04 01 00 10 f7",
+        "17000 90 3e 40", "17100 80 3e 00"}},
+      // The song's last event was dispatched: the message stands after it.
+      {"after_the_last_event",
+       {{0, {0x90, 0x3C, 0x40}}, {100, {0x80, 0x3C, 0x00}}, {9000, masterVolume(0x10)}},
+       {"0 90 3c 40", "100 80 3c 00", "8000 90 3c 40", "8100 80 3c 00", "17000 sysex f0 7f 7f 04 01 00 10 f7"}},
+  };
+  for (const Case& c : cases) {
+    Player p(msSongOf(c.events));
+    p.sim.time.at(8000, [&] { p.song->Backward(10); });
+    EXPECT_EQ(p.play(), 0);
+    Lines song;
+    for (const std::string& l : p.music())
+      if (l.find("sysex") != std::string::npos || l.find(" 3c ") != std::string::npos ||
+          l.find(" 3e ") != std::string::npos)
+        song.push_back(l);
+    EXPECT_EQ(song, c.expected) << c.name;
+  }
 }
 
 TEST(BlasterSysex, AJumpSendsTheResetsItPassesAndTheLatestMasterVolume) {
   std::vector<Timed> events = {{0, kGmOn}, {1000, masterVolume(0x10)}, {2000, {0xF0, 0x04, 0x43, 0x10, 0x4C, 0xF7}},
-                               {3000, masterVolume(0x20)}, {4000, kGmOn}, {5000, masterVolume(0x30)},
+                               {3000, masterVolume(0x20)}, {4000, kGm2On}, {5000, masterVolume(0x30)},
                                {6000, masterVolume(0x40)}};
   for (uint32_t t = 0; t <= 20000; t += 500) events.push_back({t, {0x90, 0x3C, 0x40}});
   struct Case {
@@ -784,11 +891,11 @@ TEST(BlasterSysex, AJumpSendsTheResetsItPassesAndTheLatestMasterVolume) {
     bool forward;
     Lines after;  // what the jump sends of them
   } cases[] = {
-      // From 0.25 s to 10.25 s: the reset at 4 s, then the master volume of 6 s.
-      {"forward_past_them", true, {"sysex f0 7e 7f 09 01 f7", "sysex f0 7f 7f 04 01 00 40 f7"}},
+      // From 0.25 s to 10.25 s: the reset at 4 s (GM2), then the master volume of 6 s.
+      {"forward_past_them", true, {"sysex f0 7e 7f 09 03 f7", "sysex f0 7f 7f 04 01 00 40 f7"}},
       // From 17.25 s back to 7 s, from the start: both resets in order, then the same volume.
       {"back_from_the_start", false,
-       {"sysex f0 7e 7f 09 01 f7", "sysex f0 7e 7f 09 01 f7", "sysex f0 7f 7f 04 01 00 40 f7"}}};
+       {"sysex f0 7e 7f 09 01 f7", "sysex f0 7e 7f 09 03 f7", "sysex f0 7f 7f 04 01 00 40 f7"}}};
   for (const Case& c : cases) {
     Player p(msSongOf(events));
     size_t mark = 0;

@@ -176,7 +176,7 @@ TEST(SpeakerPlay, EmptySongReportsTheTempoAndEndsAtOnce) {
   EXPECT_EQ(p.song->Suonando, 0);
   EXPECT_EQ(p.song->VociAttive, 0);
   EXPECT_EQ(p.song->Voci, nullptr);
-  EXPECT_EQ(p.song->TickTempi[0], -1);
+  EXPECT_EQ(p.song->TickTempi[0], 0);
 }
 
 TEST(SpeakerPlay, UnreadableFilePlaysNothing) {
@@ -293,9 +293,9 @@ TEST_P(SpeakerTiming, SingleNoteSoundsAt879HzFromItsTempoMapTime) {
 INSTANTIATE_TEST_SUITE_P(
     Table, SpeakerTiming,
     ::testing::Values(
-        // Entry 0 counts from tick -1 during a performance: 97 ticks of 5.208 ms.
-        TimingCase{"default_tempo", {{96, on(0, 69)}, {192, off(0, 69)}}, 96, 505, 1005},
-        TimingCase{"tick_zero_one_tick_late", {{0, on(0, 69)}, {96, off(0, 69)}}, 96, 5, 505},
+        // Entry 0 counts from tick 0: 96 ticks of 5.208 ms.
+        TimingCase{"default_tempo", {{96, on(0, 69)}, {192, off(0, 69)}}, 96, 500, 1000},
+        TimingCase{"tick_zero_at_once", {{0, on(0, 69)}, {96, off(0, 69)}}, 96, 0, 500},
         TimingCase{"tempo_at_tick_zero_at_once", {{0, tempo(500000)}, {0, on(0, 69)}, {96, off(0, 69)}}, 96, 0, 500},
         // Through a later tempo entry: 0.5 s at 120 bpm, then 750 ms per quarter.
         TimingCase{"later_tempo_entry", {{480, tempo(750000)}, {960, on(0, 69)}, {1440, off(0, 69)}}, 480, 1250, 2000}),
@@ -937,7 +937,7 @@ class SpeakerAtATempo : public ::testing::TestWithParam<SpeakerTempoCase> {};
 
 TEST_P(SpeakerAtATempo, NoteEventsFallDueScaledAndTonesKeepTheirLength) {
   const SpeakerTempoCase& c = GetParam();
-  // At 100 %: on at 505 ms, off at 1005 ms (one tick late from tick -1).
+  // At 100 %: on at 500 ms, off at 1000 ms.
   Player p(song({{96, on(0, 69)}, {192, off(0, 69)}}, 96));
   p.song->CambiaTempo(c.percento);
   EXPECT_EQ(p.play(), 0);
@@ -950,8 +950,8 @@ TEST_P(SpeakerAtATempo, NoteEventsFallDueScaledAndTonesKeepTheirLength) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, SpeakerAtATempo,
-                         ::testing::Values(SpeakerTempoCase{100, 505, 1005}, SpeakerTempoCase{50, 1010, 2010},
-                                           SpeakerTempoCase{200, 253, 503}, SpeakerTempoCase{400, 127, 252}),
+                         ::testing::Values(SpeakerTempoCase{100, 500, 1000}, SpeakerTempoCase{50, 1000, 2000},
+                                           SpeakerTempoCase{200, 250, 500}, SpeakerTempoCase{400, 125, 250}),
                          [](const auto& info) { return "at_" + std::to_string(info.param.percento); });
 
 TEST(SpeakerAtATempo, TextsAndCuesInARestFallDueScaled) {

@@ -122,14 +122,14 @@ TEST(SynthRender, AfterTheCloseTheVoicesRingOutAndThenTheFileEnds) {
   } rows[] = {{"piano", 0x0000C0, false, false, 300, 1500},
               {"piano-reverb", 0x0000C0, true, false, 300, 1500},
               {"piano-pedal", 0x0000C0, false, true, 300, 1500},
-              {"organ", 0x0013C0, false, false, 1500, int(AudioEngine::kMaxTailMs)}};
+              {"organ", 0x0013C0, false, false, 1500, int(RenderAudioEngine::kMaxRenderTailMs)}};
   const size_t close = 17640;  // 400 ms
   for (const Row& row : rows) {
     Mix m = render(row.name, 64, [&](RenderPlatform&, MidiOutputs& midi, MidiOutputs::Handle h) {
       midi.shortMsg(h, row.program);
       if (row.pedal) midi.shortMsg(h, 0x7F40B0);
       midi.shortMsg(h, 0x7F3C90);  // held until the close
-    }, row.effects, AudioEngine::kMaxTailMs);
+    }, row.effects, RenderAudioEngine::kMaxRenderTailMs);
     EXPECT_GT(peak(m.left, close + 5 * 64, close + 1000), 300) << row.name << ": cut at the close";
     size_t sound = soundLength(m);
     EXPECT_GT(sound, close + size_t(AudioEngine::framesOfMs(row.ringsMs))) << row.name;
@@ -139,25 +139,40 @@ TEST(SynthRender, AfterTheCloseTheVoicesRingOutAndThenTheFileEnds) {
 }
 
 // A voice that does not end (an organ held, the synthesizer never closed)
-// is written for the longest tail after the end of the song, and no longer.
-TEST(SynthRender, ASoundThatDoesNotEndIsWrittenForTheLongestTail) {
-  for (uint32_t maxTailMs : {250u, AudioEngine::kMaxTailMs}) {
+// is written for the longest tail after the end of the song, and no longer;
+// the tail's last 50 ms fade out, so the file does not end with a step: it
+// is the file of a longer tail, cut there and faded.
+TEST(SynthRender, ASoundThatDoesNotEndIsWrittenForTheLongestTailAndFadesOut) {
+  auto held = [](uint32_t maxTailMs) {
     std::string path = tempDir() + "/held.wav";
     {
       RenderPlatform r(path);
       r.synth().setOptions(FluidSynthSource::defaultSoundFonts(), false);
       Platform p = r.platform();
       MidiOutputs::Handle h = -1;
-      ASSERT_EQ(p.midi->open(h, 0), unsigned(MidiOutputs::kOk));
+      EXPECT_EQ(p.midi->open(h, 0), unsigned(MidiOutputs::kOk));
       p.midi->shortMsg(h, 0x0013C0);
       p.midi->shortMsg(h, 0x7F3C90);
       r.time().setNowUs(400000);
       EXPECT_TRUE(r.finish(maxTailMs));
     }
-    Mix m = wavtest::readMix(path);
-    double expected = 17640 + AudioEngine::framesOfMs(int32_t(maxTailMs));
-    EXPECT_NEAR(double(m.frames()), expected, 64.0) << maxTailMs << " ms";
-    EXPECT_GT(peak(m.left, m.frames() - 441, m.frames()), 1000) << maxTailMs << " ms";
+    return wavtest::readMix(path);
+  };
+  const size_t fade = size_t(AudioEngine::framesOfMs(int32_t(RenderAudioEngine::kFadeMs)));
+  for (uint32_t maxTailMs : {250u, RenderAudioEngine::kMaxRenderTailMs}) {
+    Mix cut = held(maxTailMs), longer = held(maxTailMs + 500);
+    size_t n = cut.frames();
+    ASSERT_EQ(n, 17640 + size_t(AudioEngine::framesOfMs(int32_t(maxTailMs)))) << maxTailMs << " ms";
+    ASSERT_GT(longer.frames(), n);
+    EXPECT_GT(peak(longer.left, n - 441, n), 1000) << maxTailMs << " ms: it still sounds at the cap";
+    int off = 0;  // the largest difference from the longer file, faded
+    for (size_t i = 0; i < n; ++i) {
+      double gain = i < n - fade ? 1.0 : double(n - i) / double(fade);
+      off = std::max({off, int(std::lround(std::abs(cut.left[i] - longer.left[i] * gain))),
+                      int(std::lround(std::abs(cut.right[i] - longer.right[i] * gain)))});
+    }
+    EXPECT_LE(off, 1) << maxTailMs << " ms";
+    EXPECT_LT(peak(cut.left, n - 4, n) + peak(cut.right, n - 4, n), 20) << maxTailMs << " ms: the last frames";
   }
 }
 

@@ -104,6 +104,7 @@ TEST(SysexOnTheSynthesizer, CommonKindsTakeEffect) {
   const std::vector<uint8_t> gsReset = {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7};
   const std::vector<uint8_t> xgOn = {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x00, 0xF7};
   const std::vector<uint8_t> gmOn = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  const std::vector<uint8_t> gm2On = {0xF0, 0x7E, 0x7F, 0x09, 0x03, 0xF7};
   const std::vector<uint8_t> volumeZero = {0xB0, 7, 0};
   int plain = peakAfter("plain", {});
   ASSERT_GT(plain, 1000);
@@ -112,10 +113,13 @@ TEST(SysexOnTheSynthesizer, CommonKindsTakeEffect) {
   EXPECT_NEAR(peakAfter("master-half", {masterHalf}), plain / 2, plain / 10);
   // A channel silenced by its volume sounds again after any reset.
   EXPECT_LT(peakAfter("volume-zero", {volumeZero}), 10);
-  for (const auto& reset : {gsReset, xgOn, gmOn})
-    EXPECT_NEAR(peakAfter("reset", {volumeZero, reset}), plain, plain / 50) << int(reset[1]);
-  // A reset also brings the master volume back.
-  EXPECT_NEAR(peakAfter("reset-master", {masterSilent, gsReset}), plain, plain / 50);
+  // Every reset also brings the master volume back, FluidSynth's own (GM,
+  // GM2) as well as ours.
+  for (const auto& reset : {gsReset, xgOn, gmOn, gm2On}) {
+    EXPECT_NEAR(peakAfter("reset", {volumeZero, reset}), plain, plain / 50) << int(reset[1]) << " " << int(reset[4]);
+    EXPECT_NEAR(peakAfter("reset-master", {masterSilent, reset}), plain, plain / 50)
+        << int(reset[1]) << " " << int(reset[4]);
+  }
 }
 
 TEST(SysexOnTheSynthesizer, AGsRhythmPartPlaysDrums) {

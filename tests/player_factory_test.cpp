@@ -50,8 +50,8 @@ TEST(PlayerFactory, EachSongPlaysOnThePlatformItWasBuiltOn) {
   EXPECT_TRUE(a.tone.tones.empty());
   ASSERT_FALSE(b.tone.tones.empty());
   EXPECT_EQ(b.tone.tones.front().frequency, 879);
-  EXPECT_GE(a.time.nowMs(), 505u) << "the note-off waited on its own clock";
-  EXPECT_GE(b.time.nowMs(), 505u);
+  EXPECT_GE(a.time.nowMs(), 500u) << "the note-off waited on its own clock";
+  EXPECT_GE(b.time.nowMs(), 500u);
   EXPECT_TRUE(boxes.boxes.empty());
 }
 

@@ -88,12 +88,11 @@ struct Puntuale : Pump, Scadenze {
 Bytes tempo(uint32_t us) { return {0xFF, 0x51, 0x03, uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)}; }
 
 // Default tempo, 96 ticks per quarter; from tick 100 a quarter lasts 400 ms.
-// During a performance entry 0 counts from tick -1; later entries keep their
-// times from the loading. Ticks chosen so that no due time falls on a whole
-// millisecond.
+// Every entry counts from its own tick, entry 0 from tick 0. Ticks chosen so
+// that no due time but tick 0's falls on a whole millisecond.
 const uint32_t kCambio = 100;
 double secondiDi(uint32_t tick) {
-  if (tick < kCambio) return (tick + 1) * 0.5 / 96;
+  if (tick < kCambio) return tick * 0.5 / 96;
   return kCambio * 0.5 / 96 + (tick - kCambio) * 0.4 / 96;
 }
 

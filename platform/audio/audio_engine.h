@@ -13,7 +13,8 @@
 //
 // After the last command the sound may go on: the voices' releases and
 // effects ring out. The drivers play or write on until the mix has been
-// quiet for kQuietFrames, for at most kMaxTailMs.
+// quiet for kQuietFrames, for at most kMaxTailMs (a file for longer, see
+// RenderAudioEngine).
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
@@ -37,7 +38,7 @@ class AudioEngine {
   // quiet this long (longer than a reverb's echo), it has ended.
   static constexpr float kQuietLevel = 0.5f / 32768;
   static constexpr int64_t kQuietFrames = 2048;
-  // How long the sound may ring on after the last command.
+  // How long a real-time stream may ring on after the last command.
   static constexpr uint32_t kMaxTailMs = 3000;
 
   virtual ~AudioEngine();

@@ -47,7 +47,13 @@ void RenderAudioEngine::catchUp(int64_t frame) {
 
 void RenderAudioEngine::pullBlock() {
   renderBlock(block_.data(), blockFrames_);
-  if (!finished_) writer_.write(block_.data(), blockFrames_);
+  int64_t frames = std::min<int64_t>(blockFrames_, fadeEnd_ - emitted_);
+  for (int64_t i = std::max<int64_t>(0, fadeStart_ - emitted_); i < frames; ++i) {
+    float gain = float(fadeEnd_ - emitted_ - i) / float(fadeEnd_ - fadeStart_);
+    block_[size_t(2 * i)] *= gain;
+    block_[size_t(2 * i + 1)] *= gain;
+  }
+  if (!finished_ && frames > 0) writer_.write(block_.data(), frames);
   emitted_ += blockFrames_;
 }
 
@@ -56,6 +62,10 @@ bool RenderAudioEngine::finish(uint32_t maxTailMs) {
   int64_t end = std::max(writeFrame(), sentEnd());
   while (emitted_ < end) pullBlock();
   int64_t last = end + int64_t(maxTailMs) * kRate / 1000;
+  if (last > end) {
+    fadeEnd_ = last;
+    fadeStart_ = std::max(end, last - int64_t(kFadeMs) * kRate / 1000);
+  }
   while (emitted_ < last && emitted_ - audibleEnd() < kQuietFrames) pullBlock();
   finished_ = true;
   result_ = writer_.close();

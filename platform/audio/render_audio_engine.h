@@ -17,6 +17,12 @@
 
 class RenderAudioEngine : public AudioEngine {
  public:
+  // A file may ring on this long after the last command, longer than a
+  // real-time stream (kMaxTailMs); a tail cut at its cap fades out over its
+  // last kFadeMs, so that no file ends with a step.
+  static constexpr uint32_t kMaxRenderTailMs = 10000;
+  static constexpr uint32_t kFadeMs = 50;
+
   RenderAudioEngine(SimTime& time, const std::string& path, int blockFrames = kStep);
   ~RenderAudioEngine() override;
 
@@ -24,10 +30,10 @@ class RenderAudioEngine : public AudioEngine {
   bool ok() const { return writer_.ok(); }
   // Renders up to the current simulated time or the end of the last command,
   // tone or sample, whichever is later, then on while the sound rings out
-  // (until the mix has been quiet for kQuietFrames), for at most maxTailMs;
-  // completes the file and closes it; false on a write error. Later
-  // calls do nothing.
-  [[nodiscard]] bool finish(uint32_t maxTailMs = kMaxTailMs);
+  // (until the mix has been quiet for kQuietFrames), for at most maxTailMs,
+  // the last kFadeMs of it faded out (no more than the tail); completes the
+  // file and closes it; false on a write error. Later calls do nothing.
+  [[nodiscard]] bool finish(uint32_t maxTailMs = kMaxRenderTailMs);
   int64_t framesWritten() const { return writer_.frames(); }
 
   int64_t writeFrame() override;
@@ -48,6 +54,10 @@ class RenderAudioEngine : public AudioEngine {
   std::vector<float> block_;
   int64_t emitted_ = 0;
   int64_t lastWrite_ = 0;
+  // The fade at the tail's cap: from fadeStart_ down to nothing at fadeEnd_,
+  // where the file ends.
+  int64_t fadeStart_ = INT64_MAX;
+  int64_t fadeEnd_ = INT64_MAX;
   bool finished_ = false;
   bool result_ = false;
 };

@@ -34,10 +34,12 @@ class RenderPlatform {
   RenderAudioEngine& audio() { return audio_; }
   BuiltinSynth& synth() { return *midi_.synth(); }
   // Renders to the current simulated time (or the end of a sounding sample
-  // or tone), then on while the sound rings out, for at most maxTailMs, and
-  // completes the file; false on a write error. The destructor finishes
-  // without a tail.
-  [[nodiscard]] bool finish(uint32_t maxTailMs = AudioEngine::kMaxTailMs) { return audio_.finish(maxTailMs); }
+  // or tone), then on while the sound rings out, for at most maxTailMs (the
+  // last 50 ms of a tail cut there faded out), and completes the file; false
+  // on a write error. The destructor finishes without a tail.
+  [[nodiscard]] bool finish(uint32_t maxTailMs = RenderAudioEngine::kMaxRenderTailMs) {
+    return audio_.finish(maxTailMs);
+  }
 
  private:
   SimTime time_;

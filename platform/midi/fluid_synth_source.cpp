@@ -158,18 +158,24 @@ bool uguale(const uint8_t* m, size_t n, std::initializer_list<int> pattern) {
 void FluidSynthSource::sysex(const uint8_t* m, size_t n) {
   if (n < 3 || m[0] != 0xF0 || m[n - 1] != 0xF7) return;
   fluid_synth_t* s = impl_->synth;
+  bool reset = uguale(m, n, {0xF0, 0x7E, -1, 0x09, 0x01, 0xF7}) ||                        // GM System On
+               uguale(m, n, {0xF0, 0x7E, -1, 0x09, 0x03, 0xF7}) ||                        // GM2 System On
+               uguale(m, n, {0xF0, 0x41, -1, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}) ||  // GS reset
+               (n == 9 && m[1] == 0x43 && (m[2] & 0xF0) == 0x10 && m[3] == 0x4C && m[4] == 0 && m[5] == 0 &&
+                m[6] == 0x7E && m[7] == 0);  // XG System On
   int handled = 0;
   fluid_synth_sysex(s, reinterpret_cast<const char*>(m + 1), int(n - 2), nullptr, nullptr, &handled, 0);
-  if (handled) return;
-  if (uguale(m, n, {0xF0, 0x7E, -1, 0x09, 0x01, 0xF7}) ||                                 // GM System On
-      uguale(m, n, {0xF0, 0x41, -1, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}) ||  // GS reset
-      (n == 9 && m[1] == 0x43 && (m[2] & 0xF0) == 0x10 && m[3] == 0x4C && m[4] == 0 && m[5] == 0 && m[6] == 0x7E &&
-       m[7] == 0)) {  // XG System On
-    fluid_synth_system_reset(s);
-    for (int c = 0; c < 16; ++c) fluid_synth_set_channel_type(s, c, c == 9 ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
+  if (reset) {
+    // FluidSynth resets some kinds itself, but never its gain: every reset
+    // brings the master volume back to full here.
+    if (!handled) {
+      fluid_synth_system_reset(s);
+      for (int c = 0; c < 16; ++c) fluid_synth_set_channel_type(s, c, c == 9 ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
+    }
     fluid_synth_set_gain(s, impl_->gain);
     return;
   }
+  if (handled) return;
   if (n == 8 && m[1] == 0x7F && m[3] == 0x04 && m[4] == 0x01) {  // universal master volume
     int volume = (m[5] & 0x7F) | (m[6] & 0x7F) << 7;
     fluid_synth_set_gain(s, impl_->gain * float(volume) / 16383.0f);

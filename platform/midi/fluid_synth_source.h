@@ -37,8 +37,9 @@ class FluidSynthSource : public VoiceSource {
   // System messages and data without a status byte are ignored.
   void apply(uint32_t message) override;
   // Through FluidSynth's own handling; the common kinds it leaves alone (GS
-  // reset, XG System On, GM System On, universal master volume, GS "use for
-  // rhythm part") are applied here.
+  // reset, XG System On, GM and GM2 System On, universal master volume, GS
+  // "use for rhythm part") are applied here. Every reset also brings the
+  // master volume back to full.
   void sysex(const uint8_t* message, size_t size) override;
   void release() override;
   void render(float* left, float* right, int frames) override;
