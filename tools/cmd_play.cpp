@@ -98,8 +98,8 @@ void scriviInizio(const TracciaEsecuzione& traccia) {
   }
 }
 
-// Takes "--trace OUT" out of the arguments into traccia; false when OUT is
-// missing.
+// Takes "--trace OUT" out of the arguments into traccia; false after a
+// message when OUT is missing or empty.
 bool leggiTraccia(int& argc, char** argv, std::string& traccia) {
   int tenuti = 0;
   for (int i = 0; i < argc; ++i) {
@@ -107,7 +107,10 @@ bool leggiTraccia(int& argc, char** argv, std::string& traccia) {
       argv[tenuti++] = argv[i];
       continue;
     }
-    if (i + 1 >= argc || argv[i + 1][0] == '\0') return false;
+    if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+      std::fputs("fonivar-cli: --trace takes a file\n", stderr);
+      return false;
+    }
     traccia = argv[++i];
   }
   argc = tenuti;
