@@ -31,7 +31,9 @@ const char kUso[] =
     "       [--soundfont FILE]... [--no-effects] [--gain G] [--trace OUT]\n";
 
 // The console's one-second timer: refreshes the elapsed time while the
-// performance pumps; on a terminal it also reads the keys.
+// performance pumps; on a terminal it also reads the keys, and serves Ctrl-Z:
+// the performance pauses while the program is stopped, and goes on from the
+// same point when it is continued.
 class PlayPump : public Pump {
  public:
   PlayPump(Pump& inner, Clock& clock, Interfaccia& schermo) : inner_(inner), clock_(clock), schermo_(schermo) {
@@ -41,6 +43,14 @@ class PlayPump : public Pump {
     inner_.pumpOne();
     uint32_t now = clock_.nowMs();
     if (terminale && tasti) {
+      if (terminale->sospensioneChiesta()) {
+        tasti->canzone().Sospendi([this] {
+          riga->fissa();
+          terminale->sospendi();
+        });
+        riga->ridisegna();
+        now = clock_.nowMs();
+      }
       std::vector<Tasto> premuti = lettore_.leggi(terminale->leggi(), now);
       for (const Tasto& t : premuti) tasti->premi(t);
       if (!premuti.empty()) {

@@ -31,6 +31,14 @@ void TerminalInterfaccia::libera() {
   inRiga_ = false;
 }
 
+void TerminalInterfaccia::fissa() {
+  if (!inRiga_) return;
+  ridisegna();
+  std::fputs("\n", out_);
+  std::fflush(out_);
+  inRiga_ = false;
+}
+
 void TerminalInterfaccia::mostra(MidiSongWave* song, const std::string& uscita) {
   if (!song && inRiga_) {
     ridisegna();

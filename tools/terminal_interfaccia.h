@@ -26,6 +26,10 @@ class TerminalInterfaccia : public InterfacciaTestuale {
   // Clears the status line so that a line written next stands on its own;
   // the next ridisegna() brings the status line back below it.
   void libera();
+  // Ends the status line as it stands, drawn afresh, so that what others
+  // write next (the shell, at Ctrl-Z) goes below it; the next ridisegna()
+  // draws it again on a line of its own.
+  void fissa();
   // Whether "s" awaits a channel, shown on the line.
   bool attesaSolo = false;
 
