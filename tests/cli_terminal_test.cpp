@@ -42,6 +42,11 @@ std::string heldNotes() {
 const char kShell[] =
     "s=$(stty -g); set -m; \"$0\" play \"$1\" --device 1; echo \"left: $(stty -a | grep -o -- '-*icanon')\"; "
     "stty \"$s\"; read -r _; fg";
+// The same, but the stopped job goes on in the background (bg) until the
+// line; fg then brings it forward without a signal.
+const char kShellBg[] =
+    "s=$(stty -g); set -m; \"$0\" play \"$1\" --device 1; stty \"$s\"; bg >/dev/null; echo background; "
+    "read -r _; fg";
 
 // A child fonivar-cli whose standard output (and, on a pseudo-terminal,
 // standard input) this side reads and writes; kShell runs it on a
@@ -50,9 +55,9 @@ class Child {
  public:
   enum Kind { kTerminal, kPipe, kShell };
 
-  Child(Kind kind, const std::string& song, const std::string& log) : kind_(kind) {
+  Child(Kind kind, const std::string& song, const std::string& log, const char* shell = ::kShell) : kind_(kind) {
     std::vector<std::string> args = {FONIVAR_CLI, "play", song, "--device", "1"};
-    if (kind == kShell) args = {"/bin/bash", "-c", ::kShell, FONIVAR_CLI, song};
+    if (kind == kShell) args = {"/bin/bash", "-c", shell, FONIVAR_CLI, song};
     int pipeFds[2] = {-1, -1};
     if (kind != kPipe) {
       winsize ws = {};
@@ -122,6 +127,13 @@ class Child {
     return t;
   }
   void setTerminal(const termios& t) { EXPECT_EQ(tcsetattr(fd_, TCSANOW, &t), 0); }
+  // Reads what the child has written, until 50 ms pass with nothing more.
+  void readWritten() {
+    for (size_t n = SIZE_MAX; n != out_.size() && !closed_;) {
+      n = out_.size();
+      readSome();
+    }
+  }
   pid_t pid() const { return pid_; }
   const std::string& out() const { return out_; }
 
@@ -367,6 +379,32 @@ TEST(CliTerminal, CtrlZThenFgPausesThePerformanceAndTheKeysWorkAfter) {
   EXPECT_TRUE(cooked(c.terminal())) << "the terminal is restored at the end";
   EXPECT_EQ(c.out().find("3q"), std::string::npos) << "keys were echoed";
   expectCleanStop(log, "after Ctrl-Z and fg");
+}
+
+// Ctrl-Z, then bg: the performance plays on in the background, without
+// drawing over the shell's prompt; fg, which sends no signal to a running
+// job, brings back raw mode and the keys.
+TEST(CliTerminal, InTheBackgroundItPlaysOnQuietlyAndFgBringsTheKeysBack) {
+  const std::string log = tempDir() + "/background.log";
+  Child c(Child::kShell, longHeld(), log, kShellBg);
+  ASSERT_TRUE(c.waitFor(elapsed("0:01"), 0)) << c.out();
+  size_t at = c.type("\x1a");
+  ASSERT_TRUE(c.waitFor("background", at)) << c.out().substr(at);
+  at = c.out().size();
+  const size_t sent = messages(log).size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(c.waitFor([&](const std::string&) { return messages(log).size() > sent; }, at)) << "not playing";
+  c.readWritten();
+  EXPECT_TRUE(shown(c.out().substr(at)).empty()) << "a status line drawn in the background\n" << c.out().substr(at);
+  c.type("\n");
+  at = c.type("3");
+  EXPECT_TRUE(c.waitFor(muted("3"), at)) << "keys are read after fg\n" << c.out().substr(at);
+  EXPECT_TRUE(raw(c.terminal()));
+  c.type("q");
+  int status = c.finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(cooked(c.terminal()));
+  expectCleanStop(log, "back from the background");
 }
 
 // Stopped from outside (SIGSTOP), and continued once a shell has put the

@@ -3,7 +3,8 @@
 // outputs); with --trace, OUT receives its trace afterwards.
 // Ctrl-C stops it as the Stop button does; SIGTERM, SIGHUP and SIGQUIT stop
 // it the same way and end the program with 128 + the signal's number. On a
-// terminal, one status line shows the performance and keys control it.
+// terminal, one status line shows the performance and keys control it, and
+// Ctrl-Z pauses it while the program is stopped.
 #include <unistd.h>
 
 #include <cstdio>

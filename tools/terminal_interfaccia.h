@@ -21,7 +21,8 @@ class TerminalInterfaccia : public InterfacciaTestuale {
   // From now on the line shows song's performance on the output named
   // uscita; null takes it away, ending the line.
   void mostra(MidiSongWave* song, const std::string& uscita);
-  // Rewrites the status line with the song's elapsed time and channels.
+  // Rewrites the status line with the song's elapsed time and channels;
+  // nothing while the program is in the terminal's background.
   void ridisegna();
   // Clears the status line so that a line written next stands on its own;
   // the next ridisegna() brings the status line back below it.

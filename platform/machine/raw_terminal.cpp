@@ -87,8 +87,9 @@ std::string RawTerminal::leggi() {
   std::string bytes;
   if (!attivo_) return bytes;
   // Continued after a stop that was not ours (SIGSTOP): the shell may have
-  // put the terminal back in line mode.
-  if (ripresa.exchange(false)) entra(fd_);
+  // put the terminal back in line mode. Out of raw mode, in the background:
+  // a shell's fg brings a running job forward without a signal.
+  if (ripresa.exchange(false) || !daRipristinare.load()) entra(fd_);
   if (!daRipristinare.load()) return bytes;
   // Only what is there: read() never waits, whatever mode the terminal is in.
   pollfd p = {fd_, POLLIN, 0};

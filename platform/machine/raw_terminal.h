@@ -23,7 +23,8 @@ class RawTerminal {
   // fd is a terminal, and this object looks after it.
   bool attivo() const { return attivo_; }
   // The bytes typed so far, without waiting. After a resume from a stop that
-  // was not sospendi()'s (SIGSTOP), raw mode is set again first.
+  // was not sospendi()'s (SIGSTOP), and once back in the foreground, raw mode
+  // is set again first.
   std::string leggi();
 
   // Ctrl-Z came since the last call. Served by sospendi(); one left
