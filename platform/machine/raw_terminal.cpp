@@ -63,6 +63,8 @@ RawTerminal::RawTerminal(int fd) : fd_(fd) {
   sa.sa_handler = &onCrash;
   sigemptyset(&sa.sa_mask);
   for (size_t i = 0; i < kCrashN; ++i) sigaction(kCrash[i], &sa, &precedenti[i]);
+  // The libraries' threads may take them in a system call: restarted.
+  sa.sa_flags = SA_RESTART;
   sa.sa_handler = &onTstp;
   sigaction(SIGTSTP, &sa, &precedenteTstp);
   sa.sa_handler = &onCont;
