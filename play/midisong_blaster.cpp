@@ -7,6 +7,7 @@
 namespace {
 constexpr uint8_t kAllNotesOff = 123;
 constexpr uint8_t kSustain = 64;
+constexpr uint8_t kAllSoundOff = 120;
 }  // namespace
 
 std::string testoErroreApertura(MidiOutputs::OpenResult codice, int devicio) {
@@ -269,4 +270,20 @@ void MidiSongBlaster::Trasponi(int semitoni) {
     invia(MidiOut, uint8_t(0x80 + c), tasto, 0);
     if (Schermo) Schermo->SendNoteOff(c, 0, 0);
   });
+}
+
+void MidiSongBlaster::Sospendi(const std::function<void()>& fermo) {
+  if (!Suonando || !MidiAperto) {
+    fermo();
+    return;
+  }
+  const uint32_t canzone = trascorsi();
+  tasti_.SpegniTutti([this](uint8_t c, uint8_t tasto) {
+    invia(MidiOut, uint8_t(0x80 + c), tasto, 0);
+    if (Schermo) Schermo->SendNoteOff(c, 0, 0);
+  });
+  for (uint8_t c = 0; c < 16; ++c) invia(MidiOut, uint8_t(0xB0 + c), kAllSoundOff, 0);
+  StopSound();
+  fermo();
+  Inizio = adesso() - MsReali(canzone, PercentoTempo);
 }

@@ -28,6 +28,10 @@ class MidiSongBlaster : public MidiSongWave {
   // sounding at the old pitch.
   void CambiaTempo(int percento) override;
   void Trasponi(int semitoni) override;
+  // The keys sounding get their note-offs and every channel All Sound Off,
+  // which ends what the pedal holds and keeps the controllers; the samples
+  // stop.
+  void Sospendi(const std::function<void()>& fermo) override;
 
   // Waits until song time reaches due seconds, pumping meanwhile; 1 when the
   // performance must end.

@@ -164,6 +164,15 @@ void MidiSongSpeaker::CambiaTempo(int percento) {
   if (VociAttive) Voci->CambiaTempo(PercentoTempo);
 }
 
+void MidiSongSpeaker::Sospendi(const std::function<void()>& fermo) {
+  if (!VociAttive) {
+    fermo();
+    return;
+  }
+  StopSound();
+  Voci->Sospendi(fermo);
+}
+
 void MidiSongSpeaker::Trasponi(int semitoni) {
   int8_t prima = Semitoni;
   MidiSong::Trasponi(semitoni);

@@ -33,6 +33,8 @@ class MidiSongSpeaker : public MidiSongWave {
   // transposition first drops the held notes at the old pitch.
   void CambiaTempo(int percento) override;
   void Trasponi(int semitoni) override;
+  // The samples stop; the held notes are kept and sound again afterwards.
+  void Sospendi(const std::function<void()>& fermo) override;
 
   std::unique_ptr<Polifonia> Voci;  // only during a performance
   uint8_t VociAttive = 0;

@@ -142,6 +142,12 @@ void Polifonia::CambiaTempo(int percento) {
   Inizio = orologio_.nowMs() - MidiSong::MsReali(canzone, Percento);
 }
 
+void Polifonia::Sospendi(const std::function<void()>& fermo) {
+  const uint32_t canzone = trascorsi();
+  fermo();
+  Inizio = orologio_.nowMs() - MidiSong::MsReali(canzone, Percento);
+}
+
 void Polifonia::TogliTutte(uint8_t canale) {
   // The note moved into a freed position is looked at in its turn.
   for (int i = 1; i <= NumeroNote;) {

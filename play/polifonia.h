@@ -4,6 +4,7 @@
 // and the performance clock that the waits, the seeks and the time display
 // use.
 #include <cstdint>
+#include <functional>
 
 #include "platform/clock.h"
 #include "platform/pump.h"
@@ -52,6 +53,8 @@ class Polifonia {
   // The clock's speed as a percentage of the song's tempo, from now on; the
   // clock reads on from where it is. Tones keep their length.
   void CambiaTempo(int percento);
+  // Runs fermo, and then the clock reads on from where it was before it.
+  void Sospendi(const std::function<void()>& fermo);
   // Drops every held note of canale.
   void TogliTutte(uint8_t canale);
   // Restarts the clock at 0.

@@ -81,6 +81,8 @@ int16_t MidiSong::TastoTrasposto(uint8_t canale, uint8_t tasto, int semitoni) {
   return spostato < 0 || spostato > 127 ? -1 : static_cast<int16_t>(spostato);
 }
 
+void MidiSong::Sospendi(const std::function<void()>& fermo) { fermo(); }
+
 void MidiSong::CambiaTempo(int percento) {
   PercentoTempo = static_cast<int16_t>(std::clamp(percento, TempoMinimo, TempoMassimo));
 }

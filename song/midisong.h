@@ -4,6 +4,7 @@
 // and the tempo table.
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "platform/esito.h"
@@ -37,6 +38,11 @@ class MidiSong : public FileGenerico {
   virtual int32_t LeggiTick() = 0;
   virtual void Forward(int secondi) = 0;
   virtual void Backward(int secondi) = 0;
+  // Holds a running performance still while fermo runs (the program stops
+  // there, after Ctrl-Z): what sounds is silenced first, and afterwards the
+  // performance goes on from the point it had reached, as if no time had
+  // passed. Without a performance fermo just runs.
+  virtual void Sospendi(const std::function<void()>& fermo);
 
   // How the song is performed, before a performance or during one. The
   // tempo as a percentage of the song's own, clamped to 25..400: song time

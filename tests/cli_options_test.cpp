@@ -137,6 +137,55 @@ TEST(CliOptions, BadValuesAreUsageErrorsWithTheirReason) {
   }
 }
 
+// An option that takes a value, given none (last on the line) or an empty
+// one, on every subcommand that has it: a usage error naming the option.
+TEST(CliOptions, AMissingOrEmptyValueIsAUsageErrorNamingTheOption) {
+  struct Case {
+    const char* option;
+    const char* message;  // for a missing or empty value
+    bool onPlay, onLogAndRender;
+  };
+  const Case cases[] = {
+      {"--device", "--device takes an output number from 0 to 127, not ''", true, true},
+      {"--script", "--script takes commands", false, true},
+      {"--tempo", "--tempo takes a percentage from 25 to 400, not ''", true, true},
+      {"--transpose", "--transpose takes semitones from -24 to 24, not ''", true, true},
+      {"--soundfont", "--soundfont takes a file", true, true},
+      {"--gain", "--gain takes a number from 0 to 10, not ''", true, true},
+      {"--trace", "--trace takes a file", true, false},
+  };
+  const std::string wav = tempDir() + "/options-empty.wav";
+  // play would perform what it accepted: on the test-only recording output,
+  // with SDL's dummy driver.
+  const std::string play = "env SDL_AUDIODRIVER=dummy FONIVAR_TEST_MIDI_LOG=" + tempDir() + "/options-empty.log " +
+                           cli() + " play '" + aSong() + "' ";
+  for (const Case& c : cases) {
+    std::vector<std::string> commands;
+    if (c.onLogAndRender) {
+      commands.push_back(cli() + " log '" + aSong() + "' ");
+      commands.push_back(cli() + " render '" + aSong() + "' '" + wav + "' ");
+    }
+    if (c.onPlay) commands.push_back(play);
+    for (const std::string& command : commands) {
+      for (const std::string& value : {std::string(), std::string(" ''")}) {
+        std::string out;
+        const std::string line = command + c.option + value;
+        int status = runCommand(line + " 2>&1 </dev/null", &out);
+        EXPECT_EQ(status, 2) << line << "\n" << out;
+        EXPECT_NE(out.find(std::string("fonivar-cli: ") + c.message), std::string::npos) << line << "\n" << out;
+      }
+    }
+  }
+  // Values out of range name the option too.
+  for (const char* value : {"x", "-1", "128", "1x"}) {
+    std::string out;
+    EXPECT_EQ(runCommand(cli() + " log '" + aSong() + "' --device " + value + " 2>&1", &out), 2) << value;
+    EXPECT_NE(out.find(std::string("fonivar-cli: --device takes an output number from 0 to 127, not '") + value + "'"),
+              std::string::npos)
+        << out;
+  }
+}
+
 TEST(CliOptions, RenderAtHalfTempoSoundsTheNoteAtTwiceItsTime) {
   std::string out = tempDir() + "/options-half.wav";
   int status;

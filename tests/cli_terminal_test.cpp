@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <thread>
 
 #include "support/stuck_notes.h"
 #include "support/test_files.h"
@@ -33,16 +34,32 @@ std::string heldNotes() {
   return writeTempFile("held.mid", smf(0, 96, {timedTrack(ev)}));
 }
 
+// What a shell with job control does around a job that stops (Ctrl-Z), then
+// "fg": the job runs in a process group of its own in the terminal's
+// foreground; when it stops, the shell tells how the job left the terminal
+// ("left: icanon" in line mode, "left: -icanon" raw), puts back its own
+// state (line mode), waits for a line and brings the job back.
+const char kShell[] =
+    "s=$(stty -g); set -m; \"$0\" play \"$1\" --device 1; echo \"left: $(stty -a | grep -o -- '-*icanon')\"; "
+    "stty \"$s\"; read -r _; fg";
+// The same, but the stopped job goes on in the background (bg) until the
+// line; fg then brings it forward without a signal.
+const char kShellBg[] =
+    "s=$(stty -g); set -m; \"$0\" play \"$1\" --device 1; stty \"$s\"; bg >/dev/null; echo background; "
+    "read -r _; fg";
+
 // A child fonivar-cli whose standard output (and, on a pseudo-terminal,
-// standard input) this side reads and writes.
+// standard input) this side reads and writes; kShell runs it on a
+// pseudo-terminal under kShell's shell.
 class Child {
  public:
-  enum Kind { kTerminal, kPipe };
+  enum Kind { kTerminal, kPipe, kShell };
 
-  Child(Kind kind, const std::string& song, const std::string& log) : kind_(kind) {
+  Child(Kind kind, const std::string& song, const std::string& log, const char* shell = ::kShell) : kind_(kind) {
     std::vector<std::string> args = {FONIVAR_CLI, "play", song, "--device", "1"};
+    if (kind == kShell) args = {"/bin/bash", "-c", shell, FONIVAR_CLI, song};
     int pipeFds[2] = {-1, -1};
-    if (kind == kTerminal) {
+    if (kind != kPipe) {
       winsize ws = {};
       ws.ws_row = 24;
       ws.ws_col = 200;
@@ -108,6 +125,14 @@ class Child {
     termios t = {};
     EXPECT_EQ(tcgetattr(fd_, &t), 0);
     return t;
+  }
+  void setTerminal(const termios& t) { EXPECT_EQ(tcsetattr(fd_, TCSANOW, &t), 0); }
+  // Reads what the child has written, until 50 ms pass with nothing more.
+  void readWritten() {
+    for (size_t n = SIZE_MAX; n != out_.size() && !closed_;) {
+      n = out_.size();
+      readSome();
+    }
   }
   pid_t pid() const { return pid_; }
   const std::string& out() const { return out_; }
@@ -278,6 +303,137 @@ TEST(CliSignals, EachStopsAPipedPerformanceAsStopDoes) {
     EXPECT_EQ(c.out().find("time 0:05"), std::string::npos) << signal << ": played on to the end";
     expectCleanStop(log, "signal " + std::to_string(signal));
   }
+}
+
+// Thirty seconds: a chord held throughout on channel 1, and under the pedal
+// on channel 2 a note every quarter second.
+std::string longHeld() {
+  std::vector<Timed> ev = {{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}, {0, {0xB1, 0x40, 0x7F}}};
+  for (uint8_t k : {60, 64, 67}) {
+    ev.push_back({0, {0x90, k, 0x50}});
+    ev.push_back({30 * 192, {0x80, k, 0x00}});
+  }
+  for (uint32_t t = 0; t < 30 * 192; t += 48) {
+    ev.push_back({t, {0x91, uint8_t(48 + t / 48 % 12), 0x50}});
+    ev.push_back({t + 24, {0x81, uint8_t(48 + t / 48 % 12), 0x00}});
+  }
+  return writeTempFile("long-held.mid", smf(0, 96, {timedTrack(ev)}));
+}
+
+// The seconds of each status line drawn in s ("\rM:SS/"), in order.
+std::vector<int> shown(const std::string& s) {
+  std::vector<int> out;
+  for (size_t at = s.find('\r'); at != std::string::npos; at = s.find('\r', at + 1)) {
+    unsigned m, sec;
+    char slash;
+    if (std::sscanf(s.c_str() + at + 1, "%u:%2u%c", &m, &sec, &slash) == 3 && slash == '/')
+      out.push_back(int(m * 60 + sec));
+  }
+  return out;
+}
+
+// Every channel got All Sound Off after the last note-on of m.
+void expectSoundOffAfterTheLastNote(const std::vector<uint32_t>& m) {
+  size_t last = 0;
+  for (size_t i = 0; i < m.size(); ++i)
+    if ((m[i] & 0xF0) == 0x90 && (m[i] >> 16) != 0) last = i;
+  std::set<unsigned> off;
+  for (size_t i = last; i < m.size(); ++i)
+    if ((m[i] & 0xFFFFF0) == 0x0078B0) off.insert(m[i] & 0x0F);
+  EXPECT_EQ(off.size(), 16u);
+}
+
+// Ctrl-Z under a shell with job control, then fg: the program stops with
+// the terminal restored and its sound silenced, and comes back raw, reading
+// keys, at the point of the song where it stopped.
+TEST(CliTerminal, CtrlZThenFgPausesThePerformanceAndTheKeysWorkAfter) {
+  const std::string log = tempDir() + "/suspend.log";
+  Child c(Child::kShell, longHeld(), log);
+  ASSERT_TRUE(c.waitFor(elapsed("0:01"), 0)) << c.out();
+  size_t at = c.type("\x1a");
+  ASSERT_TRUE(c.waitFor("icanon", at)) << "the job did not stop\n" << c.out().substr(at);
+  const std::string stopped = c.out().substr(at);
+  EXPECT_NE(stopped.find("left: icanon"), std::string::npos) << "the terminal was left raw\n" << stopped;
+  EXPECT_FALSE(shown(stopped).empty()) << "the status line is left where it stood\n" << stopped;
+  const int atStop = shown(stopped).empty() ? -1 : shown(stopped).back();
+  std::vector<uint32_t> sent = messages(log);
+  for (const std::string& s : stuckNotes(sent)) ADD_FAILURE() << s << " left sounding while stopped";
+  expectSoundOffAfterTheLastNote(sent);
+
+  // Stopped for longer than the status line's second: none of it counts.
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  EXPECT_EQ(messages(log).size(), sent.size()) << "sent while stopped";
+  at = c.type("\n");  // the shell's fg
+  ASSERT_TRUE(c.waitFor([](const std::string& s) { return !shown(s).empty(); }, at))
+      << "the performance did not go on after fg\n" << c.out().substr(at);
+  EXPECT_TRUE(raw(c.terminal())) << "raw mode again after fg";
+  const int afterFg = shown(c.out().substr(at)).front();
+  EXPECT_TRUE(afterFg == atStop || afterFg == atStop + 1) << atStop << " at the stop, " << afterFg << " after fg";
+  at = c.type("3");
+  EXPECT_TRUE(c.waitFor(muted("3"), at)) << "keys are read after fg\n" << c.out().substr(at);
+  EXPECT_TRUE(c.waitFor([&](const std::string& s) { return !shown(s).empty() && shown(s).back() > afterFg; }, at))
+      << "the status line moves on";
+  c.type("q");
+  int status = c.finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(cooked(c.terminal())) << "the terminal is restored at the end";
+  EXPECT_EQ(c.out().find("3q"), std::string::npos) << "keys were echoed";
+  expectCleanStop(log, "after Ctrl-Z and fg");
+}
+
+// Ctrl-Z, then bg: the performance plays on in the background, without
+// drawing over the shell's prompt; fg, which sends no signal to a running
+// job, brings back raw mode and the keys.
+TEST(CliTerminal, InTheBackgroundItPlaysOnQuietlyAndFgBringsTheKeysBack) {
+  const std::string log = tempDir() + "/background.log";
+  Child c(Child::kShell, longHeld(), log, kShellBg);
+  ASSERT_TRUE(c.waitFor(elapsed("0:01"), 0)) << c.out();
+  size_t at = c.type("\x1a");
+  ASSERT_TRUE(c.waitFor("background", at)) << c.out().substr(at);
+  at = c.out().size();
+  const size_t sent = messages(log).size();
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  ASSERT_TRUE(c.waitFor([&](const std::string&) { return messages(log).size() > sent; }, at)) << "not playing";
+  c.readWritten();
+  EXPECT_TRUE(shown(c.out().substr(at)).empty()) << "a status line drawn in the background\n" << c.out().substr(at);
+  c.type("\n");
+  at = c.type("3");
+  EXPECT_TRUE(c.waitFor(muted("3"), at)) << "keys are read after fg\n" << c.out().substr(at);
+  EXPECT_TRUE(raw(c.terminal()));
+  c.type("q");
+  int status = c.finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(cooked(c.terminal()));
+  expectCleanStop(log, "back from the background");
+}
+
+// Stopped from outside (SIGSTOP), and continued once a shell has put the
+// terminal back in line mode: raw again, and reading keys never waits.
+// Ctrl-Z with no shell to continue the program stops nothing.
+TEST(CliTerminal, ContinuedInLineModeTheKeysAreReadAgain) {
+  const std::string log = tempDir() + "/continued.log";
+  Child c(Child::kTerminal, longHeld(), log);
+  ASSERT_TRUE(c.waitFor(elapsed("0:01"), 0)) << c.out();
+  ASSERT_EQ(kill(c.pid(), SIGSTOP), 0);
+  int st = 0;
+  ASSERT_EQ(waitpid(c.pid(), &st, WUNTRACED), c.pid());
+  ASSERT_TRUE(WIFSTOPPED(st));
+  termios t = c.terminal();
+  t.c_lflag |= ICANON | ECHO | IEXTEN;
+  t.c_iflag |= ICRNL;
+  c.setTerminal(t);
+  ASSERT_EQ(kill(c.pid(), SIGCONT), 0);
+  size_t at = c.type("3");
+  ASSERT_TRUE(c.waitFor(muted("3"), at)) << "no key read after SIGCONT\n" << c.out().substr(at);
+  EXPECT_TRUE(raw(c.terminal()));
+  at = c.type("\x1a" "4");
+  ASSERT_TRUE(c.waitFor(muted("3 4"), at)) << c.out().substr(at);
+  EXPECT_TRUE(raw(c.terminal()));
+  c.type("q");
+  int status = c.finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(cooked(c.terminal()));
+  expectCleanStop(log, "continued after SIGSTOP");
 }
 
 TEST(CliTerminal, HelpListsTheKeys) {

@@ -609,6 +609,45 @@ TEST(BlasterAtATempo, ALiveChangeGoesOnFromTheSongTimeReached) {
   EXPECT_EQ(p.song->PercentoTempo, 50);
 }
 
+TEST(BlasterPause, SospendiSilencesAndThePerformanceGoesOnFromThePointReached) {
+  // A chord note held from 0 to 3 s on channel 0, a note at 0.5 s and one at
+  // 2 s on channel 1; held still for 10 s at 1 s.
+  Player p(msSongOf({{0, {0x90, 60, 0x40}}, {500, {0x91, 50, 0x40}}, {600, {0x81, 50, 0}}, {2000, {0x91, 52, 0x40}},
+                     {2100, {0x81, 52, 0}}, {3000, {0x80, 60, 0}}}));
+  size_t sentBefore = 0, sentDuring = 0;
+  int16_t secondiDopo = -1;
+  p.sim.time.at(1000, [&] {
+    p.song->Sospendi([&] {
+      sentBefore = p.sim.midi.log.size();
+      p.sim.time.advanceMs(10000);
+      sentDuring = p.sim.midi.log.size();
+    });
+    secondiDopo = p.song->LeggiSecondi();
+  });
+  EXPECT_EQ(p.play(), 0);
+  Lines expected = {"0 90 3c 40", "500 91 32 40", "600 81 32 00", "1000 80 3c 00"};
+  for (int c = 0; c < 16; ++c) {
+    char l[24];
+    std::snprintf(l, sizeof l, "1000 %02x 78 00", 0xB0 + c);
+    expected.push_back(l);
+  }
+  // The held note's own note-off is not sent again.
+  for (const char* l : {"12000 91 34 40", "12100 81 34 00"}) expected.push_back(l);
+  EXPECT_EQ(p.music(), expected);
+  EXPECT_EQ(sentDuring, sentBefore);
+  EXPECT_EQ(secondiDopo, 1);
+  EXPECT_TRUE(p.has("noteoff 0 0 0"));
+  expectNoStuckNotes(p.sim.midi.log);
+}
+
+TEST(BlasterPause, OutsideAPerformanceSospendiOnlyRunsItsAction) {
+  Player p(msSongOf({{0, {0x90, 60, 0x40}}, {100, {0x80, 60, 0}}}));
+  int runs = 0;
+  p.song->Sospendi([&] { ++runs; });
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(p.sim.log().empty());
+}
+
 // Transposition: (tick, status, key, velocity) in, log lines out.
 struct TransposeCase {
   const char* name;

@@ -1052,6 +1052,27 @@ TEST(SpeakerAtATempo, ALiveChangeGoesOnFromTheSongTimeReached) {
   for (const auto& t : p.tone.tones) EXPECT_EQ(t.length, 14);
 }
 
+TEST(SpeakerPause, SospendiHoldsTheClockAndTheHeldNoteSoundsOnAfter) {
+  // Notes at song 500, 1500 (held to 1800), 2500 and 3500; held still for
+  // 10 s at 1600, during the second.
+  Player p(steadySong(4));
+  int16_t secondi = -1;
+  p.time.at(1600, [&] {
+    p.song->Sospendi([&] { p.time.advanceMs(10000); });
+    secondi = p.song->LeggiSecondi();
+  });
+  p.play();
+  EXPECT_EQ(secondi, 1);
+  EXPECT_TRUE(p.frequencies(1600, 11600).empty()) << "a tone while stopped";
+  EXPECT_LE(p.firstTone(1600), 11600u + Polifonia::LunghezzaTono) << "the held note sounds again at once";
+  const std::vector<int> after = p.frequencies(11600, 11800 + Polifonia::LunghezzaTono);
+  ASSERT_FALSE(after.empty());
+  EXPECT_EQ(after.front(), f(61));
+  EXPECT_EQ(p.firstTone(1600, f(62)), 12500u);
+  EXPECT_EQ(p.firstTone(1600, f(63)), 13500u);
+  EXPECT_EQ(p.firstTone(11800 + Polifonia::LunghezzaTono, f(61)), UINT32_MAX) << "held past its note-off";
+}
+
 struct SpeakerTransposeCase {
   const char* name;
   int semitoni;

@@ -110,18 +110,13 @@ expect_output "corto.mid" pc metadata xesam:title
 expect_output "Stopped" pc status
 echo "open: ok"
 
-# PlayPause starts it again; Quit is refused while it plays, then closes.
+# PlayPause starts it again; Quit stops it and closes the window.
 pc play-pause
 expect_output "Playing" pc status
 quit() {
   timeout 10 dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.fonivar /org/mpris/MediaPlayer2 \
     org.mpris.MediaPlayer2.Quit >/dev/null
 }
-quit || fail "Quit did not answer"
-sleep 0.5
-kill -0 "$pid" 2>/dev/null || fail "Quit closed the window while playing"
-pc stop
-expect_output "Stopped" pc status
 quit || fail "Quit did not answer"
 for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
 kill -0 "$pid" 2>/dev/null && fail "Quit did not close the window"

@@ -293,25 +293,33 @@ TEST(MprisPlayer, OpenUriDuringAPerformanceIsRefusedAsADropIs) {
   EXPECT_EQ(titolo(m.lettore), "primo.mid");
 }
 
-TEST(MprisRoot, QuitIsRefusedWhilePlayingAndClosesWhenIdle) {
+TEST(MprisRoot, QuitStopsAPerformanceThenClosesTheWindow) {
   Mpris m;
-  m.ui.dialog->FileOpen(writeSong("esci.mid", 2).c_str());
-  bool visible = false;
+  m.ui.dialog->FileOpen(writeSong("esci.mid", 20).c_str());
+  bool visible = false, canQuit = false;
   at(m.ui, 500, [&] {
+    canQuit = m.radice.canQuit();
     m.radice.Quit();
-    QApplication::processEvents();
-    visible = m.ui.frame->isVisible();
+    visible = m.ui.frame->isVisible();  // answered before anything changes
   });
-  m.ui.click(302);
-  QApplication::processEvents();
+  m.ui.click(302);  // returns when the performance ends
+  EXPECT_TRUE(canQuit);
   EXPECT_TRUE(visible);
-  EXPECT_TRUE(m.ui.frame->isVisible());
-  EXPECT_EQ(m.ui.dialog->Caricato, 1);
-  m.radice.Quit();
-  EXPECT_TRUE(m.ui.frame->isVisible());  // answered before closing
+  EXPECT_LT(m.ui.sim.time.nowMs(), 1500u) << "stopped at the Quit, not at the song's end";
   QApplication::processEvents();
   EXPECT_FALSE(m.ui.frame->isVisible());
   EXPECT_EQ(m.ui.dialog->Caricato, 0);  // through CanClose
+  EXPECT_TRUE(m.ui.boxes.boxes.empty());
+}
+
+TEST(MprisRoot, QuitClosesAnIdleWindowAfterAnswering) {
+  Mpris m;
+  m.ui.dialog->FileOpen(writeSong("esci.mid", 2).c_str());
+  m.radice.Quit();
+  EXPECT_TRUE(m.ui.frame->isVisible());
+  QApplication::processEvents();
+  EXPECT_FALSE(m.ui.frame->isVisible());
+  EXPECT_EQ(m.ui.dialog->Caricato, 0);
 }
 
 TEST(MprisRoot, RaiseBringsBackAMinimizedWindow) {

@@ -3,7 +3,8 @@
 // outputs); with --trace, OUT receives its trace afterwards.
 // Ctrl-C stops it as the Stop button does; SIGTERM, SIGHUP and SIGQUIT stop
 // it the same way and end the program with 128 + the signal's number. On a
-// terminal, one status line shows the performance and keys control it.
+// terminal, one status line shows the performance and keys control it, and
+// Ctrl-Z pauses it while the program is stopped.
 #include <unistd.h>
 
 #include <cstdio>
@@ -31,7 +32,9 @@ const char kUso[] =
     "       [--soundfont FILE]... [--no-effects] [--gain G] [--trace OUT]\n";
 
 // The console's one-second timer: refreshes the elapsed time while the
-// performance pumps; on a terminal it also reads the keys.
+// performance pumps; on a terminal it also reads the keys, and serves Ctrl-Z:
+// the performance pauses while the program is stopped, and goes on from the
+// same point when it is continued.
 class PlayPump : public Pump {
  public:
   PlayPump(Pump& inner, Clock& clock, Interfaccia& schermo) : inner_(inner), clock_(clock), schermo_(schermo) {
@@ -41,6 +44,14 @@ class PlayPump : public Pump {
     inner_.pumpOne();
     uint32_t now = clock_.nowMs();
     if (terminale && tasti) {
+      if (terminale->sospensioneChiesta()) {
+        tasti->canzone().Sospendi([this] {
+          riga->fissa();
+          terminale->sospendi();
+        });
+        riga->ridisegna();
+        now = clock_.nowMs();
+      }
       std::vector<Tasto> premuti = lettore_.leggi(terminale->leggi(), now);
       for (const Tasto& t : premuti) tasti->premi(t);
       if (!premuti.empty()) {
@@ -98,8 +109,8 @@ void scriviInizio(const TracciaEsecuzione& traccia) {
   }
 }
 
-// Takes "--trace OUT" out of the arguments into traccia; false when OUT is
-// missing.
+// Takes "--trace OUT" out of the arguments into traccia; false after a
+// message when OUT is missing or empty.
 bool leggiTraccia(int& argc, char** argv, std::string& traccia) {
   int tenuti = 0;
   for (int i = 0; i < argc; ++i) {
@@ -107,7 +118,10 @@ bool leggiTraccia(int& argc, char** argv, std::string& traccia) {
       argv[tenuti++] = argv[i];
       continue;
     }
-    if (i + 1 >= argc || argv[i + 1][0] == '\0') return false;
+    if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+      std::fputs("fonivar-cli: --trace takes a file\n", stderr);
+      return false;
+    }
     traccia = argv[++i];
   }
   argc = tenuti;

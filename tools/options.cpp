@@ -27,28 +27,33 @@ bool decimale(const char* testo, float lo, float hi, float& valore) {
 
 bool leggiOpzioni(int argc, char** argv, bool allowScript, Opzioni& o) {
   for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--device") == 0 && i + 1 < argc) {
-      char* end = nullptr;
-      long d = std::strtol(argv[++i], &end, 10);
-      if (*end != '\0' || d < 0 || d > 127) {
-        std::fprintf(stderr, "fonivar-cli: bad device number '%s'\n", argv[i]);
+    // The value of an option that takes one: "" when it is missing.
+    auto valore = [&]() -> const char* { return i + 1 < argc ? argv[++i] : ""; };
+    if (std::strcmp(argv[i], "--device") == 0) {
+      const char* v = valore();
+      if (!numero(v, 0, 127, o.device)) {
+        std::fprintf(stderr, "fonivar-cli: --device takes an output number from 0 to 127, not '%s'\n", v);
         return false;
       }
-      o.device = static_cast<int>(d);
-    } else if (allowScript && std::strcmp(argv[i], "--script") == 0 && i + 1 < argc) {
+    } else if (allowScript && std::strcmp(argv[i], "--script") == 0) {
+      const char* v = valore();
       std::string errore;
-      if (!leggiScript(argv[++i], o.script, errore)) {
+      if (v[0] == '\0') {
+        std::fprintf(stderr, "fonivar-cli: --script takes commands\n");
+        return false;
+      }
+      if (!leggiScript(v, o.script, errore)) {
         std::fprintf(stderr, "fonivar-cli: bad script: %s\n", errore.c_str());
         return false;
       }
     } else if (std::strcmp(argv[i], "--tempo") == 0) {
-      const char* v = i + 1 < argc ? argv[++i] : "";
+      const char* v = valore();
       if (!numero(v, 25, 400, o.tempo)) {
         std::fprintf(stderr, "fonivar-cli: --tempo takes a percentage from 25 to 400, not '%s'\n", v);
         return false;
       }
     } else if (std::strcmp(argv[i], "--transpose") == 0) {
-      const char* v = i + 1 < argc ? argv[++i] : "";
+      const char* v = valore();
       if (!numero(v, -24, 24, o.transpose)) {
         std::fprintf(stderr, "fonivar-cli: --transpose takes semitones from -24 to 24, not '%s'\n", v);
         return false;
@@ -56,15 +61,16 @@ bool leggiOpzioni(int argc, char** argv, bool allowScript, Opzioni& o) {
     } else if (std::strcmp(argv[i], "--loop") == 0) {
       o.loop = true;
     } else if (std::strcmp(argv[i], "--soundfont") == 0) {
-      if (i + 1 >= argc || argv[i + 1][0] == '\0') {
+      const char* v = valore();
+      if (v[0] == '\0') {
         std::fprintf(stderr, "fonivar-cli: --soundfont takes a file\n");
         return false;
       }
-      o.soundFonts.push_back(argv[++i]);
+      o.soundFonts.push_back(v);
     } else if (std::strcmp(argv[i], "--no-effects") == 0) {
       o.effects = false;
     } else if (std::strcmp(argv[i], "--gain") == 0) {
-      const char* v = i + 1 < argc ? argv[++i] : "";
+      const char* v = valore();
       if (!decimale(v, 0.0f, 10.0f, o.gain)) {
         std::fprintf(stderr, "fonivar-cli: --gain takes a number from 0 to 10, not '%s'\n", v);
         return false;

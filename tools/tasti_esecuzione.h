@@ -13,6 +13,7 @@ class TastiEsecuzione {
   void premi(const Tasto& tasto);
   // "s" was pressed and a channel key is awaited.
   bool attesaSolo() const { return solo_; }
+  MidiSongWave& canzone() { return song_; }
 
  private:
   MidiSongWave& song_;

@@ -31,6 +31,14 @@ void TerminalInterfaccia::libera() {
   inRiga_ = false;
 }
 
+void TerminalInterfaccia::fissa() {
+  if (!inRiga_) return;
+  ridisegna();
+  std::fputs("\n", out_);
+  std::fflush(out_);
+  inRiga_ = false;
+}
+
 void TerminalInterfaccia::mostra(MidiSongWave* song, const std::string& uscita) {
   if (!song && inRiga_) {
     ridisegna();
@@ -47,11 +55,14 @@ void TerminalInterfaccia::mostra(MidiSongWave* song, const std::string& uscita) 
 
 void TerminalInterfaccia::ridisegna() {
   if (!song_) return;
+  // In the background the terminal is the shell's, and its prompt.
+  const int fd = fileno(out_);
+  if (tcgetpgrp(fd) != getpgrp()) return;
   stato_.secondi = song_->LeggiSecondi();
   std::memcpy(stato_.canali, song_->Canali, sizeof stato_.canali);
   stato_.attesaSolo = attesaSolo;
   winsize w = {};
-  int colonne = ioctl(fileno(out_), TIOCGWINSZ, &w) == 0 && w.ws_col > 0 ? w.ws_col : 80;
+  int colonne = ioctl(fd, TIOCGWINSZ, &w) == 0 && w.ws_col > 0 ? w.ws_col : 80;
   std::fprintf(out_, "\r%s\x1b[K", rigaStato(stato_, colonne).c_str());
   std::fflush(out_);
   inRiga_ = true;

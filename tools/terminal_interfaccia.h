@@ -21,11 +21,16 @@ class TerminalInterfaccia : public InterfacciaTestuale {
   // From now on the line shows song's performance on the output named
   // uscita; null takes it away, ending the line.
   void mostra(MidiSongWave* song, const std::string& uscita);
-  // Rewrites the status line with the song's elapsed time and channels.
+  // Rewrites the status line with the song's elapsed time and channels;
+  // nothing while the program is in the terminal's background.
   void ridisegna();
   // Clears the status line so that a line written next stands on its own;
   // the next ridisegna() brings the status line back below it.
   void libera();
+  // Ends the status line as it stands, drawn afresh, so that what others
+  // write next (the shell, at Ctrl-Z) goes below it; the next ridisegna()
+  // draws it again on a line of its own.
+  void fissa();
   // Whether "s" awaits a channel, shown on the line.
   bool attesaSolo = false;
 

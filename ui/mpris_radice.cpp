@@ -27,7 +27,8 @@ void MprisRadice::Raise() {
 
 void MprisRadice::Quit() {
   QTimer::singleShot(0, this, [d = &dialogo_] {
-    // The Quit button cannot be pressed under a modal window.
-    if (!d->comandiBloccati()) d->MenuExit();
+    // As at the end of the session: a performance is stopped, then the
+    // window closes. Not under a modal window, which holds every command.
+    if (!d->comandiBloccati()) d->FineSessione();
   });
 }

@@ -1,6 +1,7 @@
 #pragma once
 // The root interface of the desktop's media-player protocol: who the player
-// is, Raise and Quit. Quit is the Quit button: refused while playing.
+// is, Raise and Quit. Quit ends the program as the end of the desktop session
+// does: a performance stops first.
 #include <QDBusAbstractAdaptor>
 #include <QStringList>
 
@@ -31,7 +32,7 @@ class MprisRadice : public QDBusAbstractAdaptor {
 
  public slots:
   void Raise();
-  // Answered at once; the window closes afterwards if CanClose agrees.
+  // Answered at once; afterwards a performance stops and the window closes.
   void Quit();
 
  private:

@@ -4,6 +4,12 @@
 // is restored when the object goes, and also when the program dies of a
 // crash signal (SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT), whose previous
 // handlers then run as before.
+//
+// Job control: Ctrl-Z (SIGTSTP) is caught, for the owner to ask
+// (sospensioneChiesta) and to stop the program with sospendi(); continued in
+// the foreground, the terminal is raw again. Raw mode is on only while the
+// program is in the terminal's foreground: in the background the terminal is
+// left to the shell and no key is read.
 #include <string>
 
 class RawTerminal {
@@ -14,9 +20,20 @@ class RawTerminal {
   RawTerminal(const RawTerminal&) = delete;
   RawTerminal& operator=(const RawTerminal&) = delete;
 
+  // fd is a terminal, and this object looks after it.
   bool attivo() const { return attivo_; }
-  // The bytes typed so far, without waiting.
+  // The bytes typed so far, without waiting. After a resume from a stop that
+  // was not sospendi()'s (SIGSTOP), and once back in the foreground, raw mode
+  // is set again first.
   std::string leggi();
+
+  // Ctrl-Z came since the last call. Served by sospendi(); one left
+  // unserved stops the program when the object goes.
+  bool sospensioneChiesta();
+  // Puts the terminal back as it was and stops the program as Ctrl-Z does;
+  // returns once the program is continued, with raw mode on again when it is
+  // in the foreground.
+  void sospendi();
 
   // Puts the terminal back as it was; safe inside a signal handler.
   static void ripristina();
