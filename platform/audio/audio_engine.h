@@ -21,6 +21,7 @@
 #include <memory>
 
 #include "platform/audio/sample_source.h"
+#include "platform/midi_outputs.h"
 #include "platform/audio/byte_ring.h"
 #include "platform/audio/spsc_ring.h"
 #include "platform/audio/tone_source.h"
@@ -40,7 +41,7 @@ class AudioEngine {
   // How long the sound may ring on after the last command.
   static constexpr uint32_t kMaxTailMs = 3000;
   // The longest system-exclusive message the engine carries.
-  static constexpr size_t kMaxSysex = 65536;
+  static constexpr size_t kMaxSysex = MidiOutputs::kMaxLongMsg;
 
   virtual ~AudioEngine();
 
