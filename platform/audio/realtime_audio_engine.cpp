@@ -116,8 +116,8 @@ void RealtimeAudioEngine::sdlCallback(void* self, uint8_t* stream, int len) {
 
 void RealtimeAudioEngine::onBlock(float* out, int frames, double seconds) {
   lastBlock_.store(seconds, std::memory_order_release);
-  // After a stall: the frames the device missed are rendered unheard, so the
-  // stream is where the clock says and every stamp keeps its time.
+  // After a stall: the few blocks the clock ran ahead of the stream before it
+  // held are rendered unheard, so the stream is where the clock is.
   for (int64_t skip = timing_.onBlock(streamPos_, frames, seconds); skip > 0;) {
     int n = static_cast<int>(std::min<int64_t>(skip, int64_t(discard_.size() / 2)));
     renderBlock(discard_.data(), n);
