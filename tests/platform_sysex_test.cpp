@@ -80,11 +80,15 @@ TEST(SysexThroughTheEngine, LongMessagesAreCarriedWholeAndLongerThanTheStoreDrop
   ASSERT_TRUE(engine.attachVoices(&voices));
   const size_t sizes[] = {30001, 40001, AudioEngine::kMaxSysex, AudioEngine::kMaxSysex + 1, 7, 65000, 33000};
   std::vector<std::vector<uint8_t>> carried;
+  testing::internal::CaptureStderr();
   for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
     std::vector<uint8_t> m = message(sizes[i], uint8_t(i + 1));
     engine.voiceSysex(m.data(), m.size());  // all at the same frame
     if (sizes[i] <= AudioEngine::kMaxSysex) carried.push_back(m);
   }
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("65537"), std::string::npos) << said;
   time.advanceMs(10);
   ASSERT_TRUE(engine.finish(0));
   ASSERT_EQ(voices.calls.size(), carried.size());
