@@ -18,6 +18,9 @@ class MidiOutputs {
     kNoDevice = 68,     // "No Device"
   };
   using Handle = int;
+  // The longest system-exclusive message that goes out: the loader keeps no
+  // longer one.
+  static constexpr size_t kMaxLongMsg = 65536;
 
   virtual ~MidiOutputs() = default;
   virtual unsigned count() const = 0;

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/midi_outputs.h"
+
 void TracciaEsclusivi::Inizio(int32_t tick, const uint8_t* dati, size_t n) {
   corrente_.tick = tick;
   corrente_.byte.assign(dati, dati + n);
@@ -11,6 +13,11 @@ void TracciaEsclusivi::Inizio(int32_t tick, const uint8_t* dati, size_t n) {
 
 void TracciaEsclusivi::Seguito(const uint8_t* dati, size_t n) {
   if (!inCorso_) return;
+  if (corrente_.byte.size() + n > MidiOutputs::kMaxLongMsg) {
+    corrente_ = Esclusivo{0, {}};
+    inCorso_ = false;
+    return;
+  }
   corrente_.byte.insert(corrente_.byte.end(), dati, dati + n);
   chiudiSeFinito();
 }

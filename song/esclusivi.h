@@ -15,7 +15,8 @@ struct Esclusivo {
 // or begin in an f0 event and go on in f7 continuation events until one
 // ends with f7. A message not ended before the next f0 event or the end of
 // its track is dropped, and so is an f7 event that continues nothing (an
-// escape of other bytes): nothing partial is kept.
+// escape of other bytes), and a message that grows longer than the outputs
+// take (MidiOutputs::kMaxLongMsg): nothing partial is kept.
 class TracciaEsclusivi {
  public:
   explicit TracciaEsclusivi(std::vector<Esclusivo>& song) : song_(song) {}

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <dirent.h>
 
+#include "platform/midi_outputs.h"
 #include "support/recording_interfaccia.h"
 #include "support/recording_presenter.h"
 #include "support/store_lines.h"
@@ -316,6 +317,40 @@ TEST(MidiSongSysex, TheStoreIsAsItWasAndLongOrCutMessagesAreNotKept) {
   Loaded cut(truncatedTrack({0x00, 0xF0, 0x05, 0x7E, 0x7F}));
   EXPECT_NE(cut.errore, 0);
   EXPECT_TRUE(cut.song->Esclusivi.empty());
+}
+
+// A message in f0 and f7 packets is kept whole up to the longest the
+// outputs take, and dropped whole beyond it; the next message still counts.
+TEST(MidiSongSysex, MessagesInPacketsAreKeptUpToTheLongestAnOutputTakes) {
+  // f0 with head bytes, then f7 packets of the given sizes, the last ending in f7.
+  auto inPackets = [](size_t head, std::vector<size_t> packets) {
+    Bytes b = cat({{0x00, 0xF0}, vlq(uint32_t(head)), Bytes(head, 0x11)});
+    for (size_t i = 0; i < packets.size(); ++i) {
+      Bytes p(packets[i], 0x22);
+      if (i + 1 == packets.size()) p.back() = 0xF7;
+      b = cat({b, {0x00, 0xF7}, vlq(uint32_t(p.size())), p});
+    }
+    return b;
+  };
+  const Bytes small = {0x00, 0xF0, 0x02, 0x33, 0xF7};
+  const size_t most = MidiOutputs::kMaxLongMsg;
+  struct Case {
+    const char* name;
+    Bytes track;
+    std::vector<size_t> kept;  // the sizes of the messages kept
+  } cases[] = {
+      {"40001 bytes", cat({inPackets(20000, {20000}), small}), {40001, 3}},
+      {"the longest", cat({inPackets(30000, {30000, most - 60001}), small}), {most, 3}},
+      {"one byte more", cat({inPackets(30000, {30000, most - 60000}), small}), {3}},
+      {"far more", cat({inPackets(30000, {30000, 30000, 30000}), small}), {3}},
+  };
+  for (const Case& c : cases) {
+    Loaded l(oneTrack(c.track));
+    EXPECT_EQ(l.errore, 0) << c.name;
+    std::vector<size_t> kept;
+    for (const Esclusivo& e : l.song->Esclusivi) kept.push_back(e.byte.size());
+    EXPECT_EQ(kept, c.kept) << c.name;
+  }
 }
 
 // ---- RIFF RMID files: the Standard MIDI File in the data chunk.

@@ -1,11 +1,17 @@
-// The machine's MIDI output list and its open codes, and `fonivar-cli devices`.
+// The machine's MIDI output list and its open codes, the clock a performance
+// on each keeps, and `fonivar-cli devices`.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "platform/audio/render_audio_engine.h"
+#include "platform/machine/orologio_esecuzione.h"
+#include "platform/machine/real_platform.h"
 #include "platform/midi/fluid_synth_source.h"
 #include "platform/midi/system_midi_outputs.h"
+#include "platform/sim/recorder_midi.h"
 #include "support/test_files.h"
 
 namespace {
@@ -84,6 +90,64 @@ TEST(SystemMidiOutputs, TheDefaultSoundFontIsLoaded) {
   auto fallback = FluidSynthSource::create(44100, {tempDir() + "/none.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"});
   ASSERT_NE(fallback, nullptr);
   EXPECT_EQ(fallback->soundFont(), "/usr/share/sounds/sf2/TimGM6mb.sf2");
+}
+
+// A stream clock that stands still, as a stalled stream's does.
+struct StalledStream : MonotonicClock {
+  uint32_t ms = 5000;
+  uint32_t nowMs() override { return ms; }
+  std::chrono::steady_clock::time_point inizioDi(uint32_t) override { return std::chrono::steady_clock::now(); }
+};
+
+// On an output the stream renders the performance keeps the stream's clock;
+// on any other (a port, a recorder) the monotonic clock, so a stall of the
+// sound server does not stop it. The reading goes on across each change.
+TEST(OrologioEsecuzione, APortKeepsTheMonotonicClockAndTheStreamsOutputsTheStream) {
+  StalledStream stream;
+  OrologioEsecuzione clock(stream);
+  RecorderMidiOutputs recorder(clock, {"Synth interno", "Porta ALSA"});
+  UsciteOrologio outputs(clock, recorder, true);
+  EXPECT_EQ(clock.nowMs(), 5000u);
+  MidiOutputs::Handle port = -1, synth = -1;
+  ASSERT_EQ(outputs.open(port, 1), MidiOutputs::kOk);
+  uint32_t opened = clock.nowMs();
+  EXPECT_GE(opened, 5000u);
+  EXPECT_LT(opened, 6000u);  // no jump to the monotonic clock's own count
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_GE(clock.nowMs() - opened, 30u) << "the port's clock stood still with the stream";
+  auto at = clock.inizioDi(clock.nowMs() + 100);
+  EXPECT_GT(at, std::chrono::steady_clock::now() + std::chrono::milliseconds(50));
+  outputs.close(port);
+  uint32_t closed = clock.nowMs();
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(clock.nowMs(), closed) << "back on the stream's clock, from where it was";
+  ASSERT_EQ(outputs.open(synth, 0), MidiOutputs::kOk);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_EQ(clock.nowMs(), closed);
+  outputs.close(synth);
+  // Outputs that replace the machine's: none is the stream's.
+  outputs.sostituisci(recorder, false);
+  ASSERT_EQ(outputs.open(synth, 0), MidiOutputs::kOk);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_GE(clock.nowMs() - closed, 30u);
+  outputs.close(synth);
+}
+
+// The machine's own platform makes that choice, for every front end.
+TEST(OrologioEsecuzione, TheMachinesPlatformTakesItsClockAndOutputsFromIt) {
+  RealtimeAudioEngine::Options silent;
+  silent.silent = true;
+  RealPlatform machine(silent);
+  Platform p = machine.platform();
+  EXPECT_EQ(p.clock, &machine.clock());
+  EXPECT_NE(dynamic_cast<OrologioEsecuzione*>(p.clock), nullptr);
+  EXPECT_NE(dynamic_cast<UsciteOrologio*>(p.midi), nullptr);
+  RecorderMidiOutputs recorder(*p.clock);
+  EXPECT_EQ(machine.useMidi(recorder), p.midi);
+  MidiOutputs::Handle h = -1;
+  ASSERT_EQ(p.midi->open(h, 0), MidiOutputs::kOk);
+  EXPECT_TRUE(dynamic_cast<OrologioEsecuzione&>(*p.clock).monotono());
+  p.midi->close(h);
 }
 
 TEST(DevicesCommand, PrintsThePcSpeakerThenEveryMidiOutput) {

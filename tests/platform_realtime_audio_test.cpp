@@ -232,6 +232,38 @@ TEST(RealtimeAudio, AFullCommandRingWaitsForTheRendererAndLosesNothing) {
   EXPECT_GT(wavtest::onset(channel(engine, 0), 0.01), 0);
 }
 
+// The wait for room pumps, so that a stop reaches the player; a handler the
+// pump runs may send too, and its own wait does not pump again. A stream that
+// renders nothing (here stopped) drops what finds no room instead of waiting
+// for ever.
+TEST(RealtimeAudio, AWaitForRoomPumpsOnceAtATimeAndGivesUpOnAStreamThatRendersNothing) {
+  std::unique_ptr<FluidSynthSource> synth = voices();
+  ASSERT_NE(synth, nullptr);
+  RealtimeAudioEngine engine(silent(512, 3));
+  ASSERT_TRUE(engine.attachVoices(synth.get()));
+  struct SendingPump : Pump {
+    RealtimeAudioEngine* engine = nullptr;
+    int calls = 0, depth = 0, deepest = 0;
+    void pumpOne() override {
+      ++calls;
+      deepest = std::max(deepest, ++depth);
+      for (int i = 0; i < 50; ++i) engine->voiceMessage(0x7F07B0u);  // a handler's own messages
+      --depth;
+    }
+  } pump;
+  pump.engine = &engine;
+  engine.setPump(&pump);
+  for (int i = 0; i < 20000; ++i) engine.voiceMessage(i % 2 ? 0x7F07B0u : 0x0007B0u);
+  engine.voiceMessage(0x7F3C90);
+  EXPECT_GT(pump.calls, 0);
+  EXPECT_EQ(pump.deepest, 1);
+  sleepMs(200);
+  engine.stop();
+  EXPECT_GT(wavtest::onset(channel(engine, 0), 0.01), 0);
+  engine.setPump(nullptr);
+  for (int i = 0; i < 20000; ++i) engine.voiceMessage(0x7F07B0u);  // returns
+}
+
 // Last frame of x at or above the quiet level; -1 if none.
 int64_t lastAudible(const std::vector<float>& x) {
   for (int64_t i = int64_t(x.size()) - 1; i >= 0; --i)

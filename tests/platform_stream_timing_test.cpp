@@ -122,43 +122,45 @@ TEST(StreamTiming, FollowsTheDevicesOwnPaceWithinAStep) {
   }
 }
 
-TEST(StreamTiming, AStallIsSkippedSoTheStreamKeepsToTheClock) {
-  struct Case {
-    double stall;
-    bool skipped;  // longer stalls are not rendered through
-  };
-  for (Case c : {Case{0.2, true}, Case{1.5, true}, Case{9.0, true}, Case{12.0, false}}) {
-    SCOPED_TRACE(std::to_string(c.stall) + " s");
+TEST(StreamTiming, AStallOfAnyLengthPausesAndGoesOnWithoutAStepBackOrAFreeze) {
+  constexpr double kHold = StreamTiming::kStallBlocks * kBlock;  // frames the estimate may run ahead
+  for (double stall : {0.2, 1.5, 9.0, 12.0, 60.0}) {
+    SCOPED_TRACE(std::to_string(stall) + " s");
     Device dev;
     dev.stallAt = 5;
-    dev.stallFor = c.stall;
+    dev.stallFor = stall;
     StreamTiming timing(kBlock, kRate);
     double before = 0;
-    Callbacks r = drive(timing, dev, 10 + c.stall, [&](double t) {
+    Callbacks r = drive(timing, dev, 10 + stall, [&](double t) {
       if (t < dev.stallAt) before = timing.frameAt(t) - t * kRate;
     });
     int64_t skipped = 0;
-    for (int64_t s : r.skips) skipped += s;
-    double after = timing.frameAt(r.times.back()) - r.times.back() * kRate;
-    if (c.skipped) {
-      // The frames the stall took are skipped, and the clock never jumped.
-      EXPECT_NEAR(double(skipped), c.stall * kRate, 2 * kBlock);
-      EXPECT_NEAR(after, before, 64);
-    } else {
-      EXPECT_EQ(skipped, 0);
-      EXPECT_NEAR(before - after, c.stall * kRate, 2 * kBlock);  // starts again from the stream
+    for (int64_t s : r.skips) {
+      skipped += s;
+      EXPECT_LE(s, kHold) << "frames rendered unheard at one callback";
     }
+    double after = timing.frameAt(r.times.back()) - r.times.back() * kRate;
+    // Paused for the stall (less the few blocks it ran ahead), never back.
+    EXPECT_NEAR(before - after, stall * kRate - double(skipped), 2 * kBlock);
+    EXPECT_LE(double(skipped), kHold);
+    EXPECT_LE(r.back, 1e-6) << "frames the estimate stepped back";
+    // Right after the stall the estimate moves on with the clock.
+    EXPECT_NEAR(timing.frameAt(r.times.back()) - timing.frameAt(r.times.back() - 0.5), 0.5 * kRate, kBlock);
   }
 }
 
-TEST(StreamTiming, DuringAStallTheEstimateGoesOnWithTheClock) {
+TEST(StreamTiming, DuringAStallTheEstimateHoldsAFewBlocksAheadOfTheStream) {
   StreamTiming timing(kBlock, kRate);
   Device dev;
   dev.stallAt = 2;
   dev.stallFor = 3;
-  drive(timing, dev, 2.5, [](double) {});
-  double atStall = timing.frameAt(2.0);
-  EXPECT_NEAR(timing.frameAt(4.0) - atStall, 2.0 * kRate, 1e-6);
+  Callbacks r = drive(timing, dev, 2.5, [](double) {});
+  const double given = double(r.pos);  // the stream's frames so far
+  EXPECT_LE(timing.frameAt(2.5) - given, StreamTiming::kStallBlocks * kBlock + 1e-6);
+  EXPECT_GE(timing.frameAt(2.5) - given, (StreamTiming::kStallBlocks - 1) * kBlock);
+  EXPECT_EQ(timing.frameAt(4.0), timing.frameAt(2.5));
+  // A frame past the hold would play as if the stream went on, and not before.
+  EXPECT_GT(timing.secondsAt(given + StreamTiming::kStallBlocks * kBlock + 1), 2.0);
 }
 
 TEST(StreamTiming, RunsOnlyOnceTheDeviceConsumesAfterItsPreFill) {
@@ -179,7 +181,8 @@ TEST(StreamTiming, RunsOnlyOnceTheDeviceConsumesAfterItsPreFill) {
   pos += skip + kBlock;
   double lead = timing.frameAt(1.2) - 1.2 * kRate;
   timing.onBlock(pos, kBlock, 1.2 + double(kBlock) / kRate);
-  EXPECT_NEAR(timing.frameAt(1.3) - 1.3 * kRate, lead, kBlock);
+  const double t = 1.2 + 1.5 * kBlock / kRate;  // within the next block
+  EXPECT_NEAR(timing.frameAt(t) - t * kRate, lead, kBlock);
 }
 
 }  // namespace

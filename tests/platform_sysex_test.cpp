@@ -69,6 +69,33 @@ TEST(SysexThroughTheEngine, MessagesArriveWholeInOrderAndOnTime) {
   }
 }
 
+// Messages too long for what is left after the store's write point: each
+// one up to the store's size is carried whole once the store has emptied
+// (they used to wait for room for ever, and the render never ended); a
+// longer one is dropped whole, and the messages around it still go.
+TEST(SysexThroughTheEngine, LongMessagesAreCarriedWholeAndLongerThanTheStoreDropped) {
+  SimTime time;
+  RenderAudioEngine engine(time, tempDir() + "/sysex-long.wav");
+  NotedVoices voices;
+  ASSERT_TRUE(engine.attachVoices(&voices));
+  const size_t sizes[] = {30001, 40001, AudioEngine::kMaxSysex, AudioEngine::kMaxSysex + 1, 7, 65000, 33000};
+  std::vector<std::vector<uint8_t>> carried;
+  testing::internal::CaptureStderr();
+  for (size_t i = 0; i < sizeof sizes / sizeof sizes[0]; ++i) {
+    std::vector<uint8_t> m = message(sizes[i], uint8_t(i + 1));
+    engine.voiceSysex(m.data(), m.size());  // all at the same frame
+    if (sizes[i] <= AudioEngine::kMaxSysex) carried.push_back(m);
+  }
+  std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("65537"), std::string::npos) << said;
+  time.advanceMs(10);
+  ASSERT_TRUE(engine.finish(0));
+  ASSERT_EQ(voices.calls.size(), carried.size());
+  for (size_t i = 0; i < carried.size(); ++i) EXPECT_EQ(voices.calls[i].bytes, carried[i]) << i;
+  EXPECT_LT(engine.framesWritten(), AudioEngine::kRate);  // not written on and on
+}
+
 // Renders a note on channel 0 after the messages in before, on the built-in
 // synthesizer; the peak of the left channel.
 int peakAfter(const std::string& name, const std::vector<std::vector<uint8_t>>& before, uint32_t note = 0x7F3C90) {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/audio/audio_tone_generator.h"
+#include "platform/audio/render_audio_engine.h"
 #include "platform/machine/render_platform.h"
 #include "platform/audio/tone_source.h"
 #include "support/test_files.h"
@@ -109,6 +111,37 @@ TEST(ToneRender, ATonePlacedAfterAPauseStartsOnItsOwnTime) {
     r.time().advanceMs(100);  // 114 ms
     tone.setAction(1);
   });
+  int64_t first = wavtest::onset(m.left, 1);
+  int64_t second = wavtest::onset(m.left, 1, size_t(first + AudioEngine::framesOfMs(14) + ToneSource::kRampFrames + 1));
+  EXPECT_NEAR(double(first), 0.0, 1.0);
+  EXPECT_NEAR(double(second), 114 * 44.1, 2.0);
+}
+
+// While the stream stalls its clock holds: tones asked for then are not
+// queued (chained one after another they would play on for long after the
+// stall), and the first after it starts on its own time.
+TEST(ToneRender, TonesAskedForDuringAStallAreNotQueued) {
+  struct StallingEngine : RenderAudioEngine {
+    using RenderAudioEngine::RenderAudioEngine;
+    bool stall = false;
+    bool stalled() override { return stall; }
+  };
+  std::string path = tempDir() + "/stall.wav";
+  {
+    SimTime time;
+    StallingEngine engine(time, path);
+    AudioToneGenerator tone(engine);
+    tone.setLength(14);
+    tone.setFrequency(1000);
+    tone.setAction(1);
+    engine.stall = true;
+    for (int i = 0; i < 8; ++i) tone.setAction(1);
+    engine.stall = false;
+    time.advanceMs(100);  // 114 ms
+    tone.setAction(1);
+    EXPECT_TRUE(engine.finish(50));
+  }
+  Mix m = wavtest::readMix(path);
   int64_t first = wavtest::onset(m.left, 1);
   int64_t second = wavtest::onset(m.left, 1, size_t(first + AudioEngine::framesOfMs(14) + ToneSource::kRampFrames + 1));
   EXPECT_NEAR(double(first), 0.0, 1.0);

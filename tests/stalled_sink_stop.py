@@ -2,7 +2,10 @@
 """A stop while the sound server has stalled the stream: `fonivar-cli play`
 on a private PulseAudio server whose sink is suspended mid-song gets SIGINT
 or SIGTERM, and must end while the sink is still suspended (it used to wait
-for the server to resume), with its usual exit status, on both outputs.
+for the server to resume), with its usual exit status, on both outputs. And
+a dense song on the synthesizer, its server stopped (SIGSTOP) for long enough
+that the engine's rings would fill (it used to wait for room until the
+server went on), gets SIGINT and must end at once.
 
 Usage: tests/stalled_sink_stop.py FONIVAR_CLI   (exit 77: no pulseaudio)
 """
@@ -18,10 +21,50 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
 from pulse_server import PulseServer  # noqa: E402
 from bench_e2e import click_track  # noqa: E402
+from smf_bytes import chunk, header, vlq  # noqa: E402
 
 # Generous: the stop drains for at most half a second of a stream that does
 # not move, and gives the close a little more; a hang lasts until the resume.
 LIMIT = 5.0
+# It ends within a second; a loaded machine (a sanitizer build) is given two.
+STOPPED_LIMIT = 2.0
+
+
+def dense_song(seconds):
+    """A note on or off every half millisecond, on the 16 channels in turn."""
+    body = b"\x00\xff\x51\x03\x07\xa1\x20"
+    for i in range(int(seconds * 2000)):
+        c = (i // 2) % 16
+        on = i % 2 == 0
+        body += vlq(1) + bytes([(0x90 if on else 0x80) | c, 60 + c, 64 if on else 0])
+    return header(0, 1, 1000) + chunk(b"MTrk", body + b"\x00\xff\x2f\x00")
+
+
+def stop_while_stopped(cli, server, env, song):
+    """SIGINT to a performance whose server has been stopped for 6 s; the
+    failure, or None."""
+    proc = subprocess.Popen([cli, "play", song, "--device", "1"], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(1.5)
+        os.kill(server.proc.pid, signal.SIGSTOP)
+        time.sleep(6)
+        proc.send_signal(signal.SIGINT)
+        start = time.monotonic()
+        while proc.poll() is None and time.monotonic() < start + STOPPED_LIMIT:
+            time.sleep(0.01)
+        took = time.monotonic() - start
+        print(f"server stopped, dense song, SIGINT: {'ended' if proc.poll() is not None else 'running'} "
+              f"after {took:.2f} s")
+        if proc.poll() is None:
+            return f"server stopped: still running {STOPPED_LIMIT} s after SIGINT"
+        if proc.returncode != 0:
+            return f"server stopped: exit {proc.returncode}, not 0"
+        return None
+    finally:
+        os.kill(server.proc.pid, signal.SIGCONT)
+        if proc.poll() is None:
+            proc.wait(30)
 
 
 def main():
@@ -66,6 +109,12 @@ def main():
                     server.suspend(False)
                     if proc.poll() is None:
                         proc.wait(10)
+            dense = os.path.join(work, "dense.mid")
+            with open(dense, "wb") as f:
+                f.write(dense_song(30))
+            failure = stop_while_stopped(cli, server, env, dense)
+            if failure:
+                failures.append(failure)
         finally:
             server.__exit__(None, None, None)
     finally:

@@ -155,7 +155,7 @@ int cmdPlay(int argc, char** argv) {
   std::unique_ptr<FileMidi> registratore;
   if (const char* path = std::getenv("FONIVAR_TEST_MIDI_LOG")) {
     if (std::FILE* f = std::fopen(path, "w")) registratore = std::make_unique<FileMidi>(*p.clock, f);
-    if (registratore) p.midi = registratore.get();
+    if (registratore) p.midi = machine.useMidi(*registratore);
   }
   if (device > 0 && static_cast<unsigned>(device) > p.midi->count()) {
     std::fprintf(stderr, "fonivar-cli: no output %d (see fonivar-cli devices)\n", device);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -37,52 +38,65 @@ bool AudioEngine::attachVoices(VoiceSource* voices) {
 }
 
 void AudioEngine::voiceMessage(uint32_t message) {
-  if (!voices_) return;
+  if (!voices_ || !room(Kind::kVoice)) return;
   queue({writeFrame(), Kind::kVoice, static_cast<int32_t>(message), 0, nullptr});
 }
 
 void AudioEngine::voiceSysex(const uint8_t* message, size_t size) {
-  if (!voices_ || size > 65536) return;
-  int64_t where;
-  while ((where = sysexBytes_.push(message, size)) < 0) ringFull();
+  if (!voices_) return;
+  if (size > kMaxSysex) {
+    std::fprintf(stderr, "Messaggio esclusivo di %zu byte scartato: oltre %zu non si inviano.\n", size, kMaxSysex);
+    std::fflush(stderr);
+    return;
+  }
+  if (!room(Kind::kSysex, size)) return;
   Command c{writeFrame(), Kind::kSysex, static_cast<int32_t>(size), 0, nullptr};
-  c.where = where;
+  c.where = sysexBytes_.push(message, size);  // room() has made sure of it
   queue(c);
 }
 
 void AudioEngine::voiceRelease() {
-  if (!voices_) return;
+  if (!voices_ || !room(Kind::kRelease)) return;
   queue({writeFrame(), Kind::kRelease, 0, 0, nullptr});
 }
 
 void AudioEngine::tone(int64_t start, int32_t frames, int32_t hz) {
-  if (frames <= 0) return;
+  if (frames <= 0 || !room(Kind::kTone)) return;
   lastToneEnd_ = std::max(lastToneEnd_, start + frames);
   queue({start, Kind::kTone, frames, hz, nullptr});
 }
 
 int64_t AudioEngine::startSample(std::shared_ptr<const DecodedSample> sample) {
-  int64_t start = writeFrame();
   const DecodedSample* s = sample.get();
-  lastSampleEnd_ = s ? start + s->frameCount() : std::min(lastSampleEnd_, start);
-  int32_t ticket = -1;
   // Every loan out means starts still queued: the renderer takes them and
   // gives all but the last back.
-  if (s)
-    while ((ticket = loans_.lend(sample)) < 0) ringFull();
+  if (!room(Kind::kSample, 0, s != nullptr)) return writeFrame();
+  int64_t start = writeFrame();
+  lastSampleEnd_ = s ? start + s->frameCount() : std::min(lastSampleEnd_, start);
+  int32_t ticket = s ? loans_.lend(sample) : -1;  // room() has made sure of it
   queue({start, Kind::kSample, ticket, 0, s});
   return start;
+}
+
+// Nothing between the last check and the push can take the room: only this
+// side fills, and no wait (so no pump, whose handlers may send) comes after.
+bool AudioEngine::room(Kind kind, size_t bytes, bool lends) {
+  for (;;) {
+    loans_.collect();
+    bool ok = kind == Kind::kTone ? !toneRing_.full() : !ring_.full();
+    if (ok && kind == Kind::kSysex) ok = sysexBytes_.fits(bytes);
+    if (ok && lends) ok = loans_.available();
+    if (ok) return true;
+    if (!ringFull()) return false;
+  }
 }
 
 void AudioEngine::queue(const Command& c) {
   loans_.collect();
   lastStamp_ = std::max(lastStamp_, c.frame);
   beforeQueue(c);
-  if (c.kind == Kind::kTone) {
-    while (!toneRing_.push(c)) ringFull();
-  } else {
-    while (!ring_.push(c)) ringFull();
-  }
+  bool queued = c.kind == Kind::kTone ? toneRing_.push(c) : ring_.push(c);
+  (void)queued;  // room() came first
 }
 
 void AudioEngine::releaseAll() {

@@ -22,6 +22,7 @@
 #include <memory>
 
 #include "platform/audio/sample_source.h"
+#include "platform/midi_outputs.h"
 #include "platform/audio/byte_ring.h"
 #include "platform/audio/spsc_ring.h"
 #include "platform/audio/tone_source.h"
@@ -40,6 +41,8 @@ class AudioEngine {
   static constexpr int64_t kQuietFrames = 2048;
   // How long a real-time stream may ring on after the last command.
   static constexpr uint32_t kMaxTailMs = 3000;
+  // The longest system-exclusive message the engine carries.
+  static constexpr size_t kMaxSysex = MidiOutputs::kMaxLongMsg;
 
   virtual ~AudioEngine();
 
@@ -49,13 +52,18 @@ class AudioEngine {
   // stamped there or later still takes effect on time.
   virtual int64_t safeFrame() = 0;
   // Returns once writeFrame() has reached frame: that frame has been reached
-  // in audio time.
+  // in audio time; or, as it would last as long as the stall, once the
+  // stream has stalled.
   virtual void waitForFrame(int64_t frame) = 0;
   // The same, but returns after ms milliseconds at most.
   virtual void waitForFrameAtMost(int64_t frame, int32_t ms) {
     (void)ms;
     waitForFrame(frame);
   }
+
+  // True while the stream renders nothing (a stalled device): its clock
+  // holds, and what is sent is not heard until it is back.
+  virtual bool stalled() { return false; }
 
   // Frames of ms milliseconds, rounded up (ms below 1 counts as 1).
   static int32_t framesOfMs(int32_t ms);
@@ -68,7 +76,8 @@ class AudioEngine {
   void voiceMessage(uint32_t message);
   // A whole system-exclusive message for the voices, stamped now; copied
   // into the engine's own store, so the caller's bytes may go at once.
-  // Nothing without voices, or for a message longer than the store.
+  // Nothing without voices; a message longer than kMaxSysex is dropped whole,
+  // with a line on standard error.
   void voiceSysex(const uint8_t* message, size_t size);
   // Lifts the pedals and releases every voice, stamped now; they ring out as
   // their instruments let them. Nothing without voices.
@@ -104,8 +113,10 @@ class AudioEngine {
   int64_t renderedShared() const { return stepShared_.load(std::memory_order_acquire); }
   // Called before a command is queued (for drivers that render on demand).
   virtual void beforeQueue(const Command&) {}
-  // Called when the ring is full; must let the renderer drain it.
-  virtual void ringFull() = 0;
+  // Called while there is no room for a command (its ring, the byte store or
+  // the sample loans are full); lets the renderer drain them, for a while.
+  // False when the command is to be dropped: the renderer is not draining.
+  virtual bool ringFull() = 0;
   // End of the last scheduled tone, for drivers that render on demand.
   int64_t lastToneEnd() const { return lastToneEnd_; }
   // End of everything scheduled so far (tones and samples).
@@ -120,6 +131,9 @@ class AudioEngine {
   void releaseAll();
 
  private:
+  // Waits until a command of kind (a system-exclusive message of bytes, a
+  // sample start that lends) can be queued at once; false: drop it.
+  bool room(Kind kind, size_t bytes = 0, bool lends = false);
   void queue(const Command& c);
   void renderStep();
   void apply(const Command& c);
@@ -135,7 +149,7 @@ class AudioEngine {
   std::atomic<int64_t> stepShared_{0};
   std::atomic<int64_t> audibleShared_{0};
   SpscRing<Command, 8192> ring_;   // voices and samples, in stamp order
-  ByteRing<65536> sysexBytes_;     // the bytes of the system-exclusive messages in ring_
+  ByteRing<kMaxSysex> sysexBytes_;     // the bytes of the system-exclusive messages in ring_
   SpscRing<Command, 256> toneRing_;  // tones, applied as soon as seen
   SampleLoans loans_;                // samples the renderer may be reading
 

@@ -1,9 +1,18 @@
 #include "platform/audio/audio_tone_generator.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 void AudioToneGenerator::setAction(int action) {
   if (action != 1) return;
+  if (engine_.stalled()) {
+    // Not heard, and the stream's clock holds: no tone is queued (they would
+    // pile up for after the stall); the caller pumps and asks again.
+    if (pump_) pump_->pumpOne();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kPumpEveryMs));
+    return;
+  }
   int32_t frames = AudioEngine::framesOfMs(length_);
   int32_t hz = frequency_ > 0 ? frequency_ : 1;
   int64_t safe = engine_.safeFrame();
@@ -16,7 +25,7 @@ void AudioToneGenerator::setAction(int action) {
     engine_.waitForFrame(lastEnd_);
     return;
   }
-  while (engine_.writeFrame() < lastEnd_) {
+  while (engine_.writeFrame() < lastEnd_ && !engine_.stalled()) {
     pump_->pumpOne();
     engine_.waitForFrameAtMost(lastEnd_, kPumpEveryMs);
   }

@@ -4,7 +4,8 @@
 // audio time; a tone requested while the previous one has not yet been
 // rendered starts exactly where it ends, so successive tones are gapless.
 // With a pump, the wait pumps at least every kPumpEveryMs, so the display
-// and the keys stay alive whatever the stream does.
+// and the keys stay alive whatever the stream does. While the stream stalls
+// a tone is not sounded: setAction(1) pumps, waits kPumpEveryMs and returns.
 #include "platform/audio/audio_engine.h"
 #include "platform/pump.h"
 #include "platform/tone_generator.h"

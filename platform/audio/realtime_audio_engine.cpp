@@ -120,8 +120,9 @@ void RealtimeAudioEngine::sdlCallback(void* self, uint8_t* stream, int len) {
 }
 
 void RealtimeAudioEngine::onBlock(float* out, int frames, double seconds) {
-  // After a stall: the frames the device missed are rendered unheard, so the
-  // stream is where the clock says and every stamp keeps its time.
+  lastBlock_.store(seconds, std::memory_order_release);
+  // After a stall: the few blocks the clock ran ahead of the stream before it
+  // held are rendered unheard, so the stream is where the clock is.
   for (int64_t skip = timing_.onBlock(streamPos_, frames, seconds); skip > 0;) {
     int n = static_cast<int>(std::min<int64_t>(skip, int64_t(discard_.size() / 2)));
     renderBlock(discard_.data(), n);
@@ -166,7 +167,16 @@ std::chrono::steady_clock::time_point RealtimeAudioEngine::instantOfMs(uint32_t 
   double seconds = timing_.secondsAt(double(target) * kRate / 1000.0);
   // A microsecond late rather than early: the clock has surely turned then.
   auto since = std::chrono::ceil<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
-  return epoch_ + since + std::chrono::microseconds(1);
+  auto at = epoch_ + since + std::chrono::microseconds(1);
+  // Due but not turned: the clock holds for a stalled stream; a block later
+  // it may go on.
+  auto nowT = std::chrono::steady_clock::now();
+  if (target > now && at <= nowT) at = nowT + std::chrono::microseconds(int64_t(bufferFrames_) * 1000000 / kRate);
+  return at;
+}
+
+bool RealtimeAudioEngine::stalled() {
+  return secondsNow() - lastBlock_.load(std::memory_order_acquire) > kStalledMs / 1000.0;
 }
 
 int64_t RealtimeAudioEngine::writeFrame() {
@@ -197,7 +207,7 @@ void RealtimeAudioEngine::waitForFrameAtMost(int64_t frame, int32_t ms) {
   // The stream's millisecond at which writeFrame() reaches frame; one sleep
   // to its instant, again only if the estimate has moved meanwhile.
   const int64_t target = ((frame - latencyFrames_) * 1000 + kRate - 1) / kRate;
-  while (writeFrame() < frame && !stopped_) {
+  while (writeFrame() < frame && !stopped_ && !stalled()) {
     auto until = std::min(instantOfMs(static_cast<uint32_t>(target)), giveUp);
     if (std::chrono::steady_clock::now() >= giveUp) return;
     std::this_thread::sleep_until(until);
@@ -219,6 +229,7 @@ void RealtimeAudioEngine::drain(uint32_t maxTailMs) {
   for (;;) {
     int64_t rendered = renderedShared();  // first: the renderer publishes it last
     if (rendered >= last || (rendered >= end && rendered - audibleShared() >= quiet)) return;
+    if (stalled()) return;
     auto now = std::chrono::steady_clock::now();
     if (now > giveUp) return;
     if (rendered != seen) {
@@ -231,4 +242,15 @@ void RealtimeAudioEngine::drain(uint32_t maxTailMs) {
   }
 }
 
-void RealtimeAudioEngine::ringFull() { std::this_thread::sleep_for(std::chrono::milliseconds(1)); }
+bool RealtimeAudioEngine::ringFull() {
+  // Nothing renders any more, or not for now: what has no room goes.
+  if (stopped_ || stalled()) return false;
+  // A handler run by the pump may send too; its own wait does not pump again.
+  if (pump_ && !pumping_) {
+    pumping_ = true;
+    pump_->pumpOne();
+    pumping_ = false;
+  }
+  std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return true;
+}

@@ -12,6 +12,8 @@
 // latency: commands keep their spacing in the stream to within one 64-frame
 // step, as in a render, whatever the block size. A message is heard
 // latencyFrames plus the device's own output buffering after it is sent.
+// While the stream stalls the clock holds (a few blocks ahead of what was
+// rendered), so the performance pauses with it and goes on when it is back.
 #include <atomic>
 #include <chrono>
 #include <cstdint>
@@ -57,10 +59,15 @@ class RealtimeAudioEngine : public AudioEngine {
   int64_t safeFrame() override;
   void waitForFrame(int64_t frame) override;
   void waitForFrameAtMost(int64_t frame, int32_t ms) override;
+  // No block asked for in kStalledMs.
+  bool stalled() override;
 
-  // The stream's milliseconds, as a clock for the performance; it goes on
-  // with the monotonic clock while the stream stalls.
+  // The stream's milliseconds, as a clock for the performance; it holds
+  // while the stream stalls.
   MonotonicClock& clock() { return clock_; }
+  // A wait for room in the engine pumps it (but not from inside a handler
+  // it runs), so that a stop reaches a player whose stream has stalled.
+  void setPump(Pump* pump) { pump_ = pump; }
   // True once the device consumes the mix (its pre-fill is past).
   bool running() const { return timing_.running(); }
   // Pumps until the stream runs or timeoutMs has passed; false on timeout.
@@ -80,11 +87,12 @@ class RealtimeAudioEngine : public AudioEngine {
   // Returns within kCloseWaitMs even when the server has stalled the stream.
   void stop();
   static constexpr int kCloseWaitMs = 300;
-  // drain() stops waiting once the stream has rendered nothing for this long.
+  // A stream that asks for no block for this long has stalled: drain() and
+  // the waits stop waiting for it, and what finds no room is dropped.
   static constexpr int kStalledMs = 500;
 
  protected:
-  void ringFull() override;
+  bool ringFull() override;
 
  private:
   class StreamClock : public MonotonicClock {
@@ -121,6 +129,7 @@ class RealtimeAudioEngine : public AudioEngine {
 
   StreamTiming timing_;
   StreamClock clock_{*this};
+  std::atomic<double> lastBlock_{0};  // when the last block was asked for, in seconds
 
   // Driver side.
   int64_t streamPos_ = 0;  // frames rendered, with those skipped after a stall
@@ -132,4 +141,6 @@ class RealtimeAudioEngine : public AudioEngine {
   // Control side.
   int64_t lastMs_ = 0;
   int64_t lastWrite_ = 0;
+  Pump* pump_ = nullptr;
+  bool pumping_ = false;  // a wait for room is pumping
 };

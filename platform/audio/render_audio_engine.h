@@ -42,7 +42,10 @@ class RenderAudioEngine : public AudioEngine {
 
  protected:
   void beforeQueue(const Command& c) override;
-  void ringFull() override { pullBlock(); }
+  bool ringFull() override {
+    pullBlock();
+    return true;
+  }
 
  private:
   void catchUp(int64_t frame);

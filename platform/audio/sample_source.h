@@ -27,6 +27,8 @@ class SampleLoans {
   SampleLoans();
   // Control side: a ticket for s, or -1 when every loan is out.
   [[nodiscard]] int32_t lend(std::shared_ptr<const DecodedSample> s);
+  // Control side: true when lend() would give a ticket now.
+  bool available() const { return freeCount_ > 0; }
   // Control side: drops the references given back so far.
   void collect();
   // Audio side: the sample of ticket is no longer read. Neither locks nor

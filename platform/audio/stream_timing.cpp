@@ -20,12 +20,16 @@ int64_t StreamTiming::onBlock(int64_t pos, int frames, double seconds) {
       averaged_ = 0;  // what came before was the pre-fill
     }
     double lag = offset_ - inst;  // frames the stream is behind the clock
-    if (lag > kStallBlocks * double(bufferFrames_) && lag <= kMaxSkipSeconds * rate_) {
-      skip = static_cast<int64_t>(std::floor(lag));
-      inst += double(skip);
-    }
-    if (std::fabs(inst - offset_) > kStallBlocks * double(bufferFrames_)) {
-      offset_ = inst;  // a jump the stream will not make up: start again from it
+    if (lag > kStallBlocks * double(bufferFrames_)) {
+      // A stall: the estimate held at its limit; the stream skips to it, and
+      // the estimate goes on from there.
+      Glide held = glide();
+      double ahead = std::min(held.limit, seconds * rate_ + held.offsetAt(seconds)) - double(pos);
+      skip = static_cast<int64_t>(std::max(0.0, std::floor(ahead)));
+      offset_ = inst + double(skip);
+      averaged_ = 1;
+    } else if (std::fabs(inst - offset_) > kStallBlocks * double(bufferFrames_)) {
+      offset_ = inst;  // ahead of the clock, by a burst the stream will not make up: start again from it
       averaged_ = 1;
     } else {
       // The mean of the first callbacks, then a moving average.
@@ -43,6 +47,7 @@ int64_t StreamTiming::onBlock(int64_t pos, int frames, double seconds) {
   g.to = offset_;
   g.start = seconds;
   g.end = seconds + double(frames) / rate_;
+  g.limit = double(pos + skip + frames) + kStallBlocks * double(bufferFrames_);
   publish(g);
   started_.store(true, std::memory_order_release);
   return skip;
@@ -62,6 +67,7 @@ void StreamTiming::publish(const Glide& g) {
   to_.store(g.to, std::memory_order_relaxed);
   start_.store(g.start, std::memory_order_relaxed);
   end_.store(g.end, std::memory_order_relaxed);
+  limit_.store(g.limit, std::memory_order_relaxed);
   sequence_.store(s + 2, std::memory_order_release);
 }
 
@@ -73,12 +79,16 @@ StreamTiming::Glide StreamTiming::glide() const {
     g.to = to_.load(std::memory_order_relaxed);
     g.start = start_.load(std::memory_order_relaxed);
     g.end = end_.load(std::memory_order_relaxed);
+    g.limit = limit_.load(std::memory_order_relaxed);
     std::atomic_thread_fence(std::memory_order_acquire);
     if ((before & 1) == 0 && sequence_.load(std::memory_order_relaxed) == before) return g;
   }
 }
 
-double StreamTiming::frameAt(double seconds) const { return seconds * rate_ + glide().offsetAt(seconds); }
+double StreamTiming::frameAt(double seconds) const {
+  Glide g = glide();
+  return std::min(g.limit, seconds * rate_ + g.offsetAt(seconds));
+}
 
 double StreamTiming::secondsAt(double frame) const {
   Glide g = glide();

@@ -3,11 +3,18 @@
 RealPlatform::RealPlatform(const RealtimeAudioEngine::Options& audio)
     : audio_(audio), midi_(&audio_), tone_(audio_), samples_(audio_) {
   tone_.setPump(&pump_);
+  audio_.setPump(&pump_);
 }
 
 Pump* RealPlatform::usePump(Pump& pump) {
   tone_.setPump(&pump);
+  audio_.setPump(&pump);
   return &pump;
+}
+
+MidiOutputs* RealPlatform::useMidi(MidiOutputs& outputs) {
+  uscite_.sostituisci(outputs, false);
+  return &uscite_;
 }
 
 // The stream stops first: the built-in synthesizer, which goes with the
@@ -16,9 +23,9 @@ RealPlatform::~RealPlatform() { audio_.stop(); }
 
 Platform RealPlatform::platform() {
   Platform p;
-  p.clock = &audio_.clock();
+  p.clock = &orologio_;
   p.pump = &pump_;
-  p.midi = &midi_;
+  p.midi = &uscite_;
   p.tone = &tone_;
   p.samples = &samples_;
   p.scadenze = &sveglia_;

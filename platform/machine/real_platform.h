@@ -8,14 +8,18 @@
 //   machine.pump().onInterrupt = [&] { song->Smetti(); };
 //
 // A window replaces the pump: p = machine.platform(); p.pump =
-// machine.usePump(windowPump). The clock is the audio stream's. The players'
-// deadlines (p.scadenze) are the console pump's wake-up times; a window's
-// own pump does without them.
+// machine.usePump(windowPump). The clock is the audio stream's, but the
+// monotonic clock's while a MIDI output other than the built-in synthesizer
+// is open (OrologioEsecuzione); outputs that replace the machine's go
+// through useMidi() to keep that choice. The players' deadlines (p.scadenze)
+// are the console pump's wake-up times; a window's own pump does without
+// them.
 #include <memory>
 
 #include "platform/audio/audio_sample_player.h"
 #include "platform/audio/audio_tone_generator.h"
 #include "platform/machine/console_pump.h"
+#include "platform/machine/orologio_esecuzione.h"
 #include "platform/platform.h"
 #include "platform/machine/sveglia.h"
 #include "platform/audio/realtime_audio_engine.h"
@@ -31,9 +35,14 @@ class RealPlatform {
   // Pointers into this object.
   Platform platform();
   ConsolePump& pump() { return pump_; }
-  // The pump that waits inside tones pump too; returns &pump.
+  // The pump that waits inside tones and for room in the audio engine pump
+  // too; returns &pump.
   Pump* usePump(Pump& pump);
-  MonotonicClock& clock() { return audio_.clock(); }
+  // Outputs that replace the machine's (none of them the built-in
+  // synthesizer); returns what platform().midi is to be.
+  MidiOutputs* useMidi(MidiOutputs& outputs);
+  // The performance's clock.
+  MonotonicClock& clock() { return orologio_; }
   RealtimeAudioEngine& audio() { return audio_; }
   SystemMidiOutputs& midi() { return midi_; }
   BuiltinSynth& synth() { return *midi_.synth(); }
@@ -41,8 +50,10 @@ class RealPlatform {
  private:
   ConsolePump pump_;
   RealtimeAudioEngine audio_;
-  Sveglia sveglia_{audio_.clock(), pump_};
+  OrologioEsecuzione orologio_{audio_.clock()};
+  Sveglia sveglia_{orologio_, pump_};
   SystemMidiOutputs midi_;
+  UsciteOrologio uscite_{orologio_, midi_, true};  // device 0 is the built-in synthesizer
   AudioToneGenerator tone_;
   AudioSamplePlayer samples_;
 };
