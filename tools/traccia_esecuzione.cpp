@@ -53,7 +53,9 @@ class TracciaEsecuzione::Tono : public ToneGenerator {
     dentro_.setFrequency(hz);
   }
   void setAction(int action) override {
-    if (action == 1) {
+    // A tone that is not sounded (the output stalls) is not handed over.
+    bool suona = action == 1 && dentro_.suonerebbe();
+    if (suona) {
       int64_t ora = adessoNs();
       int64_t dovuto = traccia_.prendiDovuto();
       if (dovuto != kNessuno && fine_ != kNessuno) dovuto = std::max(dovuto, fine_);
@@ -63,7 +65,7 @@ class TracciaEsecuzione::Tono : public ToneGenerator {
     dentro_.setAction(action);
     // In whole microseconds, rounded down: the next tone, handed over after
     // it, is never shown before its due time.
-    if (action == 1) fine_ = adessoNs() / 1000 * 1000;
+    if (suona) fine_ = adessoNs() / 1000 * 1000;
   }
 
  private:

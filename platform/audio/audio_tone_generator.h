@@ -16,6 +16,7 @@ class AudioToneGenerator : public ToneGenerator {
   void setLength(int ms) override { length_ = ms; }
   void setFrequency(int hz) override { frequency_ = hz; }
   void setAction(int action) override;
+  bool suonerebbe() override { return !engine_.stalled(); }
   void setPump(Pump* pump) { pump_ = pump; }
   static constexpr int kPumpEveryMs = 10;
 
