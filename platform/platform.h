@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/midi_outputs.h"
+#include "platform/preparativi.h"
 #include "platform/pump.h"
 #include "platform/sample_player.h"
 #include "platform/scadenze.h"
@@ -23,7 +24,27 @@ struct Platform {
   // Optional, not a service: where the players tell when what they do next
   // falls due.
   Scadenze* scadenze = nullptr;
+  // Optional: what a front end runs around each performance in real time.
+  Preparativi* preparativi = nullptr;
 
   // True when every service named in servizi is there.
   bool fornisce(uint8_t servizi) const;
+};
+
+// For the length of a performance: the platform's preparativi before it, on
+// its pump, and after it when this goes; nothing without them.
+//   { PreparativiInUso preparativi(p); song.Reset(); song.Suona(); }
+class PreparativiInUso {
+ public:
+  explicit PreparativiInUso(const Platform& p) : preparativi_(p.pump ? p.preparativi : nullptr) {
+    if (preparativi_) preparativi_->prima(*p.pump);
+  }
+  ~PreparativiInUso() {
+    if (preparativi_) preparativi_->dopo();
+  }
+  PreparativiInUso(const PreparativiInUso&) = delete;
+  PreparativiInUso& operator=(const PreparativiInUso&) = delete;
+
+ private:
+  Preparativi* preparativi_;
 };

@@ -2,7 +2,24 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
+#include <QTimer>
+#include <cerrno>
 #include <ctime>
+
+namespace {
+using Orologio = std::chrono::steady_clock;
+
+// Qt's timers count whole milliseconds (rounded up here) and may wake a
+// little late: the dispatcher's sleeps end this long before a wake-up time.
+constexpr auto kMargine = std::chrono::milliseconds(2);
+
+void dormiFino(Orologio::time_point t) {
+  int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+  timespec ts = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
+  while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {
+  }
+}
+}  // namespace
 
 QtPump::QtPump(int idleUs) : idleUs_(idleUs < 0 ? 0 : (idleUs > 1000 ? 1000 : idleUs)) {}
 
@@ -12,9 +29,53 @@ bool QtPump::elaboraEventi() {
   return d->processEvents(QEventLoop::AllEvents);
 }
 
+bool QtPump::attendiEventi(Orologio::time_point t) {
+  QAbstractEventDispatcher* d = QAbstractEventDispatcher::instance();
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(t - Orologio::now()).count();
+  if (!d || ms <= 0) return false;
+  QTimer sveglia;
+  sveglia.setTimerType(Qt::PreciseTimer);
+  sveglia.setSingleShot(true);
+  sveglia.start(static_cast<int>(ms));
+  // A wake-up of the dispatcher that handled nothing is not an event.
+  while (sveglia.isActive())
+    if (d->processEvents(QEventLoop::WaitForMoreEvents) && sveglia.isActive()) return true;
+  return false;
+}
+
+void QtPump::svegliaAlle(Orologio::time_point t) {
+  sveglia_ = true;
+  quando_ = t;
+}
+
 void QtPump::pumpOne() {
-  if (elaboraEventi() || idleUs_ == 0) return;
-  timespec ts = {};
-  ts.tv_nsec = idleUs_ * 1000L;
-  nanosleep(&ts, nullptr);
+  const bool eventi = elaboraEventi();
+  if (!sveglia_) {
+    if (eventi || idleUs_ == 0) return;
+    timespec ts = {};
+    ts.tv_nsec = idleUs_ * 1000L;
+    nanosleep(&ts, nullptr);
+    return;
+  }
+  sveglia_ = false;
+  const auto passo = std::chrono::milliseconds(kPassoMs);
+  const auto adesso = Orologio::now();
+  const auto resta = quando_ - adesso;
+  if (resta <= resta.zero()) {
+    diSeguito_ = !eventi && adesso - ultimo_ < std::chrono::microseconds(20) ? diSeguito_ + 1 : 0;
+    if (diSeguito_ >= kDiSeguito) {
+      diSeguito_ = 0;
+      dormiFino(adesso + std::chrono::microseconds(idleUs_));
+    }
+    ultimo_ = Orologio::now();
+    return;
+  }
+  if (resta > passo) {
+    // What the events did is the caller's to see at once.
+    if (eventi) return;
+    if (attendiEventi(quando_ - passo * ((resta - std::chrono::nanoseconds(1)) / passo))) return;
+    if (quando_ - Orologio::now() > passo) return;
+  }
+  while (quando_ - Orologio::now() > kMargine) attendiEventi(quando_ - kMargine);
+  dormiFino(quando_);
 }

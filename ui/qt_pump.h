@@ -1,17 +1,36 @@
 #pragma once
 // The window's event pump: one call handles the Qt events pending now (Qt
-// has no call for exactly one). With nothing pending it yields the processor
-// for idleUs (at most 1 ms), so a performance does not hold a core.
+// has no call for exactly one). With a wake-up time (svegliaAlle) it sleeps
+// in the event dispatcher until that time or an event, and the last
+// stretch, where Qt's millisecond timers are too coarse, on the monotonic
+// clock; events that come within the last kPassoMs are handled as they come,
+// and the pump returns at the wake-up time. Without one, and with nothing
+// pending, it yields the processor for idleUs (at most 1 ms), so a
+// performance does not hold a core.
+#include <chrono>
+
 #include "platform/pump.h"
 
-class QtPump : public Pump {
+class QtPump : public PumpConSveglia {
  public:
   explicit QtPump(int idleUs = 500);
   void pumpOne() override;
+  void svegliaAlle(std::chrono::steady_clock::time_point t) override;
+  // Pumps back to back with the wake-up time past, nothing else between,
+  // after which one yields for idleUs, as its caller would spin.
+  static constexpr int kDiSeguito = 256;
 
   // Handles the pending events of the calling thread; true when there were any.
   static bool elaboraEventi();
 
  private:
+  // Sleeps in the dispatcher until about t or until an event, and handles
+  // what came; true when events came first.
+  static bool attendiEventi(std::chrono::steady_clock::time_point t);
+
   int idleUs_;
+  bool sveglia_ = false;
+  std::chrono::steady_clock::time_point quando_;
+  int diSeguito_ = 0;
+  std::chrono::steady_clock::time_point ultimo_;
 };

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/audio/alsa_quiet.h"
+#include "platform/audio/priorita_thread.h"
 
 namespace {
 // A block, a step and 10 ms of margin, rounded up to whole steps: stamps
@@ -44,6 +45,7 @@ RealtimeAudioEngine::RealtimeAudioEngine(const Options& options)
     if (options.serverBufferMs > 0)
       setenv("PULSE_LATENCY_MSEC", std::to_string(options.serverBufferMs).c_str(), 0);  // the user's own wins
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals stay the program's own
+    preparaThreadAudio();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       why = SDL_GetError();
     } else {
@@ -111,6 +113,7 @@ double RealtimeAudioEngine::secondsNow() const {
 
 void RealtimeAudioEngine::sdlCallback(void* self, uint8_t* stream, int len) {
   auto* engine = static_cast<RealtimeAudioEngine*>(self);
+  alzaThreadAudio();
   engine->onBlock(reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)), engine->secondsNow());
 }
 

@@ -10,6 +10,11 @@ Pump* RealPlatform::usePump(Pump& pump) {
   return &pump;
 }
 
+Pump* RealPlatform::usePump(PumpConSveglia& pump) {
+  sveglia_.usa(pump);
+  return usePump(static_cast<Pump&>(pump));
+}
+
 // The stream stops first: the built-in synthesizer, which goes with the
 // outputs, is rendered by it until then.
 RealPlatform::~RealPlatform() { audio_.stop(); }
@@ -22,5 +27,6 @@ Platform RealPlatform::platform() {
   p.tone = &tone_;
   p.samples = &samples_;
   p.scadenze = &sveglia_;
+  p.preparativi = &preparativi_;
   return p;
 }

@@ -9,13 +9,15 @@
 //
 // A window replaces the pump: p = machine.platform(); p.pump =
 // machine.usePump(windowPump). The clock is the audio stream's. The players'
-// deadlines (p.scadenze) are the console pump's wake-up times; a window's
-// own pump does without them.
+// deadlines (p.scadenze) are the wake-up times of the pump in use when it
+// takes them (PumpConSveglia), else of the console pump. Front ends run each
+// performance inside PreparativiInUso(p) (PreparativiMacchina).
 #include <memory>
 
 #include "platform/audio/audio_sample_player.h"
 #include "platform/audio/audio_tone_generator.h"
 #include "platform/machine/console_pump.h"
+#include "platform/machine/preparativi_macchina.h"
 #include "platform/platform.h"
 #include "platform/machine/sveglia.h"
 #include "platform/audio/realtime_audio_engine.h"
@@ -31,8 +33,10 @@ class RealPlatform {
   // Pointers into this object.
   Platform platform();
   ConsolePump& pump() { return pump_; }
-  // The pump that waits inside tones pump too; returns &pump.
+  // The pump that waits inside tones pump too; returns &pump. A pump with
+  // wake-up times also takes the players' deadlines.
   Pump* usePump(Pump& pump);
+  Pump* usePump(PumpConSveglia& pump);
   MonotonicClock& clock() { return audio_.clock(); }
   RealtimeAudioEngine& audio() { return audio_; }
   SystemMidiOutputs& midi() { return midi_; }
@@ -42,6 +46,7 @@ class RealPlatform {
   ConsolePump pump_;
   RealtimeAudioEngine audio_;
   Sveglia sveglia_{audio_.clock(), pump_};
+  PreparativiMacchina preparativi_{audio_};
   SystemMidiOutputs midi_;
   AudioToneGenerator tone_;
   AudioSamplePlayer samples_;

@@ -44,11 +44,14 @@ struct UiDialog {
   TMainDialog* dialog;
   std::unique_ptr<TFrameWindow> frame;
 
-  // samples, when given, takes the simulated sample player's place.
+  // samples, when given, takes the simulated sample player's place;
+  // preparativi, when given, runs around each performance.
   explicit UiDialog(std::vector<std::string> devices = {"Registratore MIDI"}, const QFont* font = nullptr,
-                    SamplePlayer* samples = nullptr)
+                    SamplePlayer* samples = nullptr, Preparativi* preparativi = nullptr)
       : sim(std::move(devices)) {
-    dialog = new TMainDialog({&sim.time, &pump, &sim.midi, &sim.tone, samples ? samples : &sim.samples}, nullptr, font);
+    Platform p{&sim.time, &pump, &sim.midi, &sim.tone, samples ? samples : &sim.samples};
+    p.preparativi = preparativi;
+    dialog = new TMainDialog(p, nullptr, font);
     frame = std::make_unique<TFrameWindow>(dialog);
     frame->show();
     QApplication::processEvents();
