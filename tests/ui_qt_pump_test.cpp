@@ -123,4 +123,31 @@ TEST(QtPump, EventsAreHandledWhileItSleepsTowardsAWakeUpTime) {
   }
 }
 
+// A player that must go on at once is not kept by a slow event (a redraw)
+// right after a pump that handled events: the event waits for a later pump,
+// a step later at most, and a pump without a wake-up time handles it.
+TEST(QtPump, APumpDueAtOnceLeavesEventsHandledJustBeforeForLater) {
+  QtPump pump;
+  while (QtPump::elaboraEventi()) {
+  }
+  const auto t = Orologio::now() + std::chrono::milliseconds(QtPump::kPassoMs);
+  pump.pumpOne();  // handles events now
+  bool gestito = false;
+  QObject target;
+  QMetaObject::invokeMethod(&target, [&] { gestito = true; }, Qt::QueuedConnection);
+  pump.svegliaAlle(Orologio::now());
+  pump.pumpOne();
+  EXPECT_FALSE(gestito) << "handled by a pump due at once";
+  while (!gestito && Orologio::now() < t + std::chrono::milliseconds(QtPump::kPassoMs)) {
+    pump.svegliaAlle(Orologio::now());
+    pump.pumpOne();
+  }
+  EXPECT_TRUE(gestito);
+  EXPECT_GE(Orologio::now(), t) << "handled within the step of the last pump that handled events";
+  gestito = false;
+  QMetaObject::invokeMethod(&target, [&] { gestito = true; }, Qt::QueuedConnection);
+  pump.pumpOne();
+  EXPECT_TRUE(gestito) << "a pump without a wake-up time";
+}
+
 }  // namespace

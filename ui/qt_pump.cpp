@@ -49,7 +49,15 @@ void QtPump::svegliaAlle(Orologio::time_point t) {
 }
 
 void QtPump::pumpOne() {
-  const bool eventi = elaboraEventi();
+  const auto prima = Orologio::now();
+  // A caller that must go on at once (or nearly) is not kept by the events
+  // (a redraw takes milliseconds) when they were handled less than a step
+  // ago: they wait for a pump with time to spare, or a step at most.
+  bool eventi = false;
+  if (!sveglia_ || quando_ - prima >= kMargine || prima - ultimiEventi_ >= std::chrono::milliseconds(kPassoMs)) {
+    eventi = elaboraEventi();
+    ultimiEventi_ = prima;
+  }
   if (!sveglia_) {
     if (eventi || idleUs_ == 0) return;
     timespec ts = {};

@@ -4,7 +4,9 @@
 // in the event dispatcher until that time or an event, and the last
 // stretch, where Qt's millisecond timers are too coarse, on the monotonic
 // clock; events that come within the last kPassoMs are handled as they come,
-// and the pump returns at the wake-up time. Without one, and with nothing
+// and the pump returns at the wake-up time. A pump whose wake-up time is
+// past or within a couple of milliseconds leaves the events to a later pump
+// when they were handled less than kPassoMs before. Without one, and with nothing
 // pending, it yields the processor for idleUs (at most 1 ms), so a
 // performance does not hold a core.
 #include <chrono>
@@ -33,4 +35,5 @@ class QtPump : public PumpConSveglia {
   std::chrono::steady_clock::time_point quando_;
   int diSeguito_ = 0;
   std::chrono::steady_clock::time_point ultimo_;
+  std::chrono::steady_clock::time_point ultimiEventi_;  // when a pump last handled events
 };

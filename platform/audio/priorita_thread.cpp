@@ -1,6 +1,5 @@
 #include "platform/audio/priorita_thread.h"
 
-#include <SDL.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -30,8 +29,6 @@ void alza(int livello, int nice) {
 }  // namespace
 
 int livelloTempoReale() { return sched_get_priority_min(SCHED_FIFO); }
-
-void preparaThreadAudio() { SDL_SetHint(SDL_HINT_THREAD_FORCE_REALTIME_TIME_CRITICAL, "1"); }
 
 void alzaThreadAudio() {
   thread_local bool fatto = false;

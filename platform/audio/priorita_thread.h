@@ -4,23 +4,22 @@
 // as the system lets it, and quietly left as it was where it refuses.
 //
 // Real-time priority comes from the kernel where the process may ask for it
-// (RLIMIT_RTPRIO, or CAP_SYS_NICE), or on a desktop from RealtimeKit over the
-// system bus, which SDL asks for its audio thread. Real-time threads here use
-// the lowest levels (SCHED_FIFO), above every ordinary process and below a
-// sound server's threads, with SCHED_RESET_ON_FORK: threads and processes
-// they start run at normal priority.
+// (RLIMIT_RTPRIO, as the audio group has on many systems, or CAP_SYS_NICE).
+// Real-time threads here use the lowest levels (SCHED_FIFO), above every
+// ordinary process and below a sound server's threads, with
+// SCHED_RESET_ON_FORK: threads and processes they start run at normal
+// priority. RealtimeKit is not asked: SDL 2.26's request to it (hint
+// SDL_THREAD_FORCE_REALTIME_TIME_CRITICAL) first caps the whole process's
+// real-time CPU time without a sleep (RLIMIT_RTTIME) at 100 ms, and a
+// longer render than that, as after a stall, would end the player with
+// SIGXCPU, whether or not RealtimeKit answers. SDL's own request for a nice
+// value (by setpriority, else RealtimeKit's) still comes first.
 #include <sched.h>
 
-// Before SDL opens the audio device: its audio thread, as it starts, asks
-// RealtimeKit for real-time priority (SDL's own request otherwise asks only
-// for a nice value). The environment's SDL_THREAD_FORCE_REALTIME_TIME_CRITICAL
-// wins.
-void preparaThreadAudio();
-
 // Called by the audio device's thread at each block; the first call on a
-// thread raises it to real-time priority (one above the playing thread's)
-// when SDL's request got none, or failing that to a high nice value.
-// Cheap after the first call, and never blocks.
+// thread raises it to real-time priority, one level above the playing
+// thread's, or failing that to nice -20 where SDL's request got less and
+// the system allows it. Cheap after the first call, and never blocks.
 void alzaThreadAudio();
 
 // How a thread was scheduled, to put it back.

@@ -45,7 +45,6 @@ RealtimeAudioEngine::RealtimeAudioEngine(const Options& options)
     if (options.serverBufferMs > 0)
       setenv("PULSE_LATENCY_MSEC", std::to_string(options.serverBufferMs).c_str(), 0);  // the user's own wins
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals stay the program's own
-    preparaThreadAudio();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       why = SDL_GetError();
     } else {

@@ -2,6 +2,10 @@
 
 void PreparativiMacchina::prima(Pump& pump) {
   audio_.waitUntilRunning(pump, kAttesaFlusso);
+  // What the front end has just drawn or announced is handled now, and not
+  // in the performance's first wait, where it would make the first events
+  // late.
+  pump.pumpOne();
   if (dentro_++ == 0) stato_ = rendiPuntuale();
 }
 

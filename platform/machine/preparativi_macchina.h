@@ -2,8 +2,9 @@
 // The real machine's preparativi, which the terminal player and the window
 // both run around a performance: before it, the performance waits until the
 // audio stream really plays (a sink that is resuming would swallow or
-// squeeze its start), at most kAttesaFlusso, pumping meanwhile; then the
-// playing thread is made punctual (rendiPuntuale). After it, the thread is
+// squeeze its start), at most kAttesaFlusso, pumping meanwhile, and pumps
+// once more for what the front end has just shown; then the playing thread
+// is made punctual (rendiPuntuale). After it, the thread is
 // scheduled again as it was before.
 #include <cstdint>
 
