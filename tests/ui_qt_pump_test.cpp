@@ -97,8 +97,8 @@ TEST(QtPump, ThePlayersDeadlinesAreItsWakeUpTimes) {
 }
 
 // Events that come while the pump sleeps towards a far wake-up time are
-// handled as they come and end the pump; in the last step they are handled
-// too, and the pump still returns at the wake-up time, not before.
+// handled as they come and end the pump; in the last step they wait, the
+// pump returns at the wake-up time, and the next one handles them.
 TEST(QtPump, EventsAreHandledWhileItSleepsTowardsAWakeUpTime) {
   QtPump pump;
   while (QtPump::elaboraEventi()) {
@@ -117,8 +117,10 @@ TEST(QtPump, EventsAreHandledWhileItSleepsTowardsAWakeUpTime) {
       pump.pumpOne();
       ++pompe;
     }
-    EXPECT_TRUE(gestito) << r.eventoMs;
+    EXPECT_EQ(gestito, !r.finoAllaSveglia) << r.eventoMs;
     EXPECT_EQ(Orologio::now() >= t, r.finoAllaSveglia) << r.eventoMs;
+    pump.pumpOne();
+    EXPECT_TRUE(gestito) << r.eventoMs;
     EXPECT_LE(pompe, r.eventoMs / QtPump::kPassoMs + 1) << r.eventoMs;
   }
 }

@@ -9,10 +9,6 @@
 namespace {
 using Orologio = std::chrono::steady_clock;
 
-// Qt's timers count whole milliseconds (rounded up here) and may wake a
-// little late: the dispatcher's sleeps end this long before a wake-up time.
-constexpr auto kMargine = std::chrono::milliseconds(2);
-
 void dormiFino(Orologio::time_point t) {
   int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
   timespec ts = {static_cast<time_t>(ns / 1000000000), static_cast<long>(ns % 1000000000)};
@@ -50,11 +46,12 @@ void QtPump::svegliaAlle(Orologio::time_point t) {
 
 void QtPump::pumpOne() {
   const auto prima = Orologio::now();
-  // A caller that must go on at once (or nearly) is not kept by the events
-  // (a redraw takes milliseconds) when they were handled less than a step
-  // ago: they wait for a pump with time to spare, or a step at most.
+  const auto passo = std::chrono::milliseconds(kPassoMs);
+  // A caller due within a step is not kept by the events (a redraw takes
+  // milliseconds, more on a loaded machine) when they were handled less
+  // than a step ago: they wait for a pump with time to spare, a step at most.
   bool eventi = false;
-  if (!sveglia_ || quando_ - prima >= kMargine || prima - ultimiEventi_ >= std::chrono::milliseconds(kPassoMs)) {
+  if (!sveglia_ || quando_ - prima > passo || prima - ultimiEventi_ >= passo) {
     eventi = elaboraEventi();
     ultimiEventi_ = prima;
   }
@@ -66,7 +63,6 @@ void QtPump::pumpOne() {
     return;
   }
   sveglia_ = false;
-  const auto passo = std::chrono::milliseconds(kPassoMs);
   const auto adesso = Orologio::now();
   const auto resta = quando_ - adesso;
   if (resta <= resta.zero()) {
@@ -84,6 +80,6 @@ void QtPump::pumpOne() {
     if (attendiEventi(quando_ - passo * ((resta - std::chrono::nanoseconds(1)) / passo))) return;
     if (quando_ - Orologio::now() > passo) return;
   }
-  while (quando_ - Orologio::now() > kMargine) attendiEventi(quando_ - kMargine);
+  // The last step: the events wait, and the pump returns at the wake-up time.
   dormiFino(quando_);
 }

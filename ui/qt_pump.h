@@ -1,14 +1,14 @@
 #pragma once
 // The window's event pump: one call handles the Qt events pending now (Qt
 // has no call for exactly one). With a wake-up time (svegliaAlle) it sleeps
-// in the event dispatcher until that time or an event, and the last
-// stretch, where Qt's millisecond timers are too coarse, on the monotonic
-// clock; events that come within the last kPassoMs are handled as they come,
-// and the pump returns at the wake-up time. A pump whose wake-up time is
-// past or within a couple of milliseconds leaves the events to a later pump
-// when they were handled less than kPassoMs before. Without one, and with nothing
-// pending, it yields the processor for idleUs (at most 1 ms), so a
-// performance does not hold a core.
+// in the event dispatcher until that time or an event, as the console pump
+// sleeps until it or a signal; the last kPassoMs it sleeps on the monotonic
+// clock, where Qt's millisecond timers are too coarse, and the events that
+// come then wait for the next pump. A pump due within kPassoMs also leaves
+// the events to a later pump when they were handled less than kPassoMs
+// before, so that a redraw does not make a send late. Without a wake-up
+// time, and with nothing pending, it yields the processor for idleUs (at
+// most 1 ms), so a performance does not hold a core.
 #include <chrono>
 
 #include "platform/pump.h"
