@@ -127,12 +127,12 @@ TEST(QtPump, EventsAreHandledWhileItSleepsTowardsAWakeUpTime) {
 
 // A player that must go on at once is not kept by a slow event (a redraw)
 // right after a pump that handled events: the event waits for a later pump,
-// a step later at most, and a pump without a wake-up time handles it.
+// kRinvioMs later at most, and a pump without a wake-up time handles it.
 TEST(QtPump, APumpDueAtOnceLeavesEventsHandledJustBeforeForLater) {
   QtPump pump;
   while (QtPump::elaboraEventi()) {
   }
-  const auto t = Orologio::now() + std::chrono::milliseconds(QtPump::kPassoMs);
+  const auto t = Orologio::now() + std::chrono::milliseconds(QtPump::kRinvioMs);
   pump.pumpOne();  // handles events now
   bool gestito = false;
   QObject target;
@@ -140,12 +140,12 @@ TEST(QtPump, APumpDueAtOnceLeavesEventsHandledJustBeforeForLater) {
   pump.svegliaAlle(Orologio::now());
   pump.pumpOne();
   EXPECT_FALSE(gestito) << "handled by a pump due at once";
-  while (!gestito && Orologio::now() < t + std::chrono::milliseconds(QtPump::kPassoMs)) {
+  while (!gestito && Orologio::now() < t + std::chrono::milliseconds(QtPump::kRinvioMs)) {
     pump.svegliaAlle(Orologio::now());
     pump.pumpOne();
   }
   EXPECT_TRUE(gestito);
-  EXPECT_GE(Orologio::now(), t) << "handled within the step of the last pump that handled events";
+  EXPECT_GE(Orologio::now(), t) << "handled within kRinvioMs of the last pump that handled events";
   gestito = false;
   QMetaObject::invokeMethod(&target, [&] { gestito = true; }, Qt::QueuedConnection);
   pump.pumpOne();

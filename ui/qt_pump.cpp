@@ -49,9 +49,9 @@ void QtPump::pumpOne() {
   const auto passo = std::chrono::milliseconds(kPassoMs);
   // A caller due within a step is not kept by the events (a redraw takes
   // milliseconds, more on a loaded machine) when they were handled less
-  // than a step ago: they wait for a pump with time to spare, a step at most.
+  // than kRinvioMs ago: they wait for a pump with time to spare.
   bool eventi = false;
-  if (!sveglia_ || quando_ - prima > passo || prima - ultimiEventi_ >= passo) {
+  if (!sveglia_ || quando_ - prima > passo || prima - ultimiEventi_ >= std::chrono::milliseconds(kRinvioMs)) {
     eventi = elaboraEventi();
     ultimiEventi_ = prima;
   }

@@ -5,7 +5,7 @@
 // sleeps until it or a signal; the last kPassoMs it sleeps on the monotonic
 // clock, where Qt's millisecond timers are too coarse, and the events that
 // come then wait for the next pump. A pump due within kPassoMs also leaves
-// the events to a later pump when they were handled less than kPassoMs
+// the events to a later pump when they were handled less than kRinvioMs
 // before, so that a redraw does not make a send late. Without a wake-up
 // time, and with nothing pending, it yields the processor for idleUs (at
 // most 1 ms), so a performance does not hold a core.
@@ -21,6 +21,8 @@ class QtPump : public PumpConSveglia {
   // Pumps back to back with the wake-up time past, nothing else between,
   // after which one yields for idleUs, as its caller would spin.
   static constexpr int kDiSeguito = 256;
+  // How long events wait at most for a pump with time to spare.
+  static constexpr int kRinvioMs = 50;
 
   // Handles the pending events of the calling thread; true when there were any.
   static bool elaboraEventi();
