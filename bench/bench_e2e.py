@@ -31,12 +31,25 @@ Scenarios:
              (`pactl suspend-sink`), then resumed
   cold       the song starts on a suspended sink, resumed COLD s later
 
-Usage: bench/bench_e2e.py FONIVAR_CLI [--device 1 --device 0] [--notes N]
-       [--spacing MS] [--scenario steady --scenario stall ...] [--keep DIR]
+With --window FONIVAR, every run of `fonivar-cli play` is followed by the
+same run in the window: a private Xvfb server and session bus, the window
+started fresh, its output chosen with the keyboard, then the song opened and
+played over MPRIS (`playerctl -p fonivar open file://...`, `play`). The
+window has no trace, so no latency; its other figures are measured alike.
+  spread     the largest less the smallest delay of a note against the
+             render, ms (with a stall, on each side of it; the larger)
+  jump       the largest change of that delay between consecutive notes, ms
+
+With --busy, one busy-loop process per core at normal priority runs
+through each run (as in bench_realtime.py).
+
+Usage: bench/bench_e2e.py FONIVAR_CLI [--window FONIVAR] [--busy] [--device 1 --device 0]
+       [--notes N] [--spacing MS] [--scenario steady --scenario stall ...] [--keep DIR]
 """
 
 import argparse
 import array
+import contextlib
 import os
 import shutil
 import statistics
@@ -50,6 +63,7 @@ import wave
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from pulse_server import PulseServer, frame_clock, sink_rate, RATE  # noqa: E402
 from smf_bytes import chunk, header, vlq  # noqa: E402
+from bench_realtime import Busy  # noqa: E402
 
 DIVISION = 480
 KEY = 76
@@ -146,15 +160,7 @@ def run_once(cli, server, song, device, scenario, args, workdir):
         cmd += ["--trace", trace]
     proc = subprocess.Popen(cmd, env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-    timers = []
-    if scenario == "cold":
-        timers.append(threading.Timer(args.cold, server.suspend, (False,)))
-    elif scenario == "stall":
-        middle = args.notes * args.spacing / 2000.0
-        timers.append(threading.Timer(middle, server.suspend, (True,)))
-        timers.append(threading.Timer(middle + args.stall, server.suspend, (False,)))
-    for t in timers:
-        t.start()
+    timers = start_timers(server, scenario, args)
     err = proc.communicate(timeout=args.notes * args.spacing / 1000.0 + 60)[1]
     for t in timers:
         t.join()
@@ -172,6 +178,119 @@ def run_once(cli, server, song, device, scenario, args, workdir):
             start_us = int(f.read().split()[0])
     sent = read_trace(trace) if os.path.exists(trace) else []
     return samples, stamps, start_us, sent
+
+
+class WindowSession:
+    """A private X server and session bus for the window's runs."""
+
+    def __init__(self, workdir):
+        self.workdir = workdir
+        self.xvfb = self.bus = None
+
+    def __enter__(self):
+        for tool in ("Xvfb", "xdotool", "playerctl", "dbus-daemon"):
+            if not shutil.which(tool):
+                raise RuntimeError(f"--window needs {tool}")
+        rfd, wfd = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(wfd), "-screen", "0", "800x600x24",
+                                      "-nolisten", "tcp"], pass_fds=(wfd,),
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(wfd)
+        with os.fdopen(rfd) as f:
+            self.display = ":" + f.readline().strip()
+        self.bus = subprocess.Popen(["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+                                    stdout=subprocess.PIPE, text=True)
+        self.address = self.bus.stdout.readline().strip()
+        return self
+
+    def __exit__(self, *exc):
+        for p in (self.bus, self.xvfb):
+            if p:
+                p.terminate()
+                p.wait(5)
+
+    def env(self, base):
+        env = dict(base)
+        env.update(DISPLAY=self.display, DBUS_SESSION_BUS_ADDRESS=self.address, QT_QPA_PLATFORM="xcb")
+        env.pop("WAYLAND_DISPLAY", None)
+        return env
+
+    def run(self, cmd, env, check=True):
+        return subprocess.run(cmd, env=env, check=check, capture_output=True, text=True, timeout=20)
+
+    def play(self, fonivar, server, song, device, scenario, args):
+        """One run in a fresh window; returns the recording."""
+        env = self.env(server.client_env())
+        log = open(os.path.join(self.workdir, f"window-{device}-{scenario}.log"), "w")
+        proc = subprocess.Popen([fonivar], env=env, stdout=log, stderr=subprocess.STDOUT)
+        pc = ["playerctl", "--player=fonivar"]
+        try:
+            # The About box first; the player is on the bus once it is closed.
+            for _ in range(150):
+                if "fonivar" in self.run(["playerctl", "--list-all"], env, check=False).stdout.split():
+                    break
+                if proc.poll() is not None:
+                    raise RuntimeError("the window ended at its start")
+                self.run(["xdotool", "search", "--onlyvisible", "--name", "Fonivar for Windows",
+                          "key", "Return"], env, check=False)
+                time.sleep(0.2)
+            else:
+                raise RuntimeError("the window is not on the bus")
+            # The output list has the focus; entry 0 is the speaker.
+            for _ in range(device):
+                self.run(["xdotool", "search", "--onlyvisible", "--name", "Fonivar for Windows",
+                          "windowfocus", "--sync", "key", "Down"], env, check=False)
+            self.run(pc + ["open", "file://" + song], env)
+            for _ in range(100):
+                if self.run(pc + ["metadata", "xesam:title"], env, check=False).stdout.strip():
+                    break
+                time.sleep(0.1)
+            time.sleep(0.5)  # the song's reset rings out before the recording
+            if scenario == "cold":
+                server.suspend(True)
+                time.sleep(0.3)
+            server.start_recording()
+            timers = start_timers(server, scenario, args)
+            self.run(pc + ["play"], env)
+            for _ in range(50):
+                if self.run(pc + ["status"], env, check=False).stdout.strip() == "Playing":
+                    break
+                time.sleep(0.1)
+            end = time.monotonic() + args.notes * args.spacing / 1000.0 + 30
+            while time.monotonic() < end:
+                if self.run(pc + ["status"], env, check=False).stdout.strip() != "Playing":
+                    break
+                time.sleep(0.2)
+            for t in timers:
+                t.join()
+            time.sleep(0.5)
+            samples, stamps = server.stop_recording()
+            if args.keep:
+                import pickle
+                with open(os.path.join(self.workdir, f"window-{device}-{scenario}.pickle"), "wb") as f:
+                    pickle.dump((samples, stamps), f)
+            return samples, stamps
+        finally:
+            proc.terminate()
+            try:
+                proc.wait(10)
+            except subprocess.TimeoutExpired:
+                proc.kill()
+                proc.wait()
+            log.close()
+
+
+def start_timers(server, scenario, args):
+    timers = []
+    if scenario == "cold":
+        timers.append(threading.Timer(args.cold, server.suspend, (False,)))
+    elif scenario == "stall":
+        middle = args.notes * args.spacing / 2000.0
+        timers.append(threading.Timer(middle, server.suspend, (True,)))
+        timers.append(threading.Timer(middle + args.stall, server.suspend, (False,)))
+    for t in timers:
+        t.start()
+    return timers
 
 
 def analyse(ref_on, rec_on, stamps, start_us, sent, due_frames, args):
@@ -202,11 +321,14 @@ def analyse(ref_on, rec_on, stamps, start_us, sent, due_frames, args):
     # Each side of a stall on its own: the stall itself is a gap, not drift.
     parts = [matched[:long_gap + 1], matched[long_gap + 1:]] if gaps[long_gap] > 1.5 else [matched]
     resid, drift, rate = [], 0.0, 0.0
+    out["spread"], out["jump"] = 0.0, 0.0
     for part in parts:
         if len(part) < 2:
             continue
         xs = [ref_on[k] / RATE for k, _ in part]
         delays = [(h - ref_on[k] / RATE) * 1000.0 for k, h in part]
+        out["spread"] = max(out["spread"], max(delays) - min(delays))
+        out["jump"] = max([out["jump"]] + [abs(b - a) for a, b in zip(delays, delays[1:])])
         slope, icpt = line_fit(xs, delays)
         resid += [abs(d - (slope * x + icpt)) for x, d in zip(xs, delays)]
         if abs(slope * (xs[-1] - xs[0])) >= abs(drift):
@@ -235,6 +357,7 @@ def fmt(r):
         return f.format(r[k]) if k in r else "-"
     return (f"heard {r['heard']}/{r['played']}  latency p50 {g('latency_p50')} max {g('latency_max')} ms  "
             f"jitter p50 {g('jitter_p50', '{:.2f}')} p99 {g('jitter_p99', '{:.2f}')} ms  "
+            f"spread {g('spread', '{:.2f}')} jump {g('jump', '{:.2f}')} ms  "
             f"drift {g('drift', '{:.2f}')} ms ({g('drift_5min', '{:.2f}')} ms/5 min)  "
             f"spacing {g('spacing_min', '{:.3f}')}..{g('spacing_max', '{:.3f}')}  "
             f"after the longest gap {g('after_min', '{:.3f}')}..{g('after_max', '{:.3f}')}  "
@@ -244,6 +367,8 @@ def fmt(r):
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("cli")
+    ap.add_argument("--window")
+    ap.add_argument("--busy", action="store_true")
     ap.add_argument("--device", type=int, action="append")
     ap.add_argument("--scenario", action="append", choices=["steady", "stall", "cold"])
     ap.add_argument("--notes", type=int, default=60)
@@ -266,8 +391,9 @@ def main():
     quiet = int(args.spacing * RATE / 1000 * 0.6)
     due_frames = [round(i * args.spacing * RATE / 1000.0) for i in range(args.notes)]
     failed = False
+    window = WindowSession(workdir) if args.window else contextlib.nullcontext()
     try:
-        with PulseServer() as server:
+        with PulseServer() as server, window:
             for device in devices:
                 ref = os.path.join(workdir, f"render-{device}.wav")
                 subprocess.run([cli, "render", song, ref, "--device", str(device)], check=True,
@@ -278,13 +404,22 @@ def main():
                 ref_on = onsets(levels, threshold, quiet)
                 for scenario in scenarios:
                     for run in range(args.runs):
-                        samples, stamps, start_us, sent = run_once(cli, server, song, device, scenario, args,
-                                                                   workdir)
-                        rec_on = onsets(mono(samples), threshold, quiet)
-                        r = analyse(ref_on, rec_on, stamps, start_us, sent, due_frames, args)
-                        print(f"device {device} {scenario:6s} run {run + 1}: {fmt(r)}", flush=True)
-                        if r["heard"] != r["played"] and scenario != "stall":
-                            failed = True
+                        with Busy() if args.busy else contextlib.nullcontext():
+                            samples, stamps, start_us, sent = run_once(cli, server, song, device, scenario, args,
+                                                                       workdir)
+                        runs = [("cli", (samples, stamps, start_us, sent))]
+                        if args.window:
+                            with Busy() if args.busy else contextlib.nullcontext():
+                                samples, stamps = window.play(os.path.abspath(args.window), server, song, device,
+                                                              scenario, args)
+                            runs.append(("window", (samples, stamps, None, [])))
+                        for front, (samples, stamps, start_us, sent) in runs:
+                            rec_on = onsets(mono(samples), threshold, quiet)
+                            r = analyse(ref_on, rec_on, stamps, start_us, sent, due_frames, args)
+                            label = f" {front:6s}" if args.window else ""
+                            print(f"device {device} {scenario:6s}{label} run {run + 1}: {fmt(r)}", flush=True)
+                            if r["heard"] != r["played"] and scenario != "stall":
+                                failed = True
     finally:
         if not args.keep:
             shutil.rmtree(workdir, ignore_errors=True)

@@ -89,7 +89,7 @@ int main(int argc, char** argv) {
   RealPlatform machine;
   QtPump pump;
   Platform p = machine.platform();
-  p.pump = &pump;
+  p.pump = machine.usePump(pump);  // as the window does
   const int entries = p.midi && p.midi->count() > 0 ? 2 : 1;
   std::printf("%-6s %12s %12s %8s   (%d s of %s)\n", "output", "window cpu s", "cli cpu s", "ratio", seconds, song);
   for (int entry = 0; entry < entries; ++entry) {

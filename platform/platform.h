@@ -6,6 +6,7 @@
 
 #include "platform/clock.h"
 #include "platform/midi_outputs.h"
+#include "platform/preparativi.h"
 #include "platform/pump.h"
 #include "platform/sample_player.h"
 #include "platform/scadenze.h"
@@ -27,7 +28,27 @@ struct Platform {
   // could not be opened, so what it would sound plays into silence; nullptr
   // while there is one.
   const char* senzaAudio = nullptr;
+  // Optional: what a front end runs around each performance in real time.
+  Preparativi* preparativi = nullptr;
 
   // True when every service named in servizi is there.
   bool fornisce(uint8_t servizi) const;
+};
+
+// For the length of a performance: the platform's preparativi before it, on
+// its pump, and after it when this goes; nothing without them.
+//   { PreparativiInUso preparativi(p); song.Reset(); song.Suona(); }
+class PreparativiInUso {
+ public:
+  explicit PreparativiInUso(const Platform& p) : preparativi_(p.pump ? p.preparativi : nullptr) {
+    if (preparativi_) preparativi_->prima(*p.pump);
+  }
+  ~PreparativiInUso() {
+    if (preparativi_) preparativi_->dopo();
+  }
+  PreparativiInUso(const PreparativiInUso&) = delete;
+  PreparativiInUso& operator=(const PreparativiInUso&) = delete;
+
+ private:
+  Preparativi* preparativi_;
 };

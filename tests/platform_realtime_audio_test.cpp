@@ -2,6 +2,11 @@
 // real-time pace, note stamping at any buffer size, gapless tones, waiting
 // samples, a full command ring, and the ring-out before the stream closes.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -13,8 +18,10 @@
 
 #include "platform/audio/audio_sample_player.h"
 #include "platform/audio/audio_tone_generator.h"
+#include "platform/audio/priorita_thread.h"
 #include "platform/machine/console_pump.h"
 #include "platform/machine/real_platform.h"
+#include "platform/machine/preparativi_macchina.h"
 #include "platform/audio/realtime_audio_engine.h"
 #include "platform/audio/tone_source.h"
 #include "platform/midi/fluid_synth_source.h"
@@ -340,6 +347,80 @@ TEST(RealtimeAudio, ThroughAnSdlDeviceANoteIsRenderedAtItsTime) {
   ASSERT_GT(on, 0);
   // The dummy driver paces itself in whole milliseconds, so allow a little.
   EXPECT_NEAR(double(on), double(stamp), 3 * 64.0);
+}
+
+// Whether this process may run a thread at real-time priority (RLIMIT_RTPRIO
+// or CAP_SYS_NICE): a thread of its own asks and ends.
+bool tempoRealeConcesso() {
+  bool concesso = false;
+  std::thread([&] {
+    sched_param p = {};
+    p.sched_priority = sched_get_priority_min(SCHED_FIFO) + 1;
+    concesso = sched_setscheduler(0, SCHED_FIFO, &p) == 0;
+  }).join();
+  return concesso;
+}
+
+// Voices that note the scheduling of the thread that renders them.
+struct VociSpia : VoiceSource {
+  std::atomic<int> politica{-1}, livello{-1};
+  void apply(uint32_t) override {}
+  void sysex(const uint8_t*, size_t) override {}
+  void release() override {}
+  void render(float*, float*, int) override {
+    sched_param p = {};
+    sched_getparam(0, &p);
+    livello.store(p.sched_priority);
+    politica.store(sched_getscheduler(0) & ~SCHED_RESET_ON_FORK);
+  }
+  bool sounding() const override { return false; }
+};
+
+// The device's thread, which renders the mix, runs at real-time priority
+// where the system lets the process have it, one level above the playing
+// thread's; where it does not, rendering goes on as before.
+TEST(RealtimeAudio, TheDevicesThreadRendersAtRealTimePriority) {
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
+  VociSpia voci;
+  RealtimeAudioEngine engine{RealtimeAudioEngine::Options()};
+  unsetenv("SDL_AUDIODRIVER");
+  ASSERT_TRUE(engine.hasDevice());
+  ASSERT_TRUE(engine.attachVoices(&voci));
+  for (int i = 0; i < 200 && voci.politica.load() < 0; ++i) sleepMs(5);
+  engine.stop();
+  ASSERT_GE(voci.politica.load(), 0) << "nothing was rendered";
+  if (!tempoRealeConcesso()) GTEST_SKIP() << "no real-time priority for this process";
+  EXPECT_EQ(voci.politica.load(), SCHED_FIFO);
+  EXPECT_EQ(voci.livello.load(), livelloTempoReale() + 1);
+}
+
+// Around a performance the playing thread gets the lowest real-time level
+// and at most 1 us of timer slack once the stream runs, and is put back afterwards
+// as it was, nice value included.
+TEST(RealtimeAudio, ThePlayingThreadIsPunctualForThePerformanceOnly) {
+  RealtimeAudioEngine engine(silent(512, 0));
+  ConsolePump pump;
+  std::thread([&] {
+    const int nice = 3;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), nice);
+    const long slack = prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL);
+    PreparativiMacchina preparativi(engine);
+    preparativi.prima(pump);
+    EXPECT_TRUE(engine.running());
+    EXPECT_LE(prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL), 1);  // none at all for a real-time thread
+    sched_param p = {};
+    sched_getparam(0, &p);
+    if (tempoRealeConcesso()) {
+      EXPECT_EQ(sched_getscheduler(0) & ~SCHED_RESET_ON_FORK, SCHED_FIFO);
+      EXPECT_EQ(p.sched_priority, livelloTempoReale());
+    } else {
+      EXPECT_LT(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))), nice);
+    }
+    preparativi.dopo();
+    EXPECT_EQ(sched_getscheduler(0) & ~SCHED_RESET_ON_FORK, SCHED_OTHER);
+    EXPECT_EQ(getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid))), nice);
+    EXPECT_EQ(prctl(PR_GET_TIMERSLACK, 0UL, 0UL, 0UL, 0UL), slack);
+  }).join();
 }
 
 // The only test here that asks for a device that cannot be had. The line is

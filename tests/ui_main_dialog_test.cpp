@@ -339,6 +339,51 @@ TEST_P(MainDialogPerformance, StopSeekAndMuteClickedDuringThePerformance) {
   }
 }
 
+
+// The machine's preparativi as the window's performances meet them: what had
+// been sent when each ran, and on which pump the waits pump.
+struct PreparativiRegistrati : Preparativi {
+  std::function<size_t()> inviati;  // messages and tones so far
+  std::function<void()> durante;    // inside the wait, as a user's click
+  std::vector<std::string> fatti;
+  Pump* pompa = nullptr;
+  void prima(Pump& pump) override {
+    pompa = &pump;
+    fatti.push_back("prima " + std::to_string(inviati()));
+    pump.pumpOne();
+    if (durante) durante();
+  }
+  void dopo() override { fatti.push_back("dopo " + std::to_string(inviati())); }
+};
+
+// Play waits and readies the thread as the terminal player does, through the
+// platform, before the song's reset; the thread is put back once the song has
+// ended. A Stop during the wait leaves nothing to play.
+TEST_P(MainDialogPerformance, ThePlatformsPreparativiRunAroundThePerformance) {
+  for (bool fermaPrima : {false, true}) {
+    PreparativiRegistrati preparativi;
+    UiDialog ui({"Registratore MIDI"}, nullptr, nullptr, nullptr, &preparativi);
+    preparativi.inviati = [&ui] { return ui.sim.midi.log.size() + ui.sim.tone.tones.size(); };
+    if (fermaPrima) preparativi.durante = [&ui] { ui.click(302); };
+    ui.chooseOutput(GetParam());
+    ui.dialog->FileOpen(writeSong("prep" + std::to_string(GetParam()) + ".mid", songOf(1)).c_str());
+    ui.click(302);
+    const size_t inviati = preparativi.inviati();
+    EXPECT_EQ(preparativi.pompa, &ui.pump) << fermaPrima;
+    if (fermaPrima) {
+      ASSERT_EQ(preparativi.fatti.size(), 2u);
+      EXPECT_EQ(preparativi.fatti[0], "prima 0");
+      EXPECT_EQ(ui.sim.tone.tones.size(), 0u);
+      for (const auto& e : ui.sim.midi.log) EXPECT_NE(e.message & 0xF0, 0x90u) << "a note after the stop";
+    } else {
+      EXPECT_GT(inviati, 8u);
+      EXPECT_EQ(preparativi.fatti, (Texts{"prima 0", "dopo " + std::to_string(inviati)}));
+    }
+    EXPECT_EQ(ui.state(), statoCaricata(false)) << fermaPrima;
+    EXPECT_TRUE(ui.boxes.boxes.empty()) << fermaPrima;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Outputs, MainDialogPerformance, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "Speaker" : "MidiDevice"; });
 

@@ -95,9 +95,6 @@ class FileMidi : public RecorderMidiOutputs {
   std::FILE* file_;
 };
 
-// How long a performance waits for the audio stream to start playing.
-constexpr uint32_t kAttesaFlusso = 5000;
-
 // For benchmarks only: FONIVAR_TRACE_START=PATH receives the trace's zero on
 // CLOCK_MONOTONIC, in microseconds.
 void scriviInizio(const TracciaEsecuzione& traccia) {
@@ -208,10 +205,7 @@ int cmdPlay(int argc, char** argv) {
       pump.riga = &riga;
       riga.mostra(song.get(), uscita);
     }
-    // The song starts once the stream really plays: a sink that is resuming
-    // would swallow or squeeze its start.
-    machine.audio().waitUntilRunning(pump, kAttesaFlusso);
-    rendiPuntuale();
+    PreparativiInUso preparativi(p);
     if (traccia) traccia->inizia();
     r = suonaCanzone(*song, device, p.tone);
     riga.mostra(nullptr, uscita);

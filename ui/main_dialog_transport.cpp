@@ -19,7 +19,7 @@ void TMainDialog::PremutoBottonePlayStop() {
     Canzone->Smetti();
     return;
   }
-  if (Canzone->Suonando)
+  if (Canzone->Suonando || esecuzione_)
     PremutoBottoneStop();
   else
     PremutoBottonePlay();
@@ -49,9 +49,18 @@ void TMainDialog::PremutoBottonePlay() {
   Etichetta[6]->setText(QStringLiteral("0:00"));
   abilitaRicerca(true);
   emit statoCambiato();
-  static_cast<void>(Canzone->Reset());  // a failure is left for Suona to report
-  timer1_->start(1000);
-  if (Canzone->Suona() != 0) ErroreMsg("Errore mentre stavo suonando");
+  bool fallita = false;
+  {
+    // The machine's waits before a performance pump: a stop or the session's
+    // end meanwhile leaves nothing to play.
+    PreparativiInUso preparativi(machine_);
+    if (!fermata_ && !chiudiDopo_) {
+      static_cast<void>(Canzone->Reset());  // a failure is left for Suona to report
+      timer1_->start(1000);
+      fallita = Canzone->Suona() != 0;
+    }
+  }
+  if (fallita) ErroreMsg("Errore mentre stavo suonando");
   Smetti();
   esecuzione_ = false;
   if (chiudiDopo_) {
@@ -87,7 +96,7 @@ void TMainDialog::Smetti() {
 void TMainDialog::PremutoBottoneStop() {
   if (!Caricato)
     ErroreMsg("Non posso fermare: nessun file caricato");
-  else if (!Canzone->Suonando)
+  else if (!Canzone->Suonando && !esecuzione_)
     ErroreMsg("Non sto suonando");
   else
     Smetti();

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "platform/audio/alsa_quiet.h"
+#include "platform/audio/priorita_thread.h"
 
 namespace {
 // A block, a step and 10 ms of margin, rounded up to whole steps: stamps
@@ -116,6 +117,7 @@ double RealtimeAudioEngine::secondsNow() const {
 
 void RealtimeAudioEngine::sdlCallback(void* self, uint8_t* stream, int len) {
   auto* engine = static_cast<RealtimeAudioEngine*>(self);
+  alzaThreadAudio();
   engine->onBlock(reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)), engine->secondsNow());
 }
 

@@ -14,7 +14,7 @@
 
 #include "platform/pump.h"
 
-class ConsolePump : public Pump {
+class ConsolePump : public PumpConSveglia {
  public:
   explicit ConsolePump(int idleUs = 500);
   ~ConsolePump() override;
@@ -31,8 +31,7 @@ class ConsolePump : public Pump {
   // caller that keeps pumping with times past and nothing else between
   // (kDiSeguito pumps within microseconds of each other) is made to yield
   // for idleUs, as it would spin.
-  void svegliaAlle(std::chrono::steady_clock::time_point t);
-  static constexpr int kPassoMs = 10;
+  void svegliaAlle(std::chrono::steady_clock::time_point t) override;
   static constexpr int kDiSeguito = 256;
 
   // Runs inside pumpOne() after each stop request.

@@ -17,6 +17,11 @@ MidiOutputs* RealPlatform::useMidi(MidiOutputs& outputs) {
   return &uscite_;
 }
 
+Pump* RealPlatform::usePump(PumpConSveglia& pump) {
+  sveglia_.usa(pump);
+  return usePump(static_cast<Pump&>(pump));
+}
+
 // The stream stops first: the built-in synthesizer, which goes with the
 // outputs, is rendered by it until then.
 RealPlatform::~RealPlatform() { audio_.stop(); }
@@ -30,5 +35,6 @@ Platform RealPlatform::platform() {
   p.samples = &samples_;
   p.scadenze = &sveglia_;
   if (!audio_.noAudioNotice().empty()) p.senzaAudio = audio_.noAudioNotice().c_str();
+  p.preparativi = &preparativi_;
   return p;
 }

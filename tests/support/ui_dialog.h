@@ -45,12 +45,16 @@ struct UiDialog {
   std::unique_ptr<TFrameWindow> frame;
 
   // samples, when given, takes the simulated sample player's place;
-  // senzaAudio is the machine's notice that it has no audio output.
+  // senzaAudio is the machine's notice that it has no audio output;
+  // preparativi, when given, runs around each performance.
   explicit UiDialog(std::vector<std::string> devices = {"Registratore MIDI"}, const QFont* font = nullptr,
-                    SamplePlayer* samples = nullptr, const char* senzaAudio = nullptr)
+                    SamplePlayer* samples = nullptr, const char* senzaAudio = nullptr,
+                    Preparativi* preparativi = nullptr)
       : sim(std::move(devices)) {
-    dialog = new TMainDialog(
-        {&sim.time, &pump, &sim.midi, &sim.tone, samples ? samples : &sim.samples, nullptr, senzaAudio}, nullptr, font);
+    Platform p{&sim.time, &pump, &sim.midi, &sim.tone, samples ? samples : &sim.samples};
+    p.senzaAudio = senzaAudio;
+    p.preparativi = preparativi;
+    dialog = new TMainDialog(p, nullptr, font);
     frame = std::make_unique<TFrameWindow>(dialog);
     frame->show();
     QApplication::processEvents();
