@@ -37,11 +37,12 @@ struct Platform {
 
 // For the length of a performance: the platform's preparativi before it, on
 // its pump, and after it when this goes; nothing without them.
-//   { PreparativiInUso preparativi(p); song.Reset(); song.Suona(); }
+//   { PreparativiInUso preparativi(p, [&] { return fermato; }); song.Reset(); song.Suona(); }
 class PreparativiInUso {
  public:
-  explicit PreparativiInUso(const Platform& p) : preparativi_(p.pump ? p.preparativi : nullptr) {
-    if (preparativi_) preparativi_->prima(*p.pump);
+  explicit PreparativiInUso(const Platform& p, const std::function<bool()>& fermato = nullptr)
+      : preparativi_(p.pump ? p.preparativi : nullptr) {
+    if (preparativi_) preparativi_->prima(*p.pump, fermato);
   }
   ~PreparativiInUso() {
     if (preparativi_) preparativi_->dopo();

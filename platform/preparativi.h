@@ -4,11 +4,15 @@
 // keep time and readies the calling thread to play; after it, puts the
 // thread back as it was. A simulated machine has none (see
 // Platform::preparativi and PreparativiInUso).
+#include <functional>
+
 #include "platform/pump.h"
 
 class Preparativi {
  public:
   virtual ~Preparativi() = default;
-  virtual void prima(Pump& pump) = 0;
+  // fermato, when given, tells that a stop came while it waited: the wait
+  // ends then.
+  virtual void prima(Pump& pump, const std::function<bool()>& fermato = nullptr) = 0;
   virtual void dopo() = 0;
 };

@@ -5,7 +5,9 @@ or SIGTERM, and must end while the sink is still suspended (it used to wait
 for the server to resume), with its usual exit status, on both outputs. And
 a dense song on the synthesizer, its server stopped (SIGSTOP) for long enough
 that the engine's rings would fill (it used to wait for room until the
-server went on), gets SIGINT and must end at once.
+server went on), gets SIGINT and must end at once. And a SIGINT while the
+performance still waits for a suspended sink to start ends it (it used to be
+lost, and the song played).
 
 Usage: tests/stalled_sink_stop.py FONIVAR_CLI   (exit 77: no pulseaudio)
 """
@@ -67,6 +69,29 @@ def stop_while_stopped(cli, server, env, song):
             proc.wait(30)
 
 
+def stop_before_start(cli, server, env, song):
+    """SIGINT while the performance waits for a suspended sink to start; the
+    failure, or None."""
+    server.suspend(True)
+    proc = subprocess.Popen([cli, "play", song, "--device", "1"], env=env,
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        time.sleep(1.0)
+        proc.send_signal(signal.SIGINT)
+        start = time.monotonic()
+        try:
+            rc = proc.wait(LIMIT)
+        except subprocess.TimeoutExpired:
+            return f"suspended at the start: still running {LIMIT} s after SIGINT"
+        print(f"suspended at the start, SIGINT: exit {rc} after {time.monotonic() - start:.2f} s")
+        return None if rc == 0 else f"suspended at the start: exit {rc}, not 0"
+    finally:
+        server.suspend(False)
+        if proc.poll() is None:
+            proc.kill()
+            proc.wait(10)
+
+
 def main():
     if not shutil.which("pulseaudio"):
         print("no pulseaudio: skipped")
@@ -109,6 +134,9 @@ def main():
                     server.suspend(False)
                     if proc.poll() is None:
                         proc.wait(10)
+            failure = stop_before_start(cli, server, env, song)
+            if failure:
+                failures.append(failure)
             dense = os.path.join(work, "dense.mid")
             with open(dense, "wb") as f:
                 f.write(dense_song(30))

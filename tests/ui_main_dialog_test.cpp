@@ -347,7 +347,7 @@ struct PreparativiRegistrati : Preparativi {
   std::function<void()> durante;    // inside the wait, as a user's click
   std::vector<std::string> fatti;
   Pump* pompa = nullptr;
-  void prima(Pump& pump) override {
+  void prima(Pump& pump, const std::function<bool()>&) override {
     pompa = &pump;
     fatti.push_back("prima " + std::to_string(inviati()));
     pump.pumpOne();

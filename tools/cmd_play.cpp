@@ -187,7 +187,11 @@ int cmdPlay(int argc, char** argv) {
   applicaOpzioni(*song, o);
   if (ConsolePump::terminatingSignal()) return esito(errore, 0);
   righe.secondi = [&song] { return static_cast<int>(song->LeggiSecondi()); };
-  machine.pump().onInterrupt = [&song] {
+  // A stop before the performance starts (during the wait for the stream)
+  // is kept here: the performance clears the player's own request.
+  bool fermato = false;
+  machine.pump().onInterrupt = [&song, &fermato] {
+    fermato = true;
     song->Smetti();
     song->StopSound();
   };
@@ -205,9 +209,9 @@ int cmdPlay(int argc, char** argv) {
       pump.riga = &riga;
       riga.mostra(song.get(), uscita);
     }
-    PreparativiInUso preparativi(p);
+    PreparativiInUso preparativi(p, [&fermato] { return fermato; });
     if (traccia) traccia->inizia();
-    r = suonaCanzone(*song, device, p.tone);
+    r = fermato ? 0 : suonaCanzone(*song, device, p.tone);
     riga.mostra(nullptr, uscita);
     pump.terminale = nullptr;
     pump.tasti = nullptr;

@@ -53,7 +53,7 @@ void TMainDialog::PremutoBottonePlay() {
   {
     // The machine's waits before a performance pump: a stop or the session's
     // end meanwhile leaves nothing to play.
-    PreparativiInUso preparativi(machine_);
+    PreparativiInUso preparativi(machine_, [this] { return fermata_ || chiudiDopo_; });
     if (!fermata_ && !chiudiDopo_) {
       static_cast<void>(Canzone->Reset());  // a failure is left for Suona to report
       timer1_->start(1000);

@@ -186,11 +186,12 @@ int64_t RealtimeAudioEngine::writeFrame() {
   return lastWrite_;
 }
 
-bool RealtimeAudioEngine::waitUntilRunning(Pump& pump, uint32_t timeoutMs) {
+bool RealtimeAudioEngine::waitUntilRunning(Pump& pump, uint32_t timeoutMs, const std::function<bool()>& fermato) {
   const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   while (!running()) {
     if (stopped_ || std::chrono::steady_clock::now() >= giveUp) return false;
     pump.pumpOne();
+    if (fermato && fermato()) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;

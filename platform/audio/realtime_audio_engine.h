@@ -17,6 +17,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -70,10 +71,11 @@ class RealtimeAudioEngine : public AudioEngine {
   void setPump(Pump* pump) { pump_ = pump; }
   // True once the device consumes the mix (its pre-fill is past).
   bool running() const { return timing_.running(); }
-  // Pumps until the stream runs or timeoutMs has passed; false on timeout.
-  // A performance started after it is not swallowed or squeezed by a sink
-  // that is still resuming.
-  bool waitUntilRunning(Pump& pump, uint32_t timeoutMs);
+  // Pumps until the stream runs or timeoutMs has passed, or fermato (when
+  // given) tells of a stop; false unless the stream runs. A performance
+  // started after it is not swallowed or squeezed by a sink that is still
+  // resuming.
+  bool waitUntilRunning(Pump& pump, uint32_t timeoutMs, const std::function<bool()>& fermato = nullptr);
 
   // Returns once everything sent so far has been rendered and the sound has
   // rung out: the mix has then been quiet for kQuietFrames and one device

@@ -1,7 +1,7 @@
 #include "platform/machine/preparativi_macchina.h"
 
-void PreparativiMacchina::prima(Pump& pump) {
-  audio_.waitUntilRunning(pump, kAttesaFlusso);
+void PreparativiMacchina::prima(Pump& pump, const std::function<bool()>& fermato) {
+  audio_.waitUntilRunning(pump, kAttesaFlusso, fermato);
   // What the front end has just drawn or announced is handled now, and not
   // in the performance's first wait, where it would make the first events
   // late.

@@ -15,7 +15,7 @@
 class PreparativiMacchina : public Preparativi {
  public:
   explicit PreparativiMacchina(RealtimeAudioEngine& audio) : audio_(audio) {}
-  void prima(Pump& pump) override;
+  void prima(Pump& pump, const std::function<bool()>& fermato = nullptr) override;
   void dopo() override;
 
   static constexpr uint32_t kAttesaFlusso = 5000;
