@@ -271,7 +271,9 @@ TEST(CliTerminal, EveryWayToStopRestoresTheTerminal) {
   for (const Case& k : cases) {
     std::string log = tempDir() + "/stop.log";
     Child c(Child::kTerminal, song, log);
-    ASSERT_TRUE(c.waitFor("/0:06 [")) << k.name << "\n" << c.out();
+    // The song's text on the status line: the performance has begun (a stop
+    // before it plays nothing).
+    ASSERT_TRUE(c.waitFor("| Registratore MIDI | hi")) << k.name << "\n" << c.out();
     ASSERT_TRUE(raw(c.terminal())) << k.name;
     if (k.signal) kill(c.pid(), k.signal);
     else c.type(k.keys);
