@@ -36,6 +36,7 @@ AFTER = 7.0   # seconds of song after the resume
 
 
 def dense_song(seconds):
+    """A note on or off every half millisecond, on the 16 channels in turn."""
     body = b"\x00\xff\x51\x03\x07\xa1\x20"
     for i in range(int(seconds * 2000)):
         c = (i // 2) % 16

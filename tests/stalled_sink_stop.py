@@ -23,23 +23,13 @@ import time
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench"))
 from pulse_server import PulseServer  # noqa: E402
 from bench_e2e import click_track  # noqa: E402
-from smf_bytes import chunk, header, vlq  # noqa: E402
+from bench_stall import dense_song  # noqa: E402
 
 # Generous: the stop drains for at most half a second of a stream that does
 # not move, and gives the close a little more; a hang lasts until the resume.
 LIMIT = 5.0
 # It ends within a second; a loaded machine (a sanitizer build) is given two.
 STOPPED_LIMIT = 2.0
-
-
-def dense_song(seconds):
-    """A note on or off every half millisecond, on the 16 channels in turn."""
-    body = b"\x00\xff\x51\x03\x07\xa1\x20"
-    for i in range(int(seconds * 2000)):
-        c = (i // 2) % 16
-        on = i % 2 == 0
-        body += vlq(1) + bytes([(0x90 if on else 0x80) | c, 60 + c, 64 if on else 0])
-    return header(0, 1, 1000) + chunk(b"MTrk", body + b"\x00\xff\x2f\x00")
 
 
 def stop_while_stopped(cli, server, env, song):
