@@ -30,8 +30,7 @@ void alza(int livello, int nice) {
 
 int livelloTempoReale() { return sched_get_priority_min(SCHED_FIFO); }
 
-void alzaThreadAudio() {
-  thread_local bool fatto = false;
+void alzaThreadAudio(bool& fatto) {
   if (fatto) return;
   fatto = true;
   if (!inTempoReale()) alza(livelloTempoReale() + 1, -20);

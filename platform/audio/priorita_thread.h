@@ -16,11 +16,14 @@
 // value (by setpriority, else RealtimeKit's) still comes first.
 #include <sched.h>
 
-// Called by the audio device's thread at each block; the first call on a
-// thread raises it to real-time priority, one level above the playing
+// Called by the audio device's thread at each block; the first call (of a
+// device's one thread) raises it to real-time priority, one level above the playing
 // thread's, or failing that to nice -20 where SDL's request got less and
-// the system allows it. Cheap after the first call, and never blocks.
-void alzaThreadAudio();
+// the system allows it. Cheap after the first call (fatto, the caller's flag
+// for its thread: no thread_local, whose dynamic storage in a loaded module
+// the leak checker cannot walk on a thread blocked at exit), and never
+// blocks.
+void alzaThreadAudio(bool& fatto);
 
 // How a thread was scheduled, to put it back.
 struct StatoThread {

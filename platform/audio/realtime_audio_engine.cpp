@@ -117,7 +117,7 @@ double RealtimeAudioEngine::secondsNow() const {
 
 void RealtimeAudioEngine::sdlCallback(void* self, uint8_t* stream, int len) {
   auto* engine = static_cast<RealtimeAudioEngine*>(self);
-  alzaThreadAudio();
+  alzaThreadAudio(engine->audioAlzato_);
   engine->onBlock(reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)), engine->secondsNow());
 }
 

@@ -134,6 +134,7 @@ class RealtimeAudioEngine : public AudioEngine {
   std::atomic<double> lastBlock_{0};  // when the last block was asked for, in seconds
 
   // Driver side.
+  bool audioAlzato_ = false;  // the device's thread has been raised
   int64_t streamPos_ = 0;  // frames rendered, with those skipped after a stall
   std::vector<float> silentBuffer_;
   std::vector<float> discard_;
