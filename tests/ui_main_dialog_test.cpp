@@ -357,7 +357,8 @@ struct PreparativiRegistrati : Preparativi {
 };
 
 // Play waits and readies the thread as the terminal player does, through the
-// platform, before the song's reset; the thread is put back once the song has
+// platform, after the song's reset (what it leaves to draw is drawn then, not
+// in the performance's first wait); the thread is put back once the song has
 // ended. A Stop during the wait leaves nothing to play.
 TEST_P(MainDialogPerformance, ThePlatformsPreparativiRunAroundThePerformance) {
   for (bool fermaPrima : {false, true}) {
@@ -369,15 +370,16 @@ TEST_P(MainDialogPerformance, ThePlatformsPreparativiRunAroundThePerformance) {
     ui.dialog->FileOpen(writeSong("prep" + std::to_string(GetParam()) + ".mid", songOf(1)).c_str());
     ui.click(302);
     const size_t inviati = preparativi.inviati();
+    const size_t reset = GetParam() == 0 ? 0 : 96;  // the MIDI device's reset messages
     EXPECT_EQ(preparativi.pompa, &ui.pump) << fermaPrima;
     if (fermaPrima) {
       ASSERT_EQ(preparativi.fatti.size(), 2u);
-      EXPECT_EQ(preparativi.fatti[0], "prima 0");
+      EXPECT_EQ(preparativi.fatti[0], "prima " + std::to_string(reset));
       EXPECT_EQ(ui.sim.tone.tones.size(), 0u);
       for (const auto& e : ui.sim.midi.log) EXPECT_NE(e.message & 0xF0, 0x90u) << "a note after the stop";
     } else {
       EXPECT_GT(inviati, 8u);
-      EXPECT_EQ(preparativi.fatti, (Texts{"prima 0", "dopo " + std::to_string(inviati)}));
+      EXPECT_EQ(preparativi.fatti, (Texts{"prima " + std::to_string(reset), "dopo " + std::to_string(inviati)}));
     }
     EXPECT_EQ(ui.state(), statoCaricata(false)) << fermaPrima;
     EXPECT_TRUE(ui.boxes.boxes.empty()) << fermaPrima;

@@ -209,9 +209,8 @@ int cmdPlay(int argc, char** argv) {
       pump.riga = &riga;
       riga.mostra(song.get(), uscita);
     }
-    PreparativiInUso preparativi(p, [&fermato] { return fermato; });
     if (traccia) traccia->inizia();
-    r = fermato ? 0 : suonaCanzone(*song, device, p.tone);
+    r = suonaCanzone(*song, device, p.tone, &p, [&fermato] { return fermato; });
     riga.mostra(nullptr, uscita);
     pump.terminale = nullptr;
     pump.tasti = nullptr;

@@ -50,12 +50,14 @@ void TMainDialog::PremutoBottonePlay() {
   abilitaRicerca(true);
   emit statoCambiato();
   bool fallita = false;
+  static_cast<void>(Canzone->Reset());  // a failure is left for Suona to report
   {
-    // The machine's waits before a performance pump: a stop or the session's
-    // end meanwhile leaves nothing to play.
+    // After the reset, whose set-up takes long enough for the window to have
+    // more to draw: the machine's waits pump it, not the first wait of the
+    // performance, where a redraw makes the first notes late. A stop or the
+    // session's end meanwhile leaves nothing to play.
     PreparativiInUso preparativi(machine_, [this] { return fermata_ || chiudiDopo_; });
     if (!fermata_ && !chiudiDopo_) {
-      static_cast<void>(Canzone->Reset());  // a failure is left for Suona to report
       timer1_->start(1000);
       fallita = Canzone->Suona() != 0;
     }
