@@ -209,8 +209,13 @@ int cmdPlay(int argc, char** argv) {
       pump.riga = &riga;
       riga.mostra(song.get(), uscita);
     }
+    // The stream runs before the trace takes its zero on the stream's clock;
+    // the reset comes after both, so the trace counts it in. (The window
+    // runs them after its reset instead: there its redraw would come in
+    // the performance's first wait.)
+    PreparativiInUso preparativi(p, [&fermato] { return fermato; });
     if (traccia) traccia->inizia();
-    r = suonaCanzone(*song, device, p.tone, &p, [&fermato] { return fermato; });
+    r = fermato ? 0 : suonaCanzone(*song, device, p.tone);
     riga.mostra(nullptr, uscita);
     pump.terminale = nullptr;
     pump.tasti = nullptr;

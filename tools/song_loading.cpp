@@ -17,15 +17,10 @@ std::unique_ptr<MidiSongWave> caricaCanzone(const char* path, int device, int8_t
   return song;
 }
 
-uint8_t suonaCanzone(MidiSongWave& song, int device, ToneGenerator* tono, const Platform* macchina,
-                     const std::function<bool()>& fermato) {
+uint8_t suonaCanzone(MidiSongWave& song, int device, ToneGenerator* tono) {
   consegnaOutput(song, device, tono);
   // A device that does not open has shown why; there is nothing to perform.
-  uint8_t r = 1;
-  if (song.Reset() == 0) {
-    PreparativiInUso preparativi(macchina ? *macchina : Platform(), fermato);
-    r = fermato && fermato() ? 0 : song.Suona();
-  }
+  uint8_t r = song.Reset() == 0 ? song.Suona() : 1;
   if (r == 1) ErroreMsg("Errore mentre stavo suonando");
   song.Smetti();
   song.StopSound();

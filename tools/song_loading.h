@@ -1,10 +1,8 @@
 #pragma once
 // Opening a song and performing it as the window does, for the command-line
 // tools.
-#include <functional>
 #include <memory>
 
-#include "platform/platform.h"
 #include "play/midisong_wave.h"
 #include "tools/options.h"
 
@@ -21,12 +19,9 @@ std::unique_ptr<MidiSongWave> caricaCanzone(const char* path, int device, int8_t
                                             const Platform& macchina, bool ask);
 
 // As the window's Play: hands the output to the player (device entry, or the
-// tone generator for entry 0), resets it, runs the machine's preparativi
-// (those of macchina, when given; fermato tells of a stop during them, which
-// leaves nothing to play) and performs the song; then stops any sample. The
-// result of Suona.
-uint8_t suonaCanzone(MidiSongWave& song, int device, ToneGenerator* tono, const Platform* macchina = nullptr,
-                     const std::function<bool()>& fermato = nullptr);
+// tone generator for entry 0), resets it and performs the song; then stops
+// any sample. The result of Suona.
+uint8_t suonaCanzone(MidiSongWave& song, int device, ToneGenerator* tono);
 
 // The tempo, the transposition and the repetition that the options ask for.
 void applicaOpzioni(MidiSongWave& song, const Opzioni& o);
