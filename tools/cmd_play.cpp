@@ -25,6 +25,7 @@
 #include "tools/tasti_esecuzione.h"
 #include "tools/terminal_interfaccia.h"
 #include "tools/traccia_esecuzione.h"
+#include "tools/uscita_sicura.h"
 
 namespace {
 const char kUso[] =
@@ -100,9 +101,11 @@ class FileMidi : public RecorderMidiOutputs {
 void scriviInizio(const TracciaEsecuzione& traccia) {
   const char* path = std::getenv("FONIVAR_TRACE_START");
   if (!path) return;
-  if (std::FILE* f = std::fopen(path, "w")) {
-    std::fprintf(f, "%lld\n", static_cast<long long>(traccia.zeroUs()));
-    std::fclose(f);
+  UscitaSicura uscita(path);
+  if (!uscita.apri()) return;
+  if (std::FILE* f = std::fopen(uscita.percorso().c_str(), "w")) {
+    bool scritto = std::fprintf(f, "%lld\n", static_cast<long long>(traccia.zeroUs())) > 0;
+    if (std::fclose(f) == 0 && scritto) (void)uscita.conferma();
   }
 }
 
@@ -142,11 +145,15 @@ int cmdPlay(int argc, char** argv) {
     std::fputs(kUso, stderr);
     return 2;
   }
+  const FluidSynthSource::Options sintetizzatore = opzioniSynth(o);
+  std::vector<std::string> soundFonts = sintetizzatore.stack;
+  soundFonts.insert(soundFonts.end(), sintetizzatore.search.begin(), sintetizzatore.search.end());
+  if (!tracciaIn.empty() && rifiutaUscita(tracciaIn, o.posizionali[0], nullptr, soundFonts)) return 2;
   int device = o.device < 0 ? 0 : o.device;
   ConsolePresenter presenter(true);
   PresenterInUso inUso(presenter);
   RealPlatform machine;
-  machine.synth().setOptions(opzioniSynth(o));
+  machine.synth().setOptions(sintetizzatore);
   machine.pump().listen();  // a signal while loading stops the performance at its start
   Platform p = machine.platform();
   std::unique_ptr<FileMidi> registratore;
@@ -158,9 +165,11 @@ int cmdPlay(int argc, char** argv) {
     std::fprintf(stderr, "fonivar-cli: no output %d (see fonivar-cli devices)\n", device);
     return 2;
   }
+  // The trace goes to a file beside OUT, put in its place once written.
+  UscitaSicura uscitaTraccia(tracciaIn);
   std::unique_ptr<std::FILE, int (*)(std::FILE*)> tracciaFile(nullptr, &std::fclose);
   if (!tracciaIn.empty()) {
-    tracciaFile.reset(std::fopen(tracciaIn.c_str(), "w"));
+    if (uscitaTraccia.apri()) tracciaFile.reset(std::fopen(uscitaTraccia.percorso().c_str(), "w"));
     if (!tracciaFile) {
       std::fprintf(stderr, "fonivar-cli: cannot write the trace to %s\n", tracciaIn.c_str());
       return 1;
@@ -183,6 +192,7 @@ int cmdPlay(int argc, char** argv) {
   int8_t errore = 0;
   std::unique_ptr<MidiSongWave> song = caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, p, true);
   if (!song) return 1;
+  if (!tracciaIn.empty() && rifiutaUscita(tracciaIn, o.posizionali[0], song.get(), soundFonts)) return 2;
   if (traccia) traccia->song = song.get();
   applicaOpzioni(*song, o);
   if (ConsolePump::terminatingSignal()) return esito(errore, 0);
@@ -222,8 +232,9 @@ int cmdPlay(int argc, char** argv) {
   }
   if (traccia) scriviInizio(*traccia);
   if (tracciaFile) {
+    // A performance that failed leaves OUT as it was.
     bool scritta = traccia->scrivi(tracciaFile.get());
-    if (std::fclose(tracciaFile.release()) != 0 || !scritta) {
+    if (std::fclose(tracciaFile.release()) != 0 || !scritta || (r == 0 && !uscitaTraccia.conferma())) {
       std::fprintf(stderr, "fonivar-cli: cannot write the trace to %s\n", tracciaIn.c_str());
       if (r == 0) r = 1;
     }

@@ -2,16 +2,42 @@
 // [--tempo PERCENT] [--transpose N] [--loop] [--soundfont FILE]...
 // [--no-effects] [--gain G]: the performance on the simulated clock, written
 // to a sound file of the format the output's extension names.
+#include <csignal>
 #include <cstdio>
 
 #include "platform/errore.h"
 #include "platform/audio/sound_file_writer.h"
+#include "platform/machine/console_pump.h"
 #include "platform/machine/render_platform.h"
 #include "tools/commands.h"
 #include "tools/console_interfaccia.h"
 #include "tools/options.h"
 #include "tools/song_loading.h"
 #include "tools/synth_scelta.h"
+#include "tools/uscita_sicura.h"
+
+namespace {
+// The simulated clock's pump, which also delivers the signals' stop requests.
+class PumpConSegnali : public Pump {
+ public:
+  PumpConSegnali(Pump& tempo, ConsolePump& segnali) : tempo_(tempo), segnali_(segnali) {}
+  void pumpOne() override {
+    segnali_.pumpOne();
+    tempo_.pumpOne();
+  }
+
+ private:
+  Pump& tempo_;
+  ConsolePump& segnali_;
+};
+
+// 128 + the signal that stopped the render: SIGINT unless one that ends the
+// program came.
+int segnaleDiFine() {
+  int s = ConsolePump::terminatingSignal();
+  return 128 + (s != 0 ? s : SIGINT);
+}
+}  // namespace
 
 int cmdRender(int argc, char** argv) {
   Opzioni o;
@@ -32,29 +58,73 @@ int cmdRender(int argc, char** argv) {
                  o.posizionali[1].c_str(), kSoundFileExtensions);
     return 2;
   }
+  const std::string& destinazione = o.posizionali[1];
+  const FluidSynthSource::Options sintetizzatore = opzioniSynth(o);
+  std::vector<std::string> soundFonts = sintetizzatore.stack;
+  soundFonts.insert(soundFonts.end(), sintetizzatore.search.begin(), sintetizzatore.search.end());
+  if (rifiutaUscita(destinazione, o.posizionali[0], nullptr, soundFonts)) return 2;
+  // The file is written beside the target and put in its place only once
+  // the whole render has been written.
+  UscitaSicura uscita(destinazione);
+  if (!uscita.apri()) {
+    std::fprintf(stderr, "fonivar-cli: cannot write '%s'\n", destinazione.c_str());
+    return 1;
+  }
+  // A file too large for the limits is a write error, as a full disk is.
+  std::signal(SIGXFSZ, SIG_IGN);
   int device = o.device < 0 ? 1 : o.device;
   ConsolePresenter presenter(true);
   PresenterInUso inUso(presenter);
-  RenderPlatform render(o.posizionali[1]);
+  RenderPlatform render(uscita.percorso());
   if (!render.ok()) {
-    std::fprintf(stderr, "fonivar-cli: cannot write '%s'\n", o.posizionali[1].c_str());
+    std::fprintf(stderr, "fonivar-cli: cannot write '%s'\n", destinazione.c_str());
     return 1;
   }
-  render.synth().setOptions(opzioniSynth(o));
-  const Platform macchina = render.platform();
+  render.synth().setOptions(sintetizzatore);
+  // A signal stops the performance as Stop does; the render then ends with
+  // 128 + its number (SIGINT's too), the target as it was.
+  ConsolePump segnali(0);
+  std::unique_ptr<MidiSongWave> song;
+  bool fermato = false;
+  segnali.onInterrupt = [&song, &fermato] {
+    fermato = true;
+    if (song) {
+      song->Smetti();
+      song->StopSound();
+    }
+  };
+  segnali.listen();
+  const auto interrotto = [&segnali, &fermato] {
+    segnali.pumpOne();
+    return fermato;
+  };
+  PumpConSegnali pump(render.time(), segnali);
+  Platform macchina = render.platform();
+  macchina.pump = &pump;
   ConsoleInterfaccia schermo(stderr, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;
-  std::unique_ptr<MidiSongWave> song =
-      caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, macchina, true);
+  song = caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, macchina, true);
   if (!song) {
     (void)render.finish();
-    return 1;
+    return interrotto() ? segnaleDiFine() : 1;
   }
+  if (rifiutaUscita(destinazione, o.posizionali[0], song.get(), soundFonts)) return 2;
   applicaOpzioni(*song, o);
   programma(o.script, render.time(), *song);
-  uint8_t r = suonaCanzone(*song, device, macchina.tone);
+  uint8_t r = interrotto() ? 0 : suonaCanzone(*song, device, macchina.tone);
   song.reset();
   bool written = render.finish();
-  if (!written) std::fprintf(stderr, "fonivar-cli: error writing '%s'\n", o.posizionali[1].c_str());
-  return (errore != 0 || r != 0 || !written) ? 1 : 0;
+  if (interrotto()) return segnaleDiFine();
+  if (!written) {
+    std::fprintf(stderr, "fonivar-cli: error writing '%s'\n", destinazione.c_str());
+    return 1;
+  }
+  // A damaged song that was performed as far as it was read is written;
+  // a performance that failed is not.
+  if (r != 0) return 1;
+  if (!uscita.conferma()) {
+    std::fprintf(stderr, "fonivar-cli: cannot put the render in place of '%s'\n", destinazione.c_str());
+    return 1;
+  }
+  return errore != 0 ? 1 : 0;
 }
