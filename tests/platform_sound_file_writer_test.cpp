@@ -41,9 +41,10 @@ std::vector<float> signal() {
   return s;
 }
 
-std::string write(const std::string& name, const std::vector<float>& s) {
+std::string write(const std::string& name, const std::vector<float>& s,
+                  uint64_t maxWavData = SoundFileWriter::kMaxWavData) {
   std::string path = tempDir() + "/" + name;
-  SoundFileWriter w(path, 44100, 2);
+  SoundFileWriter w(path, 44100, 2, maxWavData);
   EXPECT_TRUE(w.ok()) << name;
   // Blocks of uneven sizes, as the file sink writes at the end.
   size_t at = 0, frames = s.size() / 2;
@@ -133,6 +134,54 @@ TEST(SoundFileWriter, FlacHoldsTheWavSamplesAndOggTheirSoundAndLength) {
       o.push_back(ogg.floats[2 * i + size_t(c)]);
     }
     EXPECT_NEAR(rms(o) / rms(w), 1.0, 0.05) << "channel " << c;
+  }
+}
+
+std::vector<uint8_t> bytesOf(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::vector<uint8_t>((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The limit on a plain WAV's data, made small: a file whose data fits stays
+// the same plain WAV; one that passes it, early or by its last block, turns
+// RF64 with every sample kept and its sizes in the ds64 chunk.
+TEST(SoundFileWriter, AWavThatPassesItsLimitTurnsRf64WithEverySample) {
+  std::vector<float> s = signal();
+  const uint64_t data = s.size() * 2;
+  std::vector<uint8_t> plain = bytesOf(write("plain.wav", s));
+  Read expected = readBack(tempDir() + "/plain.wav");
+  struct Row {
+    const char* name;
+    uint64_t limit;
+    bool rf64;
+  } rows[] = {
+      {"exactly-at-the-limit.wav", data, false},
+      {"one-frame-past.wav", data - 4, true},
+      {"early.wav", 4000, true},
+  };
+  for (const Row& row : rows) {
+    std::string path = write(row.name, s, row.limit);
+    std::vector<uint8_t> b = bytesOf(path);
+    if (!row.rf64) {
+      EXPECT_EQ(b, plain) << row.name;
+      continue;
+    }
+    ASSERT_EQ(b.size(), 80 + data) << row.name;
+    auto u64 = [&](size_t at) {
+      uint64_t v = 0;
+      for (int i = 7; i >= 0; --i) v = v << 8 | b[at + size_t(i)];
+      return v;
+    };
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 4), "RF64") << row.name;
+    EXPECT_EQ(std::string(b.begin() + 8, b.begin() + 16), "WAVEds64") << row.name;
+    EXPECT_EQ(u64(20), b.size() - 8) << row.name << ": RIFF size";
+    EXPECT_EQ(u64(28), data) << row.name << ": data size";
+    EXPECT_EQ(u64(36), s.size() / 2) << row.name << ": frames";
+    EXPECT_TRUE(std::equal(plain.begin() + 12, plain.begin() + 36, b.begin() + 48)) << row.name << ": fmt chunk";
+    Read r = readBack(path);
+    EXPECT_EQ(r.format, SF_FORMAT_RF64 | SF_FORMAT_PCM_16) << row.name;
+    EXPECT_EQ(r.rate, 44100) << row.name;
+    EXPECT_EQ(r.pcm, expected.pcm) << row.name;
   }
 }
 
