@@ -481,6 +481,120 @@ TEST(CliRender, FlacAndOggSamplesOfASuoListPlay) {
 namespace {
 // Real time on the machine's audio output, or the silent sink where there is
 // none (as in CI).
+// A folder holding a short song with one sample in its list, a file that is
+// not a SoundFont and keep.wav, an output of earlier work: random bytes.
+struct Cartella {
+  std::string dir, song, keep;
+};
+
+Bytes readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+void writeBytes(const std::string& path, const Bytes& b) {
+  std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+}
+
+Cartella cartella(const std::string& name) {
+  Cartella c;
+  c.dir = tempDir() + "/outputs-" + name;
+  EXPECT_EQ(runCommand("rm -rf '" + c.dir + "' && mkdir -p '" + c.dir + "'", nullptr), 0);
+  c.song = c.dir + "/s.mid";
+  c.keep = c.dir + "/keep.wav";
+  writeBytes(c.song, smf(0, 96, {timedTrack({{0, {0x90, 0x45, 0x64}}, {96, {0x80, 0x45, 0x00}}})}));
+  writeBytes(c.dir + "/c.wav", wavtest::image(1, 8000, 1, 16, std::vector<int32_t>(800, 1000)));
+  std::ofstream(c.dir + "/s.suo") << "0 c.wav\n";
+  std::ofstream(c.dir + "/bad.sf2") << "not a SoundFont\n";
+  std::mt19937 random(7);
+  Bytes old(100000);
+  for (uint8_t& b : old) b = uint8_t(random());
+  writeBytes(c.keep, old);
+  return c;
+}
+
+// Files that a render or a trace left behind in the folder.
+std::string avanzi(const std::string& dir) {
+  std::string out;
+  runCommand("ls -A '" + dir + "' | grep '^\\.fonivar-'", &out);
+  return out;
+}
+
+// The target is put in place only by a whole render: one whose song, sample
+// or SoundFont cannot be read, whose output is one of its inputs (by any
+// name that reaches the same file) or that cannot be written leaves it as
+// it was, and leaves nothing else behind.
+TEST(CliRender, AFailedOrRefusedRenderLeavesTheOutputAsItWas) {
+  struct Row {
+    const char* name;
+    const char* prima;  // run in the folder before
+    const char* args;   // run in the folder, after any limit
+    const char* uscita;
+    int status;
+    const char* limite = "";
+  } rows[] = {
+      {"missing-song", "true", "render none.mid keep.wav", "keep.wav", 1},
+      {"folder-as-song", "mkdir d.mid", "render d.mid keep.wav", "keep.wav", 1},
+      {"bad-soundfont", "true", "render s.mid keep.wav --soundfont bad.sf2", "keep.wav", 1},
+      {"the-song-by-a-link", "ln s.mid song.wav", "render ./s.mid song.wav", "song.wav", 2},
+      {"a-sample", "true", "render s.mid ./c.wav", "c.wav", 2},
+      {"a-sample-by-a-link", "ln c.wav other.wav", "render s.mid other.wav", "other.wav", 2},
+      {"a-soundfont", "ln bad.sf2 font.wav", "render s.mid font.wav --soundfont bad.sf2", "font.wav", 2},
+      {"a-file-size-limit", "true", "render s.mid keep.wav --loop --script '60000 stop'", "keep.wav", 1,
+       "ulimit -f 64; "},
+  };
+  for (const Row& row : rows) {
+    Cartella c = cartella(row.name);
+    ASSERT_EQ(runCommand("cd '" + c.dir + "' && " + row.prima, nullptr), 0) << row.name;
+    const std::string uscita = c.dir + "/" + row.uscita;
+    const Bytes before = readBytes(uscita);
+    std::string err;
+    int status = runCommand("cd '" + c.dir + "' && " + row.limite + cli() + " " + row.args + " 2>&1 >/dev/null", &err);
+    EXPECT_EQ(status, row.status) << row.name << "\n" << err;
+    EXPECT_TRUE(readBytes(uscita) == before) << row.name << ": " << row.uscita << " changed";
+    EXPECT_EQ(avanzi(c.dir), "") << row.name;
+    if (row.status == 2) {
+      EXPECT_NE(err.find("is not overwritten"), std::string::npos) << row.name << "\n" << err;
+    }
+  }
+}
+
+// Ctrl-C, SIGTERM and SIGHUP in the middle of a render end it with 128 + the
+// signal's number, the output as it was and nothing left behind.
+TEST(CliRender, ASignalEndsTheRenderWithItsStatusAndLeavesTheOutputAsItWas) {
+  for (const char* signal : {"INT", "TERM", "HUP"}) {
+    Cartella c = cartella(std::string("signal-") + signal);
+    const Bytes before = readBytes(c.keep);
+    // The signal comes once a megabyte has been rendered; the render would
+    // go on for 6000 s of sound.
+    std::string script = "cd '" + c.dir + "' && " + cli() +
+                         " render s.mid keep.wav --device 0 --loop --script '6000000 stop' >/dev/null 2>&1 & "
+                         "n=0; until find '" + c.dir + "' -name '.fonivar-*' -size +1000k | grep -q . || "
+                         "[ $n -ge 400 ]; do sleep 0.05; n=$((n+1)); done; kill -" + signal + " $!; wait $!";
+    int status = runCommand(script, nullptr);
+    EXPECT_EQ(status, 128 + (std::string(signal) == "INT" ? 2 : std::string(signal) == "TERM" ? 15 : 1)) << signal;
+    EXPECT_TRUE(readBytes(c.keep) == before) << signal << ": keep.wav changed";
+    EXPECT_EQ(avanzi(c.dir), "") << signal;
+  }
+}
+
+// A whole render replaces the output's content and keeps its permissions; a
+// new output gets those the umask gives.
+TEST(CliRender, AWholeRenderReplacesTheOutputKeepingItsPermissions) {
+  Cartella c = cartella("replaced");
+  int status = runCommand("cd '" + c.dir + "' && chmod 604 keep.wav && umask 027 && " + cli() +
+                              " render s.mid keep.wav >/dev/null 2>&1 && " + cli() +
+                              " render s.mid new.wav >/dev/null 2>&1",
+                          nullptr);
+  ASSERT_EQ(status, 0);
+  std::string modes;
+  runCommand("cd '" + c.dir + "' && stat -c '%n %a' keep.wav new.wav", &modes);
+  EXPECT_EQ(modes, "keep.wav 604\nnew.wav 640\n");
+  EXPECT_EQ(readWav(c.keep).samples, readWav(c.dir + "/new.wav").samples);
+  EXPECT_FALSE(readWav(c.keep).samples.empty());
+  EXPECT_EQ(avanzi(c.dir), "");
+}
+
 TEST(CliPlay, PerformsAShortSongShowingItsTextsAndTempo) {
   Bytes t = timedTrack({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
                         {0, {0xFF, 0x05, 0x02, 'h', 'i'}},

@@ -209,6 +209,61 @@ TEST(CliTraceSpeaker, TonesFromTheNotesDueTime) {
   }
 }
 
+Bytes readBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The trace is put in place of OUT once written: a song that does not open
+// leaves OUT as it was, an OUT that is one of the performance's inputs (by
+// any name that reaches the same file) is refused, and nothing is left
+// behind; a trace written replaces OUT keeping its permissions.
+TEST(CliTrace, OutReplacedOnlyByAWholeTraceAndNeverAnInput) {
+  const std::string dir = tempDir() + "/trace-out";
+  ASSERT_EQ(runCommand("rm -rf '" + dir + "' && mkdir -p '" + dir + "'", nullptr), 0);
+  {
+    Bytes b = smf(0, 96, {timedTrack({{0, {0x90, 0x45, 0x64}}, {24, {0x80, 0x45, 0x00}}})});
+    std::ofstream(dir + "/s.mid", std::ios::binary).write(reinterpret_cast<const char*>(b.data()), std::streamsize(b.size()));
+    Bytes w = wavtest::image(1, 8000, 1, 16, std::vector<int32_t>(80, 1000));
+    std::ofstream(dir + "/c.wav", std::ios::binary).write(reinterpret_cast<const char*>(w.data()), std::streamsize(w.size()));
+    std::ofstream(dir + "/s.suo") << "0 c.wav\n";
+    std::ofstream(dir + "/bad.sf2") << "not a SoundFont\n";
+    std::ofstream(dir + "/old.tsv") << "work of before\n";
+  }
+  ASSERT_EQ(runCommand("cd '" + dir + "' && ln s.mid link.tsv && ln bad.sf2 font.tsv && chmod 600 old.tsv", nullptr), 0);
+  struct Row {
+    const char* args;
+    const char* uscita;
+    int status;
+  } rows[] = {
+      {"none.mid --trace old.tsv", "old.tsv", 1},
+      {"s.mid --trace s.mid", "s.mid", 2},
+      {"s.mid --trace ./link.tsv", "s.mid", 2},
+      {"s.mid --trace s.suo", "s.suo", 2},
+      {"s.mid --trace c.wav", "c.wav", 2},
+      {"s.mid --trace font.tsv --soundfont bad.sf2", "bad.sf2", 2},
+  };
+  const std::string env = "cd '" + dir + "' && SDL_AUDIODRIVER=" + kSilent + " FONIVAR_TEST_MIDI_LOG=/dev/null " +
+                          FONIVAR_CLI + " play ";
+  for (const Row& row : rows) {
+    const Bytes before = readBytes(dir + "/" + row.uscita);
+    std::string err;
+    int status = runCommand(env + row.args + " --device 1 2>&1 >/dev/null", &err);
+    EXPECT_EQ(status, row.status) << row.args << "\n" << err;
+    EXPECT_TRUE(readBytes(dir + "/" + row.uscita) == before) << row.args << ": " << row.uscita << " changed";
+  }
+  ASSERT_EQ(runCommand(env + "s.mid --device 1 --trace old.tsv >/dev/null 2>&1", nullptr), 0);
+  std::string mode;
+  runCommand("stat -c %a '" + dir + "/old.tsv'", &mode);
+  EXPECT_EQ(mode, "600\n");
+  Lines trace = readLines(dir + "/old.tsv");
+  ASSERT_FALSE(trace.empty());
+  EXPECT_NE(trace.back().find(" 7b 00"), std::string::npos) << "not the trace: " << trace.back();
+  std::string avanzi;
+  runCommand("ls -A '" + dir + "' | grep '^\\.fonivar-'", &avanzi);
+  EXPECT_EQ(avanzi, "");
+}
+
 TEST(CliTrace, BadUses) {
   std::string song = writeTempFile("trace-bad.mid", smf(0, 96, {timedTrack({{0, {0x90, 0x45, 0x64}}})}));
   struct Row {
