@@ -26,10 +26,14 @@ UscitaSicura::~UscitaSicura() { scarta(); }
 bool UscitaSicura::apri() {
   if (aperta_) return true;
   struct stat st;
-  if (stat(destinazione_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
-    diretta_ = true;
-    aperta_ = true;
-    return true;
+  if (stat(destinazione_.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) {
+      diretta_ = true;
+      aperta_ = true;
+      return true;
+    }
+    // A target that could not be written in place is not replaced either.
+    if (access(destinazione_.c_str(), W_OK) != 0) return false;
   }
   const size_t barra = destinazione_.rfind('/');
   const std::string cartella = barra == std::string::npos ? std::string() : destinazione_.substr(0, barra + 1);

@@ -6,7 +6,8 @@
 // new file gets (0666 less the umask); put over an existing target, it takes
 // that target's permissions. A target that exists and is not a regular file
 // (a terminal, /dev/null, a pipe) is written directly: it holds nothing to
-// keep. A symbolic link to a file is followed.
+// keep. A symbolic link to a file is followed; a target that cannot be
+// written is not replaced.
 #include <string>
 #include <vector>
 
