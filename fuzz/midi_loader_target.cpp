@@ -12,7 +12,7 @@ int fuzzMidiLoader(const uint8_t* data, size_t size) {
   PresenterInUso inUso(presenter);
   QuietInterfaccia schermo;
   int8_t errore = 0;
-  std::unique_ptr<MidiSongWave> song = creaPlayer(1, path.c_str(), errore, &schermo, Platform{});
+  std::unique_ptr<MidiSongWave> song = creaPlayer(1, path.c_str(), errore, &schermo, Platform{}, nullptr);
   if (errore != 0 && presenter.messages.empty()) fuzzFailure("a failed load showed no message");
   song->LeggiDurata();
   if (!song->Eventi) return 0;

@@ -42,7 +42,7 @@ int fuzzSuoList(const uint8_t* data, size_t size) {
   SimSamplePlayer samples(time);
   Platform macchina{&time, &time, nullptr, nullptr, &samples};
   int8_t errore = 0;
-  std::unique_ptr<MidiSongWave> song = creaPlayer(1, folder.song.c_str(), errore, &schermo, macchina);
+  std::unique_ptr<MidiSongWave> song = creaPlayer(1, folder.song.c_str(), errore, &schermo, macchina, nullptr);
   if (errore != 0) fuzzFailure("the fixed song did not load");
   presenter.messages.clear();
   uint8_t r = song->CaricaWave();

@@ -6,7 +6,18 @@
 // start it. Immutable, so it can be shared by the song and a sounding voice.
 class PreparedSample {
  public:
+  PreparedSample() = default;
   virtual ~PreparedSample() = default;
+  // True when the kind of player marked tipo prepared this sample.
+  bool preparatoDa(const void* tipo) const { return tipo != nullptr && tipo == tipo_; }
+
+ protected:
+  // tipo marks the kind of player that prepares it: the address of an object
+  // of that kind's own.
+  explicit PreparedSample(const void* tipo) : tipo_(tipo) {}
+
+ private:
+  const void* const tipo_ = nullptr;
 };
 
 // Plays WAV file images held in memory; one sample at a time.

@@ -272,6 +272,8 @@ void MidiSongBlaster::Trasponi(int semitoni) {
   });
 }
 
+void MidiSongBlaster::ConsegnaOutput(int devicio, ToneGenerator*) { DevicioScelto = static_cast<int8_t>(devicio); }
+
 void MidiSongBlaster::Sospendi(const std::function<void()>& fermo) {
   if (!Suonando || !MidiAperto) {
     fermo();

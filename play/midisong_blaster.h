@@ -32,6 +32,8 @@ class MidiSongBlaster : public MidiSongWave {
   // which ends what the pedal holds and keeps the controllers; the samples
   // stop.
   void Sospendi(const std::function<void()>& fermo) override;
+  // The entry devicio; tono is not used.
+  void ConsegnaOutput(int devicio, ToneGenerator* tono) override;
 
   // Waits until song time reaches due seconds, pumping meanwhile; 1 when the
   // performance must end.
@@ -40,7 +42,7 @@ class MidiSongBlaster : public MidiSongWave {
   void Stop();
 
   // The output list's number of the chosen device: 1 is the system's first
-  // MIDI output. kNessunDevice until the Play command sets it.
+  // MIDI output. kNessunDevice until an output is handed over.
   int8_t DevicioScelto = kNessunDevice;
   uint16_t IdDevicio = 0;
   MidiOutputs::Handle MidiOut = -1;

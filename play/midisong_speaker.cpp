@@ -164,6 +164,8 @@ void MidiSongSpeaker::CambiaTempo(int percento) {
   if (VociAttive) Voci->CambiaTempo(PercentoTempo);
 }
 
+void MidiSongSpeaker::ConsegnaOutput(int, ToneGenerator* tono) { ControlloSoundz = tono; }
+
 void MidiSongSpeaker::Sospendi(const std::function<void()>& fermo) {
   if (!VociAttive) {
     fermo();

@@ -36,6 +36,10 @@ class MidiSongWave : public MidiSong {
   // first that it is meant for dopoUs after the clock read origine.
   void SuonaCue(int n, uint32_t origine, double dopoUs);
   void StopSound();
+  // Takes the output of the performances to come, as the Play command hands
+  // it over before each: a MIDI device player entry devicio of the output
+  // list, a speaker player the tone generator tono.
+  virtual void ConsegnaOutput(int devicio, ToneGenerator* tono) = 0;
   // The full path of sample n, or "Errore" when n is not a loaded sample.
   const char* LeggiNomeWav(int n);
 

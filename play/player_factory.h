@@ -6,14 +6,9 @@
 
 #include "play/midisong_wave.h"
 
-class ToneGenerator;
-
 // Builds the player that output entry devicio needs, on the services of
-// macchina, and loads path into it; errore as the song's constructor leaves
-// it.
+// macchina, loads path into it and hands it its output (ConsegnaOutput: the
+// entry, or the tone generator tono for entry 0); errore as the song's
+// constructor leaves it.
 std::unique_ptr<MidiSongWave> creaPlayer(int devicio, const char* path, int8_t& errore, Interfaccia* schermo,
-                                         const Platform& macchina);
-
-// Hands the output to the player before a performance: the tone generator to
-// a speaker player, the entry number to a MIDI device player.
-void consegnaOutput(MidiSongWave& song, int devicio, ToneGenerator* tono);
+                                         const Platform& macchina, ToneGenerator* tono);

@@ -138,7 +138,7 @@ struct Loaded {
 
 // Loads path for output device as the window does when the answer is Yes.
 void load(Loaded& l, const std::string& path, int device) {
-  l.song = creaPlayer(device, path.c_str(), l.errore, &l.schermo, l.sim.platform());
+  l.song = creaPlayer(device, path.c_str(), l.errore, &l.schermo, l.sim.platform(), &l.sim.tone);
   if (l.song->Aperto) l.song->CaricaWave();
 }
 
@@ -149,7 +149,7 @@ void performAndCheck(Loaded& l, int device, const std::string& what) {
   const Stored stored = readBack(song);
   const bool capped = stored.lastMs > kCapMs;
   if (capped) l.sim.time.at(kCapMs, [&song] { song.Smetti(); });
-  consegnaOutput(song, device, &l.sim.tone);
+  song.ConsegnaOutput(device, &l.sim.tone);
   ASSERT_EQ(song.Reset(), 0) << what;
   ASSERT_EQ(song.Suona(), 0) << what;
   song.Smetti();

@@ -134,7 +134,7 @@ void performLong(int device) {
   RecordingInterfaccia schermo;
   SimPlatform sim;
   int8_t errore = 0;
-  std::unique_ptr<MidiSongWave> song = creaPlayer(device, songPath().c_str(), errore, &schermo, sim.platform());
+  std::unique_ptr<MidiSongWave> song = creaPlayer(device, songPath().c_str(), errore, &schermo, sim.platform(), &sim.tone);
   ASSERT_EQ(errore, 0);
   ASSERT_EQ(song->CaricaWave(), 0);
   ASSERT_EQ(song->NumeroWav, MidiSongWave::MaxWav);
@@ -169,7 +169,7 @@ void performLong(int device) {
         esegui(c, *song);
       });
     TonesByTick tones(sim.tone, *song);
-    consegnaOutput(*song, device, &tones);
+    song->ConsegnaOutput(device, &tones);
     ASSERT_EQ(song->Reset(), 0) << what;
     ASSERT_EQ(song->Suona(), 0) << what;
     song->Smetti();

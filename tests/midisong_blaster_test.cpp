@@ -961,4 +961,36 @@ TEST(BlasterSysex, AJumpSendsTheResetsItPassesAndTheLatestMasterVolume) {
     EXPECT_EQ(sent, c.after) << c.name;
   }
 }
+// What a jump passes goes out when it is a reset of any kind, with whatever
+// data sits at a reset's address, and the master volume; nothing else.
+TEST(BlasterSysex, AJumpKnowsEveryResetByItsAddress) {
+  struct Case {
+    const char* name;
+    Bytes sysex;  // as sent
+    bool sent;
+  } cases[] = {
+      {"gm_off", {0xF0, 0x7E, 0x7F, 0x09, 0x02, 0xF7}, true},
+      {"gs_reset", {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}, true},
+      {"gs_reset_wrong_sum", {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x40, 0xF7}, true},
+      {"xg_on_other_data", {0xF0, 0x43, 0x12, 0x4C, 0x00, 0x00, 0x7E, 0x01, 0xF7}, true},
+      {"gs_rhythm_part", {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x11, 0x15, 0x01, 0x19, 0xF7}, false},
+      {"gm_sub_id_4", {0xF0, 0x7E, 0x7F, 0x09, 0x04, 0xF7}, false},
+  };
+  for (const Case& c : cases) {
+    Bytes inFile = c.sysex;
+    inFile.insert(inFile.begin() + 1, uint8_t(c.sysex.size() - 1));  // the length after F0
+    std::vector<Timed> events = {{1000, inFile}};
+    for (uint32_t t = 0; t <= 12000; t += 500) events.push_back({t, {0x90, 0x3C, 0x40}});
+    Player p(msSongOf(events));
+    size_t mark = 0;
+    p.sim.time.at(250, [&] {
+      mark = p.sim.midi.log.size();
+      p.song->Forward(10);
+    });
+    EXPECT_EQ(p.play(), 0);
+    bool sent = false;
+    for (size_t i = mark; i < p.sim.midi.log.size(); ++i) sent = sent || p.sim.midi.log[i].sysex == c.sysex;
+    EXPECT_EQ(sent, c.sent) << c.name;
+  }
+}
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "platform/machine/render_platform.h"
 #include "platform/audio/sample_source.h"
+#include "platform/sim/sim_samples.h"
 #include "support/test_files.h"
 #include "support/wav_images.h"
 
@@ -105,6 +106,32 @@ TEST(SampleRender, ANewSampleCutsOffTheSoundingOneAndStopSilences) {
   EXPECT_EQ(level(m.left, 304, 399), 0.0);
   EXPECT_NEAR(level(m.left, 404, 499), 0.5, 0.01);
   EXPECT_EQ(level(m.left, 504, 600), 0.0);
+}
+
+// Only a sample this kind of player prepared is started; any other start
+// still cuts off the sounding one.
+TEST(SampleRender, ASampleOfAnotherKindOfPlayerIsRefusedAndCutsOffTheSoundingOne) {
+  Bytes a = wavtest::constantPcm(44100, 16, {0.5}, 22050);  // 500 ms
+  SimTime t;
+  SimSamplePlayer sim(t);
+  std::shared_ptr<const PreparedSample> simulated = sim.prepare(a.data(), uint32_t(a.size()));
+  ASSERT_NE(simulated, nullptr);
+  std::vector<bool> started;
+  Mix m = render("foreign", [&](RenderPlatform& r, SamplePlayer& player) {
+    std::shared_ptr<const PreparedSample> own = player.prepare(a.data(), uint32_t(a.size()));
+    started.push_back(player.play(own, false));
+    r.time().advanceMs(100);
+    started.push_back(player.play(simulated, false));
+    r.time().advanceMs(100);
+    started.push_back(player.play(own, false));
+    r.time().advanceMs(100);
+    started.push_back(player.play(std::make_shared<PreparedSample>(), false));
+  });
+  EXPECT_EQ(started, (std::vector<bool>{true, false, true, false}));
+  EXPECT_NEAR(level(m.left, 0, 99), 0.5, 0.01);
+  EXPECT_EQ(level(m.left, 104, 199), 0.0);
+  EXPECT_NEAR(level(m.left, 204, 299), 0.5, 0.01);
+  EXPECT_EQ(level(m.left, 304, 600), 0.0);
 }
 
 TEST(SampleRender, APreparedSampleKeepsItsContentWhenItsImageIsOverwritten) {

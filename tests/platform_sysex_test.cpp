@@ -146,7 +146,14 @@ TEST(SysexOnTheSynthesizer, CommonKindsTakeEffect) {
     EXPECT_NEAR(peakAfter("reset", {volumeZero, reset}), plain, plain / 50) << int(reset[1]) << " " << int(reset[4]);
     EXPECT_NEAR(peakAfter("reset-master", {masterSilent, reset}), plain, plain / 50)
         << int(reset[1]) << " " << int(reset[4]);
-  }
+  }  // Not a reset to the synthesizer: a GS reset with a wrong sum, an XG System
+  // On with other data, the GM System Off.
+  const std::vector<uint8_t> notResets[] = {
+      {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x40, 0xF7},
+      {0xF0, 0x43, 0x10, 0x4C, 0x00, 0x00, 0x7E, 0x01, 0xF7},
+      {0xF0, 0x7E, 0x7F, 0x09, 0x02, 0xF7}};
+  for (const auto& other : notResets)
+    EXPECT_LT(peakAfter("not-reset", {masterSilent, other}), 10) << int(other[1]) << " " << int(other[4]);
 }
 
 TEST(SysexOnTheSynthesizer, AGsRhythmPartPlaysDrums) {

@@ -15,7 +15,6 @@
 #include "platform/machine/raw_terminal.h"
 #include "platform/machine/real_platform.h"
 #include "platform/sim/recorder_midi.h"
-#include "platform/terminal_keys.h"
 #include "platform/terminal_text.h"
 #include "tools/commands.h"
 #include "tools/console_interfaccia.h"
@@ -24,6 +23,7 @@
 #include "tools/synth_scelta.h"
 #include "tools/tasti_esecuzione.h"
 #include "tools/terminal_interfaccia.h"
+#include "tools/terminal_keys.h"
 #include "tools/traccia_esecuzione.h"
 #include "tools/uscita_sicura.h"
 

@@ -5,7 +5,7 @@
 
 std::unique_ptr<MidiSongWave> caricaCanzone(const char* path, int device, int8_t& errore, Interfaccia* schermo,
                                             const Platform& macchina, bool ask) {
-  std::unique_ptr<MidiSongWave> song = creaPlayer(device, path, errore, schermo, macchina);
+  std::unique_ptr<MidiSongWave> song = creaPlayer(device, path, errore, schermo, macchina, macchina.tone);
   if (errore == 0) {
     song->CaricaWave();
     return song;
@@ -18,7 +18,7 @@ std::unique_ptr<MidiSongWave> caricaCanzone(const char* path, int device, int8_t
 }
 
 uint8_t suonaCanzone(MidiSongWave& song, int device, ToneGenerator* tono) {
-  consegnaOutput(song, device, tono);
+  song.ConsegnaOutput(device, tono);
   // A device that does not open has shown why; there is nothing to perform.
   uint8_t r = song.Reset() == 0 ? song.Suona() : 1;
   if (r == 1) ErroreMsg("Errore mentre stavo suonando");

@@ -1,8 +1,8 @@
 #pragma once
 // The keys of a performance on a terminal, each performed on the song as the
 // window's matching button does.
-#include "platform/terminal_keys.h"
 #include "play/midisong_wave.h"
+#include "tools/terminal_keys.h"
 
 // The keys, as "play --help" lists them.
 extern const char kAiutoTasti[];

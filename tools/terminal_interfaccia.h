@@ -6,7 +6,7 @@
 
 #include "platform/errore.h"
 #include "tools/interfaccia_testuale.h"
-#include "platform/terminal_status.h"
+#include "tools/terminal_status.h"
 #include "play/midisong_wave.h"
 
 class TerminalInterfaccia : public InterfacciaTestuale {

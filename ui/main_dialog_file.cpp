@@ -95,7 +95,7 @@ void TMainDialog::FileOpen(const QByteArray& path) {
   EtichettaTempo->clear();
 
   int8_t errore = 0;
-  Canzone = creaPlayer(Devicio, path.constData(), errore, Interf.get(), machine_);
+  Canzone = creaPlayer(Devicio, path.constData(), errore, Interf.get(), machine_, ControlloSoundz);
   if (errore != 0) {
     // A file that could not be opened at all is not offered for playing.
     const bool si = Canzone->Aperto && ChiediSiNo("Vuoi provare a suonare lo stesso?", "Incontrato errore");

@@ -8,7 +8,6 @@
 #include <QTimer>
 
 #include "platform/errore.h"
-#include "play/player_factory.h"
 #include "ui/interfaccia_qt.h"
 #include "ui/main_dialog.h"
 
@@ -35,7 +34,7 @@ void TMainDialog::PremutoBottonePlay() {
     return;
   }
   if (!avvisaSenzaAudio()) return;
-  consegnaOutput(*Canzone, Devicio, ControlloSoundz);
+  Canzone->ConsegnaOutput(Devicio, ControlloSoundz);
   esecuzione_ = true;
   fermata_ = false;
   BottonePlay->setText(QStringLiteral("Stop"));

@@ -11,8 +11,8 @@
 
 #include "ui/main_dialog.h"
 
-MprisLettore::MprisLettore(QObject* oggetto, TMainDialog& dialogo)
-    : QDBusAbstractAdaptor(oggetto), dialogo_(dialogo) {}
+MprisLettore::MprisLettore(QObject* oggetto, TMainDialog& dialogo, QDBusContext* contesto)
+    : QDBusAbstractAdaptor(oggetto), dialogo_(dialogo), contesto_(contesto) {}
 
 int16_t MprisLettore::passoRicerca(int64_t offsetUs) {
   if (offsetUs == 0) return 0;
@@ -125,8 +125,7 @@ void MprisLettore::SetPosition(const QDBusObjectPath& TrackId, qlonglong Positio
 
 void MprisLettore::rifiuta(QDBusError::ErrorType tipo, const QString& testo) {
   // The bus sets its call's context on the exported object, not on the adaptor.
-  auto* contesto = dynamic_cast<QDBusContext*>(parent());
-  if (contesto && contesto->calledFromDBus()) contesto->sendErrorReply(tipo, testo);
+  if (contesto_ && contesto_->calledFromDBus()) contesto_->sendErrorReply(tipo, testo);
 }
 
 void MprisLettore::OpenUri(const QString& Uri) {

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <cstdint>
 
+class QDBusContext;
 class TMainDialog;
 
 class MprisLettore : public QDBusAbstractAdaptor {
@@ -31,9 +32,10 @@ class MprisLettore : public QDBusAbstractAdaptor {
   Q_PROPERTY(bool CanControl READ canControl)
 
  public:
-  // oggetto: the exported object; when it is a QDBusContext, calls that
-  // cannot be served are answered with an error.
-  MprisLettore(QObject* oggetto, TMainDialog& dialogo);
+  // oggetto: the exported object; contesto, when given, the call context the
+  // bus sets on it, through which calls that cannot be served are answered
+  // with an error.
+  MprisLettore(QObject* oggetto, TMainDialog& dialogo, QDBusContext* contesto = nullptr);
 
   // The seek command nearest to offsetUs microseconds: +-10, 30 or 60
   // seconds (halfway goes to the shorter jump), 0 for no offset.
@@ -88,5 +90,6 @@ class MprisLettore : public QDBusAbstractAdaptor {
   void rifiuta(QDBusError::ErrorType tipo, const QString& testo);
 
   TMainDialog& dialogo_;
+  QDBusContext* const contesto_;
   uint32_t traccia_ = 0;
 };

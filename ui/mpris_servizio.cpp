@@ -11,7 +11,7 @@
 MprisServizio::MprisServizio(TMainDialog& dialogo, QDBusConnection bus)
     : bus_(bus),
       radice_(new MprisRadice(&oggetto_, dialogo)),
-      lettore_(new MprisLettore(&oggetto_, dialogo)) {
+      lettore_(new MprisLettore(&oggetto_, dialogo, &oggetto_)) {
   inviate_ = lettore_->proprietaVariabili();
   connect(&dialogo, &TMainDialog::statoCambiato, this, &MprisServizio::aggiorna);
   connect(&dialogo, &TMainDialog::canzoneCambiata, this, [this] {

@@ -6,7 +6,7 @@
 namespace {
 // Assistive technologies see the square as an indicator, not a blank pane.
 QAccessibleInterface* accessibileSpia(const QString&, QObject* oggetto) {
-  if (auto* spia = dynamic_cast<Spia*>(oggetto)) return new QAccessibleWidget(spia, QAccessible::Indicator);
+  if (auto* spia = qobject_cast<Spia*>(oggetto)) return new QAccessibleWidget(spia, QAccessible::Indicator);
   return nullptr;
 }
 }  // namespace

@@ -4,6 +4,8 @@
 #include <QWidget>
 
 class Spia : public QWidget {
+  Q_OBJECT
+
  public:
   Spia(int canale, QWidget* parent);
   // Sets the colour; repaints only when it changes.

@@ -1,6 +1,6 @@
 #include "ui/testo_file.h"
 
-#include "platform/song_text.h"
+#include "song/song_text.h"
 
 QString decodificaTesto(const QByteArray& bytes) {
   return QString::fromStdString(testoInUtf8(bytes.toStdString()));

@@ -3,7 +3,10 @@
 #include "platform/audio/wav_decoder.h"
 
 namespace {
+const char kDecoded = 0;  // marks the samples prepared here
+
 struct Decoded : PreparedSample {
+  Decoded() : PreparedSample(&kDecoded) {}
   DecodedSample sample;
 };
 }  // namespace
@@ -17,11 +20,11 @@ std::shared_ptr<const PreparedSample> AudioSamplePlayer::prepare(const uint8_t* 
 }
 
 bool AudioSamplePlayer::play(const std::shared_ptr<const PreparedSample>& sample, bool wait) {
-  const auto* d = dynamic_cast<const Decoded*>(sample.get());
-  if (!d) {
+  if (!sample || !sample->preparatoDa(&kDecoded)) {
     engine_.startSample(nullptr);  // the attempt still cuts off the sounding one
     return false;
   }
+  const auto* d = static_cast<const Decoded*>(sample.get());
   // Shares the prepared sample's ownership: no copy of the frames.
   int64_t start = engine_.startSample(std::shared_ptr<const DecodedSample>(sample, &d->sample));
   if (wait) engine_.waitForFrame(start + d->sample.frameCount());

@@ -4,7 +4,7 @@
 // built-in synthesizer, the tone generator and the sample player.
 //
 //   RealPlatform machine;
-//   auto song = creaPlayer(entry, path, errore, schermo, machine.platform());
+//   auto song = creaPlayer(entry, path, errore, schermo, machine.platform(), nullptr);
 //   machine.pump().onInterrupt = [&] { song->Smetti(); };
 //
 // A window replaces the pump: p = machine.platform(); p.pump =

@@ -6,7 +6,7 @@
 //
 //   RenderPlatform render("out.wav");
 //   if (!render.ok()) ...;
-//   auto song = creaPlayer(entry, path, errore, schermo, render.platform());
+//   auto song = creaPlayer(entry, path, errore, schermo, render.platform(), nullptr);
 //   ... play the song ...
 //   render.finish();   // renders the ring-out and completes the file
 #include <string>

@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <initializer_list>
 
 #include "platform/errore.h"
 #include "platform/midi/soundfont_search.h"
+#include "platform/sysex_kind.h"
 
 namespace {
 constexpr int kMaxFrames = 1024;
@@ -142,27 +142,14 @@ namespace {
 // The channel of a GS part's block number: block 0 is part 10, blocks 1 to 9
 // parts 1 to 9, blocks 10 to 15 parts 11 to 16.
 int canaleGs(int blocco) { return blocco == 0 ? 9 : blocco <= 9 ? blocco - 1 : blocco; }
-
-// True when the n bytes at m are pattern, where -1 matches any byte (a
-// device number).
-bool uguale(const uint8_t* m, size_t n, std::initializer_list<int> pattern) {
-  if (n != pattern.size()) return false;
-  for (int b : pattern) {
-    if (b >= 0 && *m != b) return false;
-    ++m;
-  }
-  return true;
-}
 }  // namespace
 
 void FluidSynthSource::sysex(const uint8_t* m, size_t n) {
   if (n < 3 || m[0] != 0xF0 || m[n - 1] != 0xF7) return;
   fluid_synth_t* s = impl_->synth;
-  bool reset = uguale(m, n, {0xF0, 0x7E, -1, 0x09, 0x01, 0xF7}) ||                        // GM System On
-               uguale(m, n, {0xF0, 0x7E, -1, 0x09, 0x03, 0xF7}) ||                        // GM2 System On
-               uguale(m, n, {0xF0, 0x41, -1, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}) ||  // GS reset
-               (n == 9 && m[1] == 0x43 && (m[2] & 0xF0) == 0x10 && m[3] == 0x4C && m[4] == 0 && m[5] == 0 &&
-                m[6] == 0x7E && m[7] == 0);  // XG System On
+  const SysexClass tipo = classifySysex(m, n);
+  // The GM System Off is left to FluidSynth; the others only when exact.
+  const bool reset = isSysexReset(tipo.kind) && tipo.kind != SysexKind::kGmSystemOff && tipo.exact;
   int handled = 0;
   fluid_synth_sysex(s, reinterpret_cast<const char*>(m + 1), int(n - 2), nullptr, nullptr, &handled, 0);
   if (reset) {
@@ -176,14 +163,12 @@ void FluidSynthSource::sysex(const uint8_t* m, size_t n) {
     return;
   }
   if (handled) return;
-  if (n == 8 && m[1] == 0x7F && m[3] == 0x04 && m[4] == 0x01) {  // universal master volume
+  if (tipo.kind == SysexKind::kMasterVolume) {
     int volume = (m[5] & 0x7F) | (m[6] & 0x7F) << 7;
     fluid_synth_set_gain(s, impl_->gain * float(volume) / 16383.0f);
     return;
   }
-  // GS "use for rhythm part": F0 41 dev 42 12 40 1x 15 vv sum F7.
-  if (n == 11 && m[1] == 0x41 && m[3] == 0x42 && m[4] == 0x12 && m[5] == 0x40 && (m[6] & 0xF0) == 0x10 &&
-      m[7] == 0x15) {
+  if (tipo.kind == SysexKind::kGsRhythmPart) {
     int channel = canaleGs(m[6] & 0x0F);
     int sfont = 0, bank = 0, program = 0;
     fluid_synth_get_program(s, channel, &sfont, &bank, &program);

@@ -10,9 +10,10 @@
 
 class SimSamplePlayer : public SamplePlayer {
  public:
+  static constexpr char kTipo = 0;  // marks the samples prepared here
   // A prepared image: where it was and how long, when prepared.
   struct Prepared : PreparedSample {
-    Prepared(const uint8_t* i, uint32_t s) : image(i), size(s) {}
+    Prepared(const uint8_t* i, uint32_t s) : PreparedSample(&kTipo), image(i), size(s) {}
     const uint8_t* image;
     uint32_t size;
   };
@@ -33,7 +34,7 @@ class SimSamplePlayer : public SamplePlayer {
     return std::make_shared<Prepared>(image, size);
   }
   bool play(const std::shared_ptr<const PreparedSample>& sample, bool wait) override {
-    const auto* p = dynamic_cast<const Prepared*>(sample.get());
+    const auto* p = sample && sample->preparatoDa(&kTipo) ? static_cast<const Prepared*>(sample.get()) : nullptr;
     calls.push_back({clock_.nowMs(), false, sample.get(), p ? p->image : nullptr, p ? p->size : 0, wait});
     return p != nullptr;
   }

@@ -18,4 +18,9 @@ class InspectedSong : public Base {
 };
 
 using TestSong = InspectedSong<MidiSong>;
-using WaveSong = InspectedSong<MidiSongWave>;
+// A wave level with no output of its own.
+class WaveSong : public InspectedSong<MidiSongWave> {
+ public:
+  using InspectedSong<MidiSongWave>::InspectedSong;
+  void ConsegnaOutput(int, ToneGenerator*) override {}
+};

@@ -1,9 +1,9 @@
-#include "platform/terminal_status.h"
+#include "tools/terminal_status.h"
 
 #include <cstdio>
 
-#include "platform/song_text.h"
 #include "platform/terminal_text.h"
+#include "song/song_text.h"
 
 namespace {
 const int kBarra = 20;

@@ -1,7 +1,7 @@
 // The status line of a performance on a terminal.
 #include <gtest/gtest.h>
 
-#include "platform/terminal_status.h"
+#include "tools/terminal_status.h"
 
 namespace {
 StatoEsecuzione playing() {

@@ -1,4 +1,4 @@
-#include "platform/terminal_keys.h"
+#include "tools/terminal_keys.h"
 
 namespace {
 // Length of the sequence that starts p (ESC or a UTF-8 lead byte), 0 while it

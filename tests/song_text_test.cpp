@@ -1,7 +1,7 @@
 // Song texts as UTF-8: the bytes when they are UTF-8, else Windows-1252.
 #include <gtest/gtest.h>
 
-#include "platform/song_text.h"
+#include "song/song_text.h"
 
 namespace {
 TEST(SongText, Utf8WhenValidElseWindows1252) {

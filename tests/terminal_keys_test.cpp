@@ -1,7 +1,7 @@
 // Keys from the bytes a terminal sends in raw mode.
 #include <gtest/gtest.h>
 
-#include "platform/terminal_keys.h"
+#include "tools/terminal_keys.h"
 
 namespace {
 using Tasti = std::vector<Tasto>;

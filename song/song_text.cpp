@@ -1,4 +1,4 @@
-#include "platform/song_text.h"
+#include "song/song_text.h"
 
 #include <cstdint>
 
