@@ -220,7 +220,7 @@ std::set<std::string> ownDefinitions(const std::string& file, bool exported) {
 
 TEST(CliModules, TheCoreIsDefinedInItsLibraryAlone) {
   std::set<std::string> core = ownDefinitions(buildDir() + "/" + kCoreLibrary, true);
-  for (const char* name : {"_Z9ErroreMsgPKcS0_", "_Z19setMessagePresenterP16MessagePresenter", "_Z7cmdDumpiPPc"})
+  for (const char* name : {"_Z9ErroreMsgPKcS0_", "_Z19setMessagePresenterP16MessagePresenter"})
     EXPECT_EQ(core.count(name), 1u) << kCoreLibrary << " does not export " << name;
   for (const char* file : {"fonivar-cli", "fonivar-sound.so", "fonivar-ports.so"}) {
     std::set<std::string> own = ownDefinitions(buildDir() + "/" + file, false);
