@@ -120,6 +120,17 @@ TEST(CliModules, WithoutItsModuleACommandFailsWithAMessageAndTheOthersWork) {
   }
 }
 
+TEST(CliModules, WithoutItsCoreLibraryEveryCommandFailsWithAMessage) {
+  std::string dir = tempDir() + "/alone";
+  ASSERT_EQ(runCommand("mkdir -p '" + dir + "' && cp '" + cli() + "' '" + dir + "/'", nullptr), 0);
+  std::string missing = std::string("fonivar-cli: ") + kCoreLibrary + " is missing: it is looked for in " + dir;
+  for (const std::string& args : {"dump '" + aSong() + "'", std::string("devices"), std::string("")}) {
+    Esito r = runIn(dir + "/fonivar-cli", args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_EQ(r.err.rfind(missing, 0), 0u) << args << ": " << r.err;
+  }
+}
+
 TEST(CliModules, ABrokenModuleOrOneOfAnotherKindIsRefusedWithAMessage) {
   struct Case {
     const char* name;
