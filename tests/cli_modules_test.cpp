@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/midi/system_midi_outputs.h"
+#include "support/recording_presenter.h"
 #include "support/test_files.h"
 #include "tools/sound_modules.h"
 
@@ -71,13 +72,19 @@ TEST(CliModules, CommandsThatNeedNoAudioDoNotLoadTheAudioStack) {
   }
 }
 
-// A folder of its own holding a copy of the program, and of the modules
-// named in moduleDir under it.
+// The shared library of the core, which the program and fonivar-sound link.
+const char kCoreLibrary[] = "libfonivar-core.so";
+
+// A folder of its own holding a copy of the program, and of its core library
+// and the modules named in moduleDir under it.
 std::string folderWith(const std::string& name, const std::vector<std::string>& modules = {},
                        const std::string& moduleDir = ".") {
   std::string dir = tempDir() + "/" + name;
   std::string modDir = dir + "/" + moduleDir;
-  EXPECT_EQ(runCommand("mkdir -p '" + modDir + "' && cp '" + cli() + "' '" + dir + "/'", nullptr), 0);
+  EXPECT_EQ(runCommand("mkdir -p '" + modDir + "' && cp '" + cli() + "' '" + dir + "/' && cp '" + buildDir() + "/" +
+                           kCoreLibrary + "' '" + modDir + "/'",
+                       nullptr),
+            0);
   for (const std::string& m : modules)
     EXPECT_EQ(runCommand("cp '" + buildDir() + "/" + m + "' '" + modDir + "/'", nullptr), 0);
   return dir;
@@ -108,6 +115,17 @@ TEST(CliModules, WithoutItsModuleACommandFailsWithAMessageAndTheOthersWork) {
   for (const std::string& args : {"play '" + aSong() + "'", "render '" + aSong() + "' '" + dir + "/x.wav'",
                                   std::string("devices --soundfonts")}) {
     Esito r = runIn(program, args);
+    EXPECT_EQ(r.status, 1) << args;
+    EXPECT_EQ(r.err.rfind(missing, 0), 0u) << args << ": " << r.err;
+  }
+}
+
+TEST(CliModules, WithoutItsCoreLibraryEveryCommandFailsWithAMessage) {
+  std::string dir = tempDir() + "/alone";
+  ASSERT_EQ(runCommand("mkdir -p '" + dir + "' && cp '" + cli() + "' '" + dir + "/'", nullptr), 0);
+  std::string missing = std::string("fonivar-cli: ") + kCoreLibrary + " is missing: it is looked for in " + dir;
+  for (const std::string& args : {"dump '" + aSong() + "'", std::string("devices"), std::string("")}) {
+    Esito r = runIn(dir + "/fonivar-cli", args);
     EXPECT_EQ(r.status, 1) << args;
     EXPECT_EQ(r.err.rfind(missing, 0), 0u) << args << ": " << r.err;
   }
@@ -166,9 +184,13 @@ TEST(CliModules, EachModuleShowsOnlyItsTableOfThisBuild) {
   EXPECT_STREQ(suono()->firma, kFirmaModuli);
   EXPECT_STREQ(porte()->firma, kFirmaModuli);
   // The module's own code stays inside it: nothing of it can stand in for the
-  // program's, nor the program's for its.
+  // program's. What it has of the core is the core library's.
   EXPECT_EQ(dlsym(sound, "_Z7cmdPlayiPPc"), nullptr);
-  EXPECT_EQ(dlsym(sound, "_Z9ErroreMsgPKcS0_"), nullptr);
+  Dl_info info{};
+  void* errore = dlsym(sound, "_Z9ErroreMsgPKcS0_");
+  ASSERT_NE(errore, nullptr);
+  ASSERT_NE(dladdr(errore, &info), 0);
+  EXPECT_EQ(std::string(info.dli_fname).substr(std::string(info.dli_fname).rfind('/') + 1), kCoreLibrary);
 
   const std::string tim = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   FluidSynthSource::Options options;
@@ -182,5 +204,61 @@ TEST(CliModules, EachModuleShowsOnlyItsTableOfThisBuild) {
   std::vector<std::string> expected;
   for (unsigned i = 1; i < outputs.count(); ++i) expected.push_back(outputs.name(i));
   EXPECT_EQ(porte()->porte(), expected);
+}
+
+// The C++ functions and data that file defines (T, D, B, R in nm's terms),
+// by name without the compiler's clone suffixes: from its dynamic table when
+// exported, else from its whole symbol table. Left out is what each user of a
+// header holds a copy of: the standard library's templates and type_info.
+std::set<std::string> ownDefinitions(const std::string& file, bool exported) {
+  std::string out;
+  EXPECT_EQ(runCommand("nm --defined-only " + std::string(exported ? "-D '" : "'") + file + "'", &out), 0) << file;
+  std::set<std::string> names;
+  std::istringstream in(out);
+  for (std::string line; std::getline(in, line);) {
+    std::istringstream fields(line);
+    std::string address, type, name;
+    if (!(fields >> address >> type >> name) || name.rfind("_Z", 0) != 0) continue;
+    bool copiaDiOgniUtente = false;
+    for (const char* prefix : {"_ZTI", "_ZTS", "_ZSt", "_ZNSt", "_ZNKSt", "_ZZNSt"})
+      copiaDiOgniUtente = copiaDiOgniUtente || name.rfind(prefix, 0) == 0;
+    if (copiaDiOgniUtente) continue;
+    if (std::string("TtDdBbRr").find(type) == std::string::npos) continue;
+    names.insert(name.substr(0, name.find('.')));
+  }
+  return names;
+}
+
+TEST(CliModules, TheCoreIsDefinedInItsLibraryAlone) {
+  std::set<std::string> core = ownDefinitions(buildDir() + "/" + kCoreLibrary, true);
+  for (const char* name : {"_Z9ErroreMsgPKcS0_", "_Z19setMessagePresenterP16MessagePresenter"})
+    EXPECT_EQ(core.count(name), 1u) << kCoreLibrary << " does not export " << name;
+  for (const char* file : {"fonivar-cli", "fonivar-sound.so", "fonivar-ports.so"}) {
+    std::set<std::string> own = ownDefinitions(buildDir() + "/" + file, false);
+    EXPECT_FALSE(own.empty()) << file << " has no symbol table to look in";
+    std::vector<std::string> copies;
+    for (const std::string& name : own)
+      if (core.count(name)) copies.push_back(name);
+    EXPECT_TRUE(copies.empty()) << file << " holds its own copy of " << copies.size() << " of the core's definitions, "
+                                << copies.front();
+  }
+}
+
+TEST(CliModules, TheSoundModuleReportsThroughThePresenterInstalledInTheCore) {
+  void* sound = dlopen((buildDir() + "/fonivar-sound.so").c_str(), RTLD_NOW | RTLD_LOCAL);
+  ASSERT_NE(sound, nullptr) << dlerror();
+  auto suono = reinterpret_cast<const ModuloSuono* (*)()>(dlsym(sound, "fonivar_sound_module"));
+  // The core as the module sees it, where the program installs its presenters.
+  auto installa = reinterpret_cast<MessagePresenter* (*)(MessagePresenter*)>(
+      dlsym(sound, "_Z19setMessagePresenterP16MessagePresenter"));
+  ASSERT_TRUE(suono && installa);
+  RecordingPresenter presenter;
+  MessagePresenter* previous = installa(&presenter);
+  FluidSynthSource::Options options;
+  options.stack = {"/nowhere.sf2"};
+  std::vector<std::string> loaded = suono()->soundFonts(options);
+  installa(previous);
+  EXPECT_EQ(loaded, std::vector<std::string>{});
+  EXPECT_EQ(presenter.texts(), std::vector<std::string>{"Non esiste il SoundFont /nowhere.sf2"});
 }
 }  // namespace

@@ -1,8 +1,10 @@
-// fonivar-cli: the player's command-line front end.
+// fonivar-cli: the player's command-line front end, run by the program once
+// it has loaded the core library.
 #include <cstdio>
 #include <cstring>
 
 #include "tools/commands.h"
+#include "tools/sound_modules.h"
 
 namespace {
 struct Command {
@@ -24,12 +26,17 @@ int usage() {
   for (const Command& c : kCommands) std::fprintf(stderr, "  fonivar-cli %s\n", c.usage);
   return 2;
 }
-}  // namespace
 
-int main(int argc, char** argv) {
+int avvia(int argc, char** argv, CaricaOggetto carica) {
+  usaCaricatore(carica);
   if (argc < 2) return usage();
   for (const Command& c : kCommands) {
     if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);
   }
   return usage();
 }
+
+const BibliotecaCore kBiblioteca{kFirmaModuli, avvia};
+}  // namespace
+
+extern "C" const BibliotecaCore* fonivar_core_library() { return &kBiblioteca; }

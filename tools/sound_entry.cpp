@@ -1,13 +1,10 @@
 // The fonivar-sound module's entry: play, render and the SoundFonts of
 // devices, on the real and the render platform.
-#include "platform/errore.h"
 #include "tools/commands.h"
 #include "tools/sound_modules.h"
 
 namespace {
 std::vector<std::string> soundFontCaricate(const FluidSynthSource::Options& options) {
-  ConsolePresenter presenter;
-  PresenterInUso inUso(presenter);
   std::unique_ptr<FluidSynthSource> synth = FluidSynthSource::create(44100, options);
   return synth ? synth->soundFonts() : std::vector<std::string>();
 }

@@ -1,4 +1,5 @@
-// Loading fonivar-cli's sound modules, and the subcommands that run in one.
+// fonivar-cli itself: it loads its core library, and for it the sound
+// modules, and runs the command in the core.
 #include "tools/sound_modules.h"
 
 #include <dlfcn.h>
@@ -12,8 +13,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-
-#include "tools/commands.h"
 
 namespace {
 // The folder of the running program, links resolved: the kernel's link when
@@ -65,9 +64,9 @@ bool intero(const std::string& path) {
   return ok;
 }
 
-// The table of module file through its entry point, or nullptr after saying why.
-template <class Tabella>
-const Tabella* carica(const char* file, const char* entrata) {
+// The table of file through its entry point, or nullptr after saying why.
+// Every table begins with its firma.
+const void* caricaOggetto(const char* file, const char* entrata) {
   std::string cartella = cartellaProgramma();
   if (cartella.empty()) {
     std::fprintf(stderr, "fonivar-cli: cannot find its own folder, where %s is looked for\n", file);
@@ -87,9 +86,9 @@ const Tabella* carica(const char* file, const char* entrata) {
       std::fprintf(stderr, "fonivar-cli: cannot load %s: %s\n", percorso.c_str(), dlerror());
       return nullptr;
     }
-    auto tabella = reinterpret_cast<const Tabella* (*)()>(dlsym(modulo, entrata));
-    const Tabella* t = tabella ? tabella() : nullptr;
-    if (!t || std::strcmp(t->firma, kFirmaModuli) != 0) {
+    auto tabella = reinterpret_cast<const void* (*)()>(dlsym(modulo, entrata));
+    const void* t = tabella ? tabella() : nullptr;
+    if (!t || std::strcmp(*static_cast<const char* const*>(t), kFirmaModuli) != 0) {
       std::fprintf(stderr, "fonivar-cli: %s is not the module of this fonivar-cli (%s)\n", percorso.c_str(),
                    kFirmaModuli);
       return nullptr;
@@ -102,24 +101,7 @@ const Tabella* carica(const char* file, const char* entrata) {
 }
 }  // namespace
 
-const ModuloSuono* moduloSuono() {
-  static const ModuloSuono* modulo = carica<ModuloSuono>("fonivar-sound.so", "fonivar_sound_module");
-  return modulo;
-}
-
-const ModuloPorte* moduloPorte() {
-  static const ModuloPorte* modulo = carica<ModuloPorte>("fonivar-ports.so", "fonivar_ports_module");
-  return modulo;
-}
-
-// In fonivar-cli these two run in fonivar-sound, which has their own
-// definitions.
-int cmdPlay(int argc, char** argv) {
-  const ModuloSuono* m = moduloSuono();
-  return m ? m->play(argc, argv) : 1;
-}
-
-int cmdRender(int argc, char** argv) {
-  const ModuloSuono* m = moduloSuono();
-  return m ? m->render(argc, argv) : 1;
+int main(int argc, char** argv) {
+  auto core = static_cast<const BibliotecaCore*>(caricaOggetto(kBibliotecaCore, "fonivar_core_library"));
+  return core ? core->main(argc, argv, caricaOggetto) : 1;
 }

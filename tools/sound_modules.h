@@ -4,15 +4,19 @@
 //   fonivar-sound  play, render and the SoundFonts of devices (SDL2,
 //                  FluidSynth, libsndfile, RtMidi, ALSA);
 //   fonivar-ports  the ALSA sequencer's ports of devices (RtMidi, ALSA).
-// Each module has one C entry point returning its table; the table's firma
-// must equal the program's, so that a module of another build is refused.
+// The core and the commands are a shared library of their own,
+// libfonivar-core.so, that the program loads first: fonivar-sound links it,
+// so a process holds one copy of the core. fonivar-ports needs none of it.
+// Each of the three has one C entry point returning its table; the table's
+// firma must equal the program's, so that one of another build is refused.
 #include <string>
 #include <vector>
 
 #include "platform/midi/fluid_synth_source.h"
 
-// The build's version and the tables' layout; change the number with them.
-inline constexpr const char* kFirmaModuli = "fonivar " FONIVAR_VERSION " moduli 1";
+// The build's version and the tables' layout; change the number with them
+// (2: the core in its own library, the modules without a copy of it).
+inline constexpr const char* kFirmaModuli = "fonivar " FONIVAR_VERSION " moduli 2";
 
 struct ModuloSuono {
   const char* firma;
@@ -31,15 +35,32 @@ struct ModuloPorte {
   std::vector<std::string> (*porte)();
 };
 
+// The program's loader: the table that file's entry point returns, the file
+// loaded for the rest of the run; nullptr, after a message on standard error,
+// when the file is missing, does not load or is not of this build. Files are
+// looked for in the program's own folder (a build tree), then in the
+// installed library folder for them, found from the program's folder as bin/
+// relates to it.
+using CaricaOggetto = const void* (*)(const char* file, const char* entrata);
+
+inline constexpr const char* kBibliotecaCore = "libfonivar-core.so";
+
+struct BibliotecaCore {
+  const char* firma;
+  // fonivar-cli's main, which loads the modules with carica.
+  int (*main)(int argc, char** argv, CaricaOggetto carica);
+};
+
 extern "C" {
+const BibliotecaCore* fonivar_core_library();
 const ModuloSuono* fonivar_sound_module();
 const ModuloPorte* fonivar_ports_module();
 }
 
-// For fonivar-cli: the module's table, the module loaded at the first call.
-// nullptr, after a message on standard error, when the module is missing,
-// does not load or is not of this build. The modules are looked for in the
-// program's own folder (a build tree), then in the installed library folder
-// for them, found from the program's folder as bin/ relates to it.
+// In the core library: the loader the modules are loaded with, set by main.
+void usaCaricatore(CaricaOggetto carica);
+
+// The module's table, the module loaded at the first call; nullptr, after a
+// message on standard error, when it cannot be had.
 const ModuloSuono* moduloSuono();
 const ModuloPorte* moduloPorte();
