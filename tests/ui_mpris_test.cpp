@@ -577,7 +577,7 @@ void verifica(Cliente& c, const char* stato, const std::vector<Comando>& comandi
     const QDBusMessage r = c.chiama(k.interfaccia, k.metodo, k.args);
     EXPECT_EQ(errore(r), k.errore) << stato << ": " << k.metodo << " " << r.errorMessage().toStdString();
     if (testo && !k.errore.empty()) {
-      EXPECT_EQ(r.errorMessage(), testo) << stato << ": " << k.metodo;
+      EXPECT_EQ(r.errorMessage().toStdString(), testo) << stato << ": " << k.metodo;
     }
   }
 }
