@@ -735,6 +735,11 @@ TEST(MprisBus, OpenUriOpensTheFileThatThePathsBytesNameAndRefusesTheRest) {
     QApplication::processEvents();
     EXPECT_EQ(errore(r), k.errore) << k.uri << " " << r.errorMessage().toStdString();
     EXPECT_EQ(ui.dialog->Caricato ? std::string(ui.dialog->Canzone->NomeFile) : std::string(), k.aperto) << k.uri;
+    // The song's URL opens it again.
+    if (ui.dialog->Caricato) {
+      const QString url = mpris.lettore()->metadata().value("xesam:url").toString();
+      EXPECT_EQ(MprisLettore::fileDaUri(url).percorso.toStdString(), k.aperto) << url.toStdString();
+    }
     EXPECT_EQ(ui.boxes.texts(), Texts{}) << k.uri;
   }
   QDir::setCurrent(cartella);

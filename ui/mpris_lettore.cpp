@@ -2,6 +2,8 @@
 
 #include <QDBusContext>
 #include <QDBusError>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
@@ -43,7 +45,11 @@ QVariantMap MprisLettore::metadata() const {
   if (!dialogo_.Caricato) return m;
   const QFileInfo file(dialogo_.percorsoCanzone());
   m.insert(QStringLiteral("xesam:title"), file.fileName());
-  m.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded));
+  // The path's bytes, percent-encoded, as OpenUri takes them back: a name
+  // that is not UTF-8 keeps its bytes.
+  QByteArray percorso(dialogo_.Canzone->NomeFile);
+  if (!percorso.startsWith('/')) percorso = QFile::encodeName(QDir::currentPath()) + '/' + percorso;
+  m.insert(QStringLiteral("xesam:url"), QString::fromLatin1("file://" + percorso.toPercentEncoding("/")));
   const double durata = dialogo_.durataCanzone();
   m.insert(QStringLiteral("mpris:length"), qlonglong(durata > 0 ? std::llround(durata * 1e6) : 0));
   return m;
