@@ -695,12 +695,21 @@ TEST(MprisBus, ACommandTheDialogsStateDoesNotTakeIsRefusedWithWhy) {
     verifica(c, "playing", {{kPlayer, "Seek", {qlonglong(10'000'000)}, ""}});
     posizioni.push_back(mpris.lettore()->position());
     verifica(c, "playing", {{kPlayer, "Stop", {}, ""}});
+    // Stopped, but the performance has not returned yet.
+    ASSERT_TRUE(ui.dialog->fermataInCorso());
+    verifica(c, "stopping",
+             {{kPlayer, "Play", {}, kFailed},
+              {kPlayer, "OpenUri", {QUrl::fromLocalFile(QString::fromStdString(writeSong("poi.mid", 2))).toString()},
+               kFailed},
+              {kPlayer, "Seek", {qlonglong(10'000'000)}, kFailed},
+              {kPlayer, "Stop", {}, ""}});
   });
   ui.click(302);
   EXPECT_EQ(posizioni, (std::vector<qlonglong>{2'000'000, 12'000'000}));
   EXPECT_LT(ui.sim.time.nowMs(), 3000u);
   QApplication::processEvents();
   EXPECT_EQ(ui.state(), statoCaricata(false));
+  EXPECT_EQ(titolo(*mpris.lettore()), "stati.mid");
   EXPECT_TRUE(ui.boxes.boxes.empty());
 }
 
