@@ -4,15 +4,16 @@
 #include <cstring>
 #include <string>
 
+#include "platform/apri_file.h"
 #include "platform/errore.h"
 
 #include <sys/stat.h>
 
 FileGenerico::FileGenerico(const char* path, int8_t& errore) {
-  File = std::fopen(path, "rb");
-  // A directory opens for reading here but holds no bytes to read.
+  // A FIFO, a directory and the like are not opened (a FIFO would block).
+  File = apriFileLettura(path);
   struct stat info;
-  if (File && fstat(fileno(File), &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (File && fstat(fileno(File), &info) != 0) {
     std::fclose(File);
     File = nullptr;
   }
