@@ -97,7 +97,8 @@ std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const std::
   return create(rate, options);
 }
 
-std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const Options& options) {
+std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const Options& options, bool* riferito) {
+  if (riferito) *riferito = false;
   quietFluidSynth();
   const bool effects = options.effects;
   auto impl = std::make_unique<Impl>();
@@ -132,13 +133,19 @@ std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const Optio
     if (esiti[i] == Testa::kSoundFont && !impl->carica(fd[i], stack[i])) esiti[i] = Testa::kAltro;
   }
   std::vector<std::string> loaded;
+  std::vector<std::string> rifiutati;
   for (size_t i = 0; i < stack.size(); ++i) {
     if (esiti[i] == Testa::kSoundFont)
       loaded.push_back(stack[i]);
     else
-      ErroreMsg(messaggioSoundFont(esiti[i], stack[i]).c_str(), "Errore");
+      rifiutati.push_back(messaggioSoundFont(esiti[i], stack[i]));
   }
-  if (loaded.empty()) return nullptr;
+  // One box however many there are.
+  ErroriMsg(rifiutati, "Errore");
+  if (loaded.empty()) {
+    if (riferito) *riferito = true;
+    return nullptr;
+  }
   return std::unique_ptr<FluidSynthSource>(new FluidSynthSource(std::move(impl), std::move(loaded)));
 }
 
