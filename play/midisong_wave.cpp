@@ -159,16 +159,16 @@ uint8_t MidiSongWave::CaricaWave() {
         try {
           DatiWav[k].resize(static_cast<size_t>(st.st_size));
           letto = std::fread(DatiWav[k].data(), 1, DatiWav[k].size(), f) == DatiWav[k].size();
+          // And so is one whose decoding would not fit.
+          SamplePlayer* p = Macchina.samples;
+          if (letto && p && p->decodedSize(DatiWav[k].data(), uint32_t(DatiWav[k].size())) > limiteMemoria())
+            letto = false;
         } catch (const std::bad_alloc&) {
           letto = false;
         }
       }
       std::fclose(f);
     }
-    // And so is one whose decoding would not.
-    if (letto && Macchina.samples &&
-        Macchina.samples->decodedSize(DatiWav[k].data(), static_cast<uint32_t>(DatiWav[k].size())) > limiteMemoria())
-      letto = false;
     if (!letto) {
       ErroreMsg("Errore nella lettura di un file wav", "Errore");
       rilascia();
