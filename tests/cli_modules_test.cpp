@@ -192,7 +192,7 @@ TEST(CliModules, EachModuleShowsOnlyItsTableOfThisBuild) {
   // program's. What it has of the core is the core library's.
   EXPECT_EQ(dlsym(sound, "_Z7cmdPlayiPPc"), nullptr);
   Dl_info info{};
-  void* errore = dlsym(sound, "_Z9ErroreMsgPKcS0_");
+  void* errore = dlsym(sound, "_Z19setMessagePresenterP16MessagePresenter");
   ASSERT_NE(errore, nullptr);
   ASSERT_NE(dladdr(errore, &info), 0);
   EXPECT_EQ(std::string(info.dli_fname).substr(std::string(info.dli_fname).rfind('/') + 1), kCoreLibrary);
@@ -236,7 +236,7 @@ std::set<std::string> ownDefinitions(const std::string& file, bool exported) {
 
 TEST(CliModules, TheCoreIsDefinedInItsLibraryAlone) {
   std::set<std::string> core = ownDefinitions(buildDir() + "/" + kCoreLibrary, true);
-  for (const char* name : {"_Z9ErroreMsgPKcS0_", "_Z19setMessagePresenterP16MessagePresenter"})
+  for (const char* name : {"_Z19setMessagePresenterP16MessagePresenter", "_Z11apriLetturaPKc"})
     EXPECT_EQ(core.count(name), 1u) << kCoreLibrary << " does not export " << name;
   for (const char* file : {"fonivar-cli", "fonivar-sound.so", "fonivar-ports.so"}) {
     std::set<std::string> own = ownDefinitions(buildDir() + "/" + file, false);
