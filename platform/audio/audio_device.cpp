@@ -13,7 +13,8 @@ std::unique_ptr<AudioDevice> AudioDevice::open(int rate, int bufferFrames, int s
                                                StreamRenderer& renderer, std::string& why) {
   quietAlsa();
   // SDL asks a server for one block only: too little against a late callback.
-  if (serverBufferMs > 0) setenv("PULSE_LATENCY_MSEC", std::to_string(serverBufferMs).c_str(), 0);  // the user's own wins
+  if (serverBufferMs > 0)
+    setenv("PULSE_LATENCY_MSEC", std::to_string(serverBufferMs).c_str(), 0);  // the user's own wins
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals stay the program's own
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
     why = SDL_GetError();

@@ -41,7 +41,8 @@ RealtimeAudioEngine::RealtimeAudioEngine(const Options& options)
   StreamRenderer& renderer = *this;
   if (!options.silent) {
     std::string why;
-    std::unique_ptr<AudioDevice> device = AudioDevice::open(kRate, bufferFrames_, options.serverBufferMs, renderer, why);
+    std::unique_ptr<AudioDevice> device =
+        AudioDevice::open(kRate, bufferFrames_, options.serverBufferMs, renderer, why);
     if (device) {
       hasDevice_ = true;
       driver_ = device->driverName();

@@ -20,7 +20,9 @@ void SilentSink::loop() {
   renderer_.streamRuns();
   const auto start = std::chrono::steady_clock::now();
   const double period = double(bufferFrames_) / rate_;
-  auto due = [&](int64_t k) { return start + std::chrono::duration_cast<Ticks>(std::chrono::duration<double>(double(k) * period)); };
+  auto due = [&](int64_t k) {
+    return start + std::chrono::duration_cast<Ticks>(std::chrono::duration<double>(double(k) * period));
+  };
   for (int64_t k = 0; running_.load(std::memory_order_acquire); ++k) {
     renderer_.renderStream(buffer_.data(), bufferFrames_, due(k));
     std::this_thread::sleep_until(due(k + 1));
