@@ -563,6 +563,56 @@ INSTANTIATE_TEST_SUITE_P(Table, CliLoadFailure,
                                            LoadFailureCase{"play_speaker", "play FILE --device 0"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A .suo list that fails (a sample missing, a bad start, too many entries)
+// is reported; the song is performed without its samples, and every command
+// then exits with 1, as for a loader's error.
+TEST(CliSampleList, AFailedListIsReportedThePlayGoesOnAndTheStatusIsOne) {
+  struct Case {
+    const char* name;
+    std::string list;
+    const char* message;
+  };
+  std::string twenty;
+  for (int i = 0; i < 20; ++i) twenty += std::to_string(i) + " tick.wav\n";
+  const Case cases[] = {
+      {"missing", "0 tick.wav\n10 nowhere.wav\n", "Errore: Errore nella lettura di un file wav"},
+      {"digit", "0 tick.wav\nx10 tick.wav\n", "Errore: Errore nel file .suo, ci si aspettava una cifra"},
+      {"twenty", twenty, "Errore: Errore nel file .suo, al massimo 19 file wav"},
+  };
+  const std::string dir = tempDir() + "/failed-list";
+  ASSERT_EQ(runCommand("mkdir -p '" + dir + "'", nullptr), 0);
+  writeSoundFile(dir + "/tick.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, std::vector<float>(441, 0.25f));
+  const Bytes song = smf(0, 96, {timedTrack({{0, {0x90, 0x45, 0x64}}, {48, {0x80, 0x45, 0x00}}})});
+  const std::string wav = dir + "/out.wav";
+  const std::string midiLog = dir + "/play.log";
+  for (const Case& c : cases) {
+    const std::string path = dir + "/" + c.name + ".mid";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
+    std::ofstream(dir + "/" + c.name + ".suo") << c.list;
+    struct Command {
+      std::string line;
+      std::string played;  // what shows the song was performed all the same
+    };
+    const Command commands[] = {
+        {cli() + " dump '" + path + "'", "0 data 90 45 64"},
+        {cli() + " log '" + path + "'", " 90 45 64"},
+        {cli() + " log '" + path + "' --device 0", " tone "},
+        {cli() + " render '" + path + "' '" + wav + "'", ""},
+        // play's status, kept across the cat of what its output recorded.
+        {"env SDL_AUDIODRIVER=dummy FONIVAR_TEST_MIDI_LOG='" + midiLog + "' " + cli() + " play '" + path +
+             "' --device 1 </dev/null 2>&1; st=$?; cat '" + midiLog + "'; exit $st",
+         " 90 45 64"},
+    };
+    for (const Command& command : commands) {
+      std::string out;
+      int status = runCommand("{ " + command.line + "; } 2>&1", &out);
+      EXPECT_EQ(status, 1) << c.name << ": " << command.line << "\n" << out;
+      EXPECT_NE(out.find(c.message), std::string::npos) << c.name << ": " << command.line << "\n" << out;
+      EXPECT_NE(out.find(command.played), std::string::npos) << c.name << ": " << command.line << "\n" << out;
+    }
+  }
+}
+
 TEST(CliPlay, SongTextsAndTheFileNameReachTheTerminalEscaped) {
   Bytes title = {0xFF, 0x03, 0x0B, 0x1B, ']', '0', ';', 'o', 'w', 'n', 'e', 'd', 0x07, '!'};
   Bytes colour = {0xFF, 0x05, 0x07, 0x1B, '[', '3', '1', 'm', 'h', 'i'};

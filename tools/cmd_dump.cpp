@@ -33,8 +33,9 @@ int cmdDump(int argc, char** argv) {
   PresenterInUso inUso(presenter);
   ConsoleInterfaccia schermo(stdout, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;
+  bool erroreLista = false;
   // Only loaded, never performed: no services.
-  std::unique_ptr<MidiSongWave> song = caricaCanzone(argv[0], 1, errore, &schermo, Platform{}, false);
+  std::unique_ptr<MidiSongWave> song = caricaCanzone(argv[0], 1, errore, &schermo, Platform{}, false, erroreLista);
 
   std::printf("format %d\n", song->Formato);
   std::printf("tracks %d\n", song->NumeroTracce);
@@ -102,5 +103,5 @@ int cmdDump(int argc, char** argv) {
     scrivi();
   }
   std::fflush(stdout);
-  return errore == 0 ? 0 : 1;
+  return errore == 0 && !erroreLista ? 0 : 1;
 }

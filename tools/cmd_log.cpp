@@ -91,13 +91,14 @@ int cmdLog(int argc, char** argv) {
 
   ConsoleInterfaccia schermo(stderr, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;
+  bool erroreLista = false;
   std::unique_ptr<MidiSongWave> song =
-      caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, macchina, true);
+      caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, macchina, true, erroreLista);
   if (!song) return 1;
   samples.song = song.get();
   applicaOpzioni(*song, o);
   programma(o.script, time, *song);
   uint8_t r = suonaCanzone(*song, device, &tone);
   std::fflush(stdout);
-  return (errore != 0 || r != 0) ? 1 : 0;
+  return (errore != 0 || erroreLista || r != 0) ? 1 : 0;
 }

@@ -125,9 +125,9 @@ bool leggiTraccia(int& argc, char** argv, std::string& traccia) {
   return true;
 }
 
-int esito(int8_t errore, uint8_t r) {
+int esito(int8_t errore, bool erroreLista, uint8_t r) {
   if (int s = ConsolePump::terminatingSignal()) return 128 + s;
-  return (errore != 0 || r != 0) ? 1 : 0;
+  return (errore != 0 || erroreLista || r != 0) ? 1 : 0;
 }
 }  // namespace
 
@@ -181,11 +181,13 @@ int cmdPlay(int argc, char** argv) {
   p.pump = machine.usePump(pump);
 
   int8_t errore = 0;
-  std::unique_ptr<MidiSongWave> song = caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, p, true);
+  bool erroreLista = false;
+  std::unique_ptr<MidiSongWave> song =
+      caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, p, true, erroreLista);
   if (!song) return 1;
   if (traccia) traccia->song = song.get();
   applicaOpzioni(*song, o);
-  if (ConsolePump::terminatingSignal()) return esito(errore, 0);
+  if (ConsolePump::terminatingSignal()) return esito(errore, erroreLista, 0);
   righe.secondi = [&song] { return static_cast<int>(song->LeggiSecondi()); };
   // A stop before the performance starts (during the wait for the stream)
   // is kept here: the performance clears the player's own request.
@@ -234,5 +236,5 @@ int cmdPlay(int argc, char** argv) {
   if (!terminale) std::printf("\n");
   machine.pump().onInterrupt = nullptr;
   song.reset();
-  return esito(errore, r);
+  return esito(errore, erroreLista, r);
 }

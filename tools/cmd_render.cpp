@@ -44,8 +44,9 @@ int cmdRender(int argc, char** argv) {
   const Platform macchina = render.platform();
   ConsoleInterfaccia schermo(stderr, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;
+  bool erroreLista = false;
   std::unique_ptr<MidiSongWave> song =
-      caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, macchina, true);
+      caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, macchina, true, erroreLista);
   if (!song) {
     (void)render.finish();
     return 1;
@@ -56,5 +57,5 @@ int cmdRender(int argc, char** argv) {
   song.reset();
   bool written = render.finish();
   if (!written) std::fprintf(stderr, "fonivar-cli: error writing '%s'\n", o.posizionali[1].c_str());
-  return (errore != 0 || r != 0 || !written) ? 1 : 0;
+  return (errore != 0 || erroreLista || r != 0 || !written) ? 1 : 0;
 }
