@@ -40,6 +40,38 @@ TEST(CliDump, MessageBoxesGoToStandardErrorAndSetTheStatus) {
   EXPECT_NE(out.find("loaded with errors\n"), std::string::npos);
 }
 
+// A write error on standard output fails the command: with a message for a
+// full device, quietly for a reader that went away (head), whose pipe the
+// output could never fit.
+TEST(CliOutput, AFailedWriteOnStandardOutputEndsWithOne) {
+  std::vector<Timed> ev;
+  for (uint32_t i = 0; i < 40000; ++i) {
+    ev.push_back({i * 4, {0x90, uint8_t(40 + i % 40), 100}});
+    ev.push_back({i * 4 + 2, {0x80, uint8_t(40 + i % 40), 0}});
+  }
+  const std::string song = writeTempFile("output-long.mid", smf(0, 96, {timedTrack(ev)}));
+  const std::string err = tempDir() + "/output.err", st = tempDir() + "/output.status";
+  const std::string commands[] = {"dump '" + song + "'", "log '" + song + "'", "log '" + song + "' --device 0"};
+  for (const std::string& command : commands) {
+    std::string out;
+    EXPECT_EQ(runCommand(cli() + " " + command + " 2>&1 >/dev/full", &out), 1) << command;
+    EXPECT_EQ(out, "fonivar-cli: cannot write the standard output: No space left on device\n") << command;
+    // The status on the left of the pipe, kept in a file.
+    ASSERT_EQ(runCommand("{ " + cli() + " " + command + " 2>'" + err + "'; echo $? >'" + st + "'; } | head -1",
+                         &out),
+              0);
+    EXPECT_EQ(out.substr(0, 2), command[0] == 'd' ? "fo" : "0 ") << command;
+    std::string status, message;
+    runCommand("cat '" + st + "'", &status);
+    runCommand("cat '" + err + "'", &message);
+    EXPECT_EQ(status, "1\n") << command;
+    EXPECT_EQ(message, "") << command;
+  }
+  std::string out;
+  EXPECT_EQ(runCommand(cli() + " devices 2>&1 >/dev/full", &out), 1);
+  EXPECT_EQ(out, "fonivar-cli: cannot write the standard output: No space left on device\n");
+}
+
 TEST(CliDump, UsageErrorsExitWithTwo) {
   EXPECT_EQ(runCommand(cli() + " dump 2>/dev/null", nullptr), 2);
   EXPECT_EQ(runCommand(cli() + " 2>/dev/null", nullptr), 2);

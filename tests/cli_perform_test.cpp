@@ -504,6 +504,37 @@ TEST(CliPlay, InterruptStopsCleanly) {
   EXPECT_FALSE(out.empty());
 }
 
+// The reader of play's output goes away (head takes three lines): play stops as
+// Stop does, so the output hears the end of the note it was playing, and
+// ends with 128 + SIGPIPE.
+TEST(CliPlay, AClosedPipeStopsThePerformanceAsStopDoes) {
+  const std::string song = writeTempFile(
+      // After its first three lines (what it plays, the tempo, the time 0:00)
+      // play writes the elapsed time each second: the note starts before the
+      // pipe is found closed.
+      "pipe.mid", smf(0, 96, {timedTrack({{0, {0x90, 0x45, 0x64}}, {3840, {0x80, 0x45, 0x00}}})}));
+  const std::string midiLog = tempDir() + "/pipe.log", st = tempDir() + "/pipe.status";
+  std::string first;
+  ASSERT_EQ(runCommand("{ env SDL_AUDIODRIVER=dummy FONIVAR_TEST_MIDI_LOG='" + midiLog + "' " + cli() + " play '" +
+                           song + "' --device 1 </dev/null 2>/dev/null; echo $? >'" + st + "'; } | head -3",
+                       &first),
+            0);
+  EXPECT_EQ(first.substr(0, 8), "Playing ");
+  std::string status, recorded;
+  runCommand("cat '" + st + "'", &status);
+  runCommand("cat '" + midiLog + "'", &recorded);
+  EXPECT_EQ(status, "141\n");
+  Lines log;
+  std::istringstream in(recorded);
+  for (std::string l; std::getline(in, l);) log.push_back(l);
+  ASSERT_NE(std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.find(" 90 45 64") != l.npos; }),
+            log.end())
+      << recorded;
+  expectNoStuckNotes(log, "play | head -3");
+  // The note ends as the stop ends it, not by the song.
+  EXPECT_EQ(recorded.find(" 80 45 00"), std::string::npos) << recorded;
+}
+
 TEST(CliPlay, UnknownOutputIsAUsageError) {
   int status;
   run("play '" + demo() + "' --device 99", &status);

@@ -10,6 +10,7 @@
 #include "tools/commands.h"
 #include "tools/console_interfaccia.h"
 #include "tools/song_loading.h"
+#include "tools/uscita.h"
 
 namespace {
 void printText(int32_t tick, const char* text) {
@@ -77,7 +78,8 @@ int cmdDump(int argc, char** argv) {
     char cifre[16];
     size_t numeroCifre = 0;
     int32_t tickCifre = 0;
-    while (m.LeggiNext(tick, tipo, status, primo, secondo, testo.data(), testo.size())) {
+    // A failed write ends the listing: nothing after it would be read.
+    while (!uscitaFallita() && m.LeggiNext(tick, tipo, status, primo, secondo, testo.data(), testo.size())) {
       if (tipo != 0) {
         scrivi();
         if (tipo == 1)
@@ -102,6 +104,5 @@ int cmdDump(int argc, char** argv) {
     }
     scrivi();
   }
-  std::fflush(stdout);
-  return errore == 0 && !erroreLista ? 0 : 1;
+  return esitoUscita(errore == 0 && !erroreLista ? 0 : 1);
 }

@@ -1,8 +1,9 @@
 // fonivar-cli play FILE [--device K] [--trace OUT]: real-time performance on
 // entry K of the output list (0 the PC speaker, the default; then the MIDI
 // outputs); with --trace, OUT receives its trace afterwards.
-// Ctrl-C stops it as the Stop button does; SIGTERM, SIGHUP and SIGQUIT stop
-// it the same way and end the program with 128 + the signal's number. On a
+// Ctrl-C stops it as the Stop button does; SIGTERM, SIGHUP, SIGQUIT and
+// SIGPIPE (the reader of its output has gone) stop it the same way and end
+// the program with 128 + the signal's number. On a
 // terminal, one status line shows the performance and keys control it, and
 // Ctrl-Z pauses it while the program is stopped.
 #include <unistd.h>
@@ -25,6 +26,7 @@
 #include "tools/tasti_esecuzione.h"
 #include "tools/terminal_interfaccia.h"
 #include "tools/traccia_esecuzione.h"
+#include "tools/uscita.h"
 
 namespace {
 const char kUso[] =
@@ -236,5 +238,5 @@ int cmdPlay(int argc, char** argv) {
   if (!terminale) std::printf("\n");
   machine.pump().onInterrupt = nullptr;
   song.reset();
-  return esito(errore, erroreLista, r);
+  return esitoUscita(esito(errore, erroreLista, r));
 }

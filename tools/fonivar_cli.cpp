@@ -1,4 +1,5 @@
 // fonivar-cli: the player's command-line front end.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -27,6 +28,9 @@ int usage() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A reader that goes away is a write error (EPIPE), which each command
+  // handles; play takes SIGPIPE over while it listens for signals.
+  std::signal(SIGPIPE, SIG_IGN);
   if (argc < 2) return usage();
   for (const Command& c : kCommands) {
     if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);

@@ -6,7 +6,7 @@
 #include <ctime>
 
 namespace {
-const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 // Set by the handler, read by the pump: lock-free, so safe in a handler.
 std::atomic<bool> pending{false};
