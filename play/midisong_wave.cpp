@@ -4,11 +4,28 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 
+#include "platform/arresto.h"
 #include "platform/errore.h"
 
 namespace {
+// Bytes of a sample read between two looks at the stop request.
+constexpr size_t kPassoLettura = size_t(1) << 22;
+
+// Reads the n bytes of f into to, a step at a time; false on a short read
+// or a stop request.
+bool leggiTutto(std::FILE* f, uint8_t* to, size_t n) {
+  for (size_t letti = 0; letti < n;) {
+    if (arrestoRichiesto()) return false;
+    size_t passo = std::min(kPassoLettura, n - letti);
+    if (std::fread(to + letti, 1, passo, f) != passo) return false;
+    letti += passo;
+  }
+  return true;
+}
+
 bool esiste(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
@@ -153,20 +170,26 @@ uint8_t MidiSongWave::CaricaWave() {
       struct stat st;
       if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
         DatiWav[k].resize(static_cast<size_t>(st.st_size));
-        letto = std::fread(DatiWav[k].data(), 1, DatiWav[k].size(), f) == DatiWav[k].size();
+        letto = leggiTutto(f, DatiWav[k].data(), DatiWav[k].size());
       }
       std::fclose(f);
     }
     if (!letto) {
-      ErroreMsg("Errore nella lettura di un file wav", "Errore");
+      // A load stopped by a signal is no fault of the file.
+      if (!arrestoRichiesto()) ErroreMsg("Errore nella lettura di un file wav", "Errore");
       rilascia();
       return 1;
     }
   }
   // Prepared once, now, so that a cue only hands the player a reference.
   if (SamplePlayer* p = Macchina.samples)
-    for (int k = 1; k <= voci; ++k)
+    for (int k = 1; k <= voci; ++k) {
       CampioniWav[k] = p->prepare(DatiWav[k].data(), static_cast<uint32_t>(DatiWav[k].size()));
+      if (arrestoRichiesto()) {
+        rilascia();
+        return 1;
+      }
+    }
   NumeroWav = static_cast<int8_t>(voci);
   return 0;
 }

@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -533,6 +534,34 @@ TEST(CliPlay, AClosedPipeStopsThePerformanceAsStopDoes) {
   expectNoStuckNotes(log, "play | head -3");
   // The note ends as the stop ends it, not by the song.
   EXPECT_EQ(recorded.find(" 80 45 00"), std::string::npos) << recorded;
+}
+
+// A signal while the samples load ends the load there and the program with
+// 128 + the signal: the loader goes no further than a few samples past the
+// one it was reading (19 of 50 MB take seconds to load).
+TEST(CliPlay, ASignalDuringTheLoadEndsItAndTheProgram) {
+  const std::string song = songWithLargeSamples("long-load", 19, 50u << 20);
+  ASSERT_FALSE(song.empty());
+  const std::string out = tempDir() + "/long-load.out";
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    std::string result;
+    runCommand("env SDL_AUDIODRIVER=dummy FONIVAR_TEST_MIDI_LOG='" + tempDir() + "/long-load.log' " + cli() +
+                   " play '" + song + "' --device 1 </dev/null >'" + out + "' 2>&1 & pid=$!; n=0; "
+                   "until grep -q 'loading 2 (' '" + out + "' || [ $n -ge 3000 ]; do sleep 0.005; n=$((n+1)); done; "
+                   "t=$(date +%s%N); kill -" + std::to_string(signal) + " $pid; wait $pid; st=$?; "
+                   "echo \"$st $(( ($(date +%s%N) - t) / 1000000 ))\"",
+               &result);
+    int status = -1, ms = -1;
+    std::sscanf(result.c_str(), "%d %d", &status, &ms);
+    EXPECT_EQ(status, 128 + signal) << signal;
+    std::string printed;
+    runCommand("cat '" + out + "'", &printed);
+    EXPECT_NE(printed.find("loading 2 ("), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("loading 10 ("), std::string::npos) << signal << "\n" << printed;
+    EXPECT_EQ(printed.find("Playing"), std::string::npos) << signal << "\n" << printed;
+    EXPECT_EQ(printed.find("Errore"), std::string::npos) << signal << "\n" << printed;
+    std::printf("signal %d: exit %d, %d ms after it\n", signal, status, ms);
+  }
 }
 
 TEST(CliPlay, UnknownOutputIsAUsageError) {

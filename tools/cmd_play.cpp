@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/arresto.h"
 #include "platform/errore.h"
 #include "platform/machine/raw_terminal.h"
 #include "platform/machine/real_platform.h"
@@ -149,7 +150,7 @@ int cmdPlay(int argc, char** argv) {
   PresenterInUso inUso(presenter);
   RealPlatform machine;
   machine.synth().setOptions(opzioniSynth(o));
-  machine.pump().listen();  // a signal while loading stops the performance at its start
+  machine.pump().listen();  // a signal while loading cuts the load short, and ends the program
   Platform p = machine.platform();
   std::unique_ptr<FileMidi> registratore;
   if (const char* path = std::getenv("FONIVAR_TEST_MIDI_LOG")) {
@@ -186,6 +187,8 @@ int cmdPlay(int argc, char** argv) {
   bool erroreLista = false;
   std::unique_ptr<MidiSongWave> song =
       caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, p, true, erroreLista);
+  // A signal during the load has cut it short: nothing is played.
+  if (int s = arrestoRichiesto()) return 128 + s;
   if (!song) return 1;
   if (traccia) traccia->song = song.get();
   applicaOpzioni(*song, o);

@@ -1,11 +1,13 @@
 #include "tools/song_loading.h"
 
+#include "platform/arresto.h"
 #include "platform/errore.h"
 #include "play/player_factory.h"
 
 std::unique_ptr<MidiSongWave> caricaCanzone(const char* path, int device, int8_t& errore, Interfaccia* schermo,
                                             const Platform& macchina, bool ask, bool& erroreLista) {
   std::unique_ptr<MidiSongWave> song = creaPlayer(device, path, errore, schermo, macchina);
+  if (arrestoRichiesto()) return song;
   if (errore == 0) {
     if (song->CaricaWave() != 0) erroreLista = true;
     return song;

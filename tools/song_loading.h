@@ -17,6 +17,8 @@ class ToneGenerator;
 // or when the file did not open, which leaves nothing to play. erroreLista
 // is set when the .suo list or one of its samples failed (the song then has
 // no samples, and the command ends with 1); it is left as it was otherwise.
+// A stop request (arrestoRichiesto) cuts the load short: the song comes back
+// as far as it was read, without questions.
 std::unique_ptr<MidiSongWave> caricaCanzone(const char* path, int device, int8_t& errore, Interfaccia* schermo,
                                             const Platform& macchina, bool ask, bool& erroreLista);
 

@@ -5,6 +5,8 @@
 #include <csignal>
 #include <ctime>
 
+#include "platform/arresto.h"
+
 namespace {
 const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
@@ -23,6 +25,7 @@ void dormiFino(std::chrono::steady_clock::time_point t) {
 }
 
 extern "C" void onSignal(int signal) {
+  richiediArresto(signal);  // a load under way ends
   if (signal != SIGINT) {
     int none = 0;
     terminating.compare_exchange_strong(none, signal);
@@ -40,6 +43,7 @@ ConsolePump::ConsolePump(int idleUs)
     : idleUs_(idleUs < 0 ? 0 : (idleUs > 1000 ? 1000 : idleUs)), saved_(new Saved) {
   pending.store(false);
   terminating.store(0);
+  azzeraArresto();
 }
 
 ConsolePump::~ConsolePump() {
