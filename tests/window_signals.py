@@ -4,8 +4,8 @@
 # the exit status ("exit N") or the signal that killed it ("killed N"). With
 # "about", the signal comes while the About box is up, before the window
 # takes the signals over. With "load BYTES", the signal comes once the song's
-# load has read BYTES from its files, and the bytes the load had read when
-# last seen follow ("read N").
+# load has read BYTES from its files; the bytes the load had read when last
+# seen follow ("read N"), and the time from the signal to the end.
 #   dbus-run-session -- tests/window_signals.py FONIVAR SONG SIGNAL [about | load BYTES]
 import os, signal, subprocess, sys, tempfile, time
 
@@ -78,12 +78,14 @@ try:
         run("xdotool", "key", "Return")
         until(lambda: (read_bytes() or 0) - before >= load, "load")
         child.send_signal(sig)
+        sent = time.monotonic()
         seen = 0
-        while child.poll() is None:
+        while child.poll() is None and time.monotonic() - sent < 30:
             seen = max(seen, (read_bytes() or 0) - before)
             time.sleep(0.01)
         finish()
         print("read %d" % seen)
+        print("after %d ms" % ((time.monotonic() - sent) * 1000))
         sys.exit(0)
     until(listed, "player on the bus")
     run("playerctl", "--player=fonivar", "play")
