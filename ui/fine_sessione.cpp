@@ -47,6 +47,7 @@ SegnaliFineSessione::SegnaliFineSessione(std::function<void()> azione, QObject* 
 
 SegnaliFineSessione::~SegnaliFineSessione() {
   for (size_t i = 0; i < kNumSegnali; ++i) sigaction(kSegnali[i], &salvati_->azioni[i], nullptr);
+  azzeraArresto();  // the request goes with the handlers that made it
   delete salvati_;
   delete notifica_;
   notifica_ = nullptr;

@@ -47,9 +47,11 @@ ConsolePump::ConsolePump(int idleUs)
 }
 
 ConsolePump::~ConsolePump() {
-  if (saved_->installed)
+  if (saved_->installed) {
     for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
       sigaction(kSignals[i], &saved_->actions[i], nullptr);
+    azzeraArresto();  // the request goes with the handlers that made it
+  }
   delete saved_;
 }
 

@@ -5,7 +5,9 @@
 // delivered as a stop request to onInterrupt from inside pumpOne(); signals
 // that come before the pump delivers the first are one request. With nothing
 // pending, pumpOne() sleeps until the wake-up time set for it (svegliaAlle),
-// or without one yields the processor for idleUs (at most 1 ms).
+// or without one yields the processor for idleUs (at most 1 ms). Each
+// signal also asks for a stop (platform/arresto.h), which ends a load under
+// way, when nothing pumps.
 //
 // A ConsolePump owns these signals from listen() or its first pumpOne(), so
 // a program that replaces the pump (the window) keeps its own; one at a time
