@@ -67,9 +67,12 @@ TEST(CliOutput, AFailedWriteOnStandardOutputEndsWithOne) {
     EXPECT_EQ(status, "1\n") << command;
     EXPECT_EQ(message, "") << command;
   }
-  std::string out;
-  EXPECT_EQ(runCommand(cli() + " devices 2>&1 >/dev/full", &out), 1);
-  EXPECT_EQ(out, "fonivar-cli: cannot write the standard output: No space left on device\n");
+  // Short outputs too, and the information lines of a song with samples.
+  for (const std::string& command : {std::string("devices"), std::string("dump '" FONIVAR_SOURCE_DIR "/demo/demo.mid'")}) {
+    std::string out;
+    EXPECT_EQ(runCommand(cli() + " " + command + " 2>&1 >/dev/full", &out), 1) << command;
+    EXPECT_EQ(out, "fonivar-cli: cannot write the standard output: No space left on device\n") << command;
+  }
 }
 
 TEST(CliDump, UsageErrorsExitWithTwo) {
