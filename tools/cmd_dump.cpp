@@ -63,9 +63,12 @@ int cmdDump(int argc, char** argv) {
     static const char kHex[] = "0123456789abcdef";
     static char blocco[1 << 16];
     char* fine = blocco;
+    // A failed write ends the listing: nothing after it would be read.
+    bool fallita = uscitaFallita();
     auto scrivi = [&] {
       std::fwrite(blocco, 1, size_t(fine - blocco), stdout);
       fine = blocco;
+      fallita = uscitaFallita();
     };
     auto byte = [&](uint8_t b) {
       fine[0] = ' ';
@@ -78,8 +81,7 @@ int cmdDump(int argc, char** argv) {
     char cifre[16];
     size_t numeroCifre = 0;
     int32_t tickCifre = 0;
-    // A failed write ends the listing: nothing after it would be read.
-    while (!uscitaFallita() && m.LeggiNext(tick, tipo, status, primo, secondo, testo.data(), testo.size())) {
+    while (!fallita && m.LeggiNext(tick, tipo, status, primo, secondo, testo.data(), testo.size())) {
       if (tipo != 0) {
         scrivi();
         if (tipo == 1)
