@@ -73,6 +73,17 @@ TEST(CliOutput, AFailedWriteOnStandardOutputEndsWithOne) {
     EXPECT_EQ(runCommand(cli() + " " + command + " 2>&1 >/dev/full", &out), 1) << command;
     EXPECT_EQ(out, "fonivar-cli: cannot write the standard output: No space left on device\n") << command;
   }
+  // play, on the test's recording output: the performance is its result, so
+  // it plays on, and then says so.
+  const std::string shortSong =
+      writeTempFile("output-short.mid", smf(0, 96, {timedTrack({{0, {0x90, 0x45, 0x64}}, {24, {0x80, 0x45, 0x00}}})}));
+  std::string out;
+  EXPECT_EQ(runCommand("env SDL_AUDIODRIVER=dummy FONIVAR_TEST_MIDI_LOG='" + tempDir() + "/output.log' " + cli() +
+                           " play '" + shortSong + "' --device 1 </dev/null 2>&1 >/dev/full",
+                       &out),
+            1);
+  EXPECT_NE(out.find("fonivar-cli: cannot write the standard output: No space left on device\n"), std::string::npos)
+      << out;
 }
 
 TEST(CliDump, UsageErrorsExitWithTwo) {
