@@ -52,7 +52,9 @@ int fuzzScript(const uint8_t* data, size_t size) {
     QuietInterfaccia schermo;
     SimPlatform sim;
     int8_t err = 0;
-    std::unique_ptr<MidiSongWave> song = caricaCanzone(path.c_str(), device, err, &schermo, sim.platform(), false);
+    bool erroreLista = false;
+    std::unique_ptr<MidiSongWave> song =
+        caricaCanzone(path.c_str(), device, err, &schermo, sim.platform(), false, erroreLista);
     if (err != 0) fuzzFailure("the fixed song did not load");
     programma(comandi, sim.time, *song);
     if (suonaCanzone(*song, device, &sim.tone) != 0) fuzzFailure("the fixed song did not play");

@@ -103,7 +103,8 @@ int cmdRender(int argc, char** argv) {
   macchina.pump = &pump;
   ConsoleInterfaccia schermo(stderr, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;
-  song = caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, macchina, true);
+  bool erroreLista = false;
+  song = caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, macchina, true, erroreLista);
   if (!song) {
     (void)render.finish();
     return interrotto() ? segnaleDiFine() : 1;
@@ -126,5 +127,5 @@ int cmdRender(int argc, char** argv) {
     std::fprintf(stderr, "fonivar-cli: cannot put the render in place of '%s'\n", destinazione.c_str());
     return 1;
   }
-  return errore != 0 ? 1 : 0;
+  return (errore != 0 || erroreLista) ? 1 : 0;
 }

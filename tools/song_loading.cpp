@@ -1,19 +1,21 @@
 #include "tools/song_loading.h"
 
+#include "platform/arresto.h"
 #include "platform/errore.h"
 #include "play/player_factory.h"
 
 std::unique_ptr<MidiSongWave> caricaCanzone(const char* path, int device, int8_t& errore, Interfaccia* schermo,
-                                            const Platform& macchina, bool ask) {
+                                            const Platform& macchina, bool ask, bool& erroreLista) {
   std::unique_ptr<MidiSongWave> song = creaPlayer(device, path, errore, schermo, macchina, macchina.tone);
+  if (arrestoRichiesto()) return song;
   if (errore == 0) {
-    song->CaricaWave();
+    if (song->CaricaWave() != 0) erroreLista = true;
     return song;
   }
   if (!ask) return song;
   // A file that did not open has nothing to play; a damaged one is offered.
   if (song->Aperto == 0 || !ChiediSiNo("Vuoi provare a suonare lo stesso?", "Incontrato errore")) return nullptr;
-  song->CaricaWave();
+  if (song->CaricaWave() != 0) erroreLista = true;
   return song;
 }
 

@@ -14,9 +14,13 @@ class ToneGenerator;
 // is returned in any case, with its .suo samples only when it loaded without
 // error. With ask, a damaged song is returned with its samples when the
 // answer to "Vuoi provare a suonare lo stesso?" is Yes; null when it is No,
-// or when the file did not open, which leaves nothing to play.
+// or when the file did not open, which leaves nothing to play. erroreLista
+// is set when the .suo list or one of its samples failed (the song then has
+// no samples, and the command ends with 1); it is left as it was otherwise.
+// A stop request (arrestoRichiesto) cuts the load short: the song comes back
+// as far as it was read, without questions.
 std::unique_ptr<MidiSongWave> caricaCanzone(const char* path, int device, int8_t& errore, Interfaccia* schermo,
-                                            const Platform& macchina, bool ask);
+                                            const Platform& macchina, bool ask, bool& erroreLista);
 
 // As the window's Play: hands the output to the player (device entry, or the
 // tone generator for entry 0), resets it and performs the song; then stops
