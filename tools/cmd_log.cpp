@@ -12,7 +12,7 @@
 #include "tools/commands.h"
 #include "tools/console_interfaccia.h"
 #include "tools/options.h"
-#include "tools/song_loading.h"
+#include "play/riproduzione.h"
 
 namespace {
 class LogMidi : public RecorderMidiOutputs {
@@ -91,13 +91,17 @@ int cmdLog(int argc, char** argv) {
 
   ConsoleInterfaccia schermo(stderr, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;
-  std::unique_ptr<MidiSongWave> song =
-      caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, macchina, true);
-  if (!song) return 1;
-  samples.song = song.get();
-  applicaOpzioni(*song, o);
-  programma(o.script, time, *song);
-  uint8_t r = suonaCanzone(*song, device, &tone);
+  Riproduzione riproduzione(macchina, &tone);
+  applicaOpzioni(riproduzione, o);
+  if (!riproduzione.carica(o.posizionali[0].c_str(), device, &schermo, errore, Riproduzione::SeDanneggiata::kChiedi))
+    return 1;
+  samples.song = riproduzione.canzone();
+  programma(o.script, time, *riproduzione.canzone());
+  Riproduzione::Avvio avvio;
+  avvio.devicio = device;
+  avvio.preparativiPrimaDelReset = true;
+  avvio.resetFallitoFerma = true;
+  uint8_t r = riproduzione.suona(avvio);
   std::fflush(stdout);
   return (errore != 0 || r != 0) ? 1 : 0;
 }
