@@ -19,6 +19,10 @@ int ErroreMsg(const char* text, const char* caption) {
   return current->show(text ? text : "", captionOf(caption));
 }
 
+int ErroriMsg(const std::vector<std::string>& texts, const char* caption) {
+  return texts.empty() ? 0 : current->showList(texts, captionOf(caption));
+}
+
 bool ChiediSiNo(const char* text, const char* caption) {
   return current->ask(text ? text : "", captionOf(caption));
 }
@@ -27,6 +31,17 @@ MessagePresenter* setMessagePresenter(MessagePresenter* presenter) {
   MessagePresenter* old = current;
   current = presenter ? presenter : &consolePresenter;
   return old;
+}
+
+int MessagePresenter::showList(const std::vector<std::string>& texts, const std::string& caption) {
+  std::string text;
+  for (const std::string& t : texts) text += (text.empty() ? "" : "\n") + t;
+  return show(text, caption);
+}
+
+int ConsolePresenter::showList(const std::vector<std::string>& texts, const std::string& caption) {
+  for (const std::string& t : texts) show(t, caption);
+  return 1;
 }
 
 int ConsolePresenter::show(const std::string& text, const std::string& caption) {

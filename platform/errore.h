@@ -1,11 +1,15 @@
 #pragma once
 // The one error report of the program, and the presenter behind it.
 #include <string>
+#include <vector>
 
 // Shows a message box through the current presenter. caption nullptr means
 // "Errore"; only the first 59 characters of a caption are used. The result
 // is the box's answer; callers ignore it.
 int ErroreMsg(const char* text, const char* caption = nullptr);
+
+// Several reports of one kind, shown as one box that lists them.
+int ErroriMsg(const std::vector<std::string>& texts, const char* caption = nullptr);
 
 // Asks a Yes/No question; true for Yes.
 bool ChiediSiNo(const char* text, const char* caption);
@@ -15,6 +19,8 @@ class MessagePresenter {
   virtual ~MessagePresenter() = default;
   // Shows one box with an OK button and returns when it is closed.
   virtual int show(const std::string& text, const std::string& caption) = 0;
+  // Shows one box listing texts, one a line.
+  virtual int showList(const std::vector<std::string>& texts, const std::string& caption);
   // Shows one Yes/No question; true for Yes.
   virtual bool ask(const std::string& text, const std::string& caption) = 0;
 };
@@ -42,6 +48,8 @@ class ConsolePresenter : public MessagePresenter {
  public:
   explicit ConsolePresenter(bool answerYes = false) : answerYes_(answerYes) {}
   int show(const std::string& text, const std::string& caption) override;
+  // One line each, as so many boxes.
+  int showList(const std::vector<std::string>& texts, const std::string& caption) override;
   bool ask(const std::string& text, const std::string& caption) override;
 
  private:

@@ -16,6 +16,8 @@ class MidiOutputs {
     kNoMemory = 7,      // "No Memory for Device"
     kNoDriver = 66,
     kNoDevice = 68,     // "No Device"
+    // The output could not be set up and has said why itself: no text.
+    kRiferito = 1000,
   };
   using Handle = int;
   // The longest system-exclusive message that goes out: the loader keeps no

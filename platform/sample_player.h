@@ -32,6 +32,9 @@ class SamplePlayer {
   // returns when it has finished. False when sample is nullptr or was not
   // prepared by this kind of player; the sounding one is cut off all the same.
   virtual bool play(const std::shared_ptr<const PreparedSample>& sample, bool wait) = 0;
+  // The most bytes prepare() takes to decode an image, from its header; 0
+  // when it cannot tell.
+  [[nodiscard]] virtual uint64_t decodedSize(const uint8_t* /*image*/, uint32_t /*size*/) { return 0; }
   // Prepares and starts an image at once, for a sample played only once.
   bool play(const uint8_t* image, uint32_t size, bool wait) { return play(prepare(image, size), wait); }
   // Silences whatever sample is sounding.

@@ -66,7 +66,7 @@ bool MidiSongBlaster::apri(MidiOutputs::Handle& handle) {
   IdDevicio = static_cast<uint16_t>(DevicioScelto - 1);
   MidiOutputs::OpenResult codice = Macchina.midi->open(handle, IdDevicio);
   if (codice == MidiOutputs::kOk) return true;
-  ErroreMsg(testoErroreApertura(codice, DevicioScelto).c_str());
+  if (codice != MidiOutputs::kRiferito) ErroreMsg(testoErroreApertura(codice, DevicioScelto).c_str());
   handle = -1;
   Suonando = 0;
   return false;

@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <new>
 
+#include "platform/apri_file.h"
 #include "platform/errore.h"
 
 namespace {
@@ -135,7 +137,8 @@ int MidiSongWave::leggiLista(std::FILE* lista) {
 }
 
 uint8_t MidiSongWave::CaricaWave() {
-  std::FILE* lista = std::fopen(trovaLista(NomeFile).c_str(), "r");
+  // A list that is not a file to read (a FIFO, a directory) is no list.
+  std::FILE* lista = apriFileLettura(trovaLista(NomeFile).c_str());
   if (!lista) return 0;
   if (Schermo) Schermo->SendInfo("Opening Wav list file associated");
   int voci = leggiLista(lista);
@@ -147,13 +150,22 @@ uint8_t MidiSongWave::CaricaWave() {
     char info[64];
     std::snprintf(info, sizeof info, "%d Wav files, loading %d (", voci, k);
     if (Schermo) Schermo->SendInfo((info + NomeWav[k] + ")").c_str());
-    std::FILE* f = NomeWav[k].empty() ? nullptr : std::fopen(NomeWav[k].c_str(), "rb");
+    std::FILE* f = NomeWav[k].empty() ? nullptr : apriFileLettura(NomeWav[k].c_str());
     bool letto = false;
     if (f) {
       struct stat st;
-      if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode)) {
-        DatiWav[k].resize(static_cast<size_t>(st.st_size));
-        letto = std::fread(DatiWav[k].data(), 1, DatiWav[k].size(), f) == DatiWav[k].size();
+      // A sample that would not fit in memory is refused before it is read.
+      if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= limiteMemoria()) {
+        try {
+          DatiWav[k].resize(static_cast<size_t>(st.st_size));
+          letto = std::fread(DatiWav[k].data(), 1, DatiWav[k].size(), f) == DatiWav[k].size();
+          // And so is one whose decoding would not fit.
+          SamplePlayer* p = Macchina.samples;
+          if (letto && p && p->decodedSize(DatiWav[k].data(), uint32_t(DatiWav[k].size())) > limiteMemoria())
+            letto = false;
+        } catch (const std::bad_alloc&) {
+          letto = false;
+        }
       }
       std::fclose(f);
     }
@@ -164,9 +176,16 @@ uint8_t MidiSongWave::CaricaWave() {
     }
   }
   // Prepared once, now, so that a cue only hands the player a reference.
-  if (SamplePlayer* p = Macchina.samples)
-    for (int k = 1; k <= voci; ++k)
-      CampioniWav[k] = p->prepare(DatiWav[k].data(), static_cast<uint32_t>(DatiWav[k].size()));
+  if (SamplePlayer* p = Macchina.samples) {
+    try {
+      for (int k = 1; k <= voci; ++k)
+        CampioniWav[k] = p->prepare(DatiWav[k].data(), static_cast<uint32_t>(DatiWav[k].size()));
+    } catch (const std::bad_alloc&) {
+      ErroreMsg("Errore nella lettura di un file wav", "Errore");
+      rilascia();
+      return 1;
+    }
+  }
   NumeroWav = static_cast<int8_t>(voci);
   return 0;
 }

@@ -2,17 +2,19 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 #include <string>
 
+#include "platform/apri_file.h"
 #include "platform/errore.h"
 
 #include <sys/stat.h>
 
 FileGenerico::FileGenerico(const char* path, int8_t& errore) {
-  File = std::fopen(path, "rb");
-  // A directory opens for reading here but holds no bytes to read.
+  // A FIFO, a directory and the like are not opened (a FIFO would block).
+  File = apriFileLettura(path);
   struct stat info;
-  if (File && fstat(fileno(File), &info) == 0 && S_ISDIR(info.st_mode)) {
+  if (File && fstat(fileno(File), &info) != 0) {
     std::fclose(File);
     File = nullptr;
   }
@@ -47,7 +49,12 @@ void FileGenerico::apriAvvolto(long long dimensione) {
       // What the chunk holds, never more than the file has left.
       long long resto = dimensione - std::ftell(File);
       size_t n = size_t(std::max(0LL, std::min<long long>(lunghezza, resto)));
-      Avvolto.resize(n);
+      try {
+        Avvolto.resize(n);
+      } catch (const std::bad_alloc&) {
+        ErroreMsg("Memoria Esaurita leggendo il file", "Errore");
+        n = 0;
+      }
       Avvolto.resize(std::fread(Avvolto.data(), 1, n, File));
       if (Avvolto.empty()) {
         std::fseek(File, 0, SEEK_END);  // the file reads as empty

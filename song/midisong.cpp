@@ -33,7 +33,13 @@ MidiSong::MidiSong(const char* path, int8_t& errore, Interfaccia* schermo) : Fil
     errore = erroreMemoria;
     return;
   }
-  if (CaricaDalFile() == -2) errore = -2;
+  try {
+    if (CaricaDalFile() == -2) errore = -2;
+  } catch (const std::bad_alloc&) {
+    // What the file holds does not fit in memory: the song stays as far as it was read.
+    ErroreMsg("Memoria Esaurita leggendo il file", "Errore");
+    errore = -2;
+  }
   ordinaTempi();
   OrdinaEsclusivi(Esclusivi);
 }

@@ -1,7 +1,13 @@
 // fonivar-cli dump: the output contract and exit statuses.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
 
 #include "support/test_files.h"
+#include "support/wav_images.h"
 
 namespace {
 std::string cli() { return FONIVAR_CLI; }
@@ -44,5 +50,82 @@ TEST(CliDump, UsageErrorsExitWithTwo) {
   EXPECT_EQ(runCommand(cli() + " dump 2>/dev/null", nullptr), 2);
   EXPECT_EQ(runCommand(cli() + " 2>/dev/null", nullptr), 2);
   EXPECT_EQ(runCommand(cli() + " nonsense x 2>/dev/null", nullptr), 2);
+}
+
+struct Esito {
+  int status;
+  std::string out, err;
+};
+
+// dump of song under a timeout: a read that blocks ends as status 124.
+Esito dumpEntro(const std::string& song) {
+  static int n = 0;
+  std::string errPath = tempDir() + "/dump-err-" + std::to_string(++n);
+  Esito r;
+  r.status = runCommand("timeout 20 " + cli() + " dump '" + song + "' 2>'" + errPath + "'", &r.out);
+  std::ifstream f(errPath);
+  r.err.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return r;
+}
+
+// A song in a folder of its own with a .suo list of one line.
+std::string songWithList(const std::string& folder, const std::string& line) {
+  std::string dir = tempDir() + "/" + folder;
+  EXPECT_EQ(mkdir(dir.c_str(), 0700), 0);
+  writeTempFile(folder + "/song.suo", line);
+  return writeTempFile(folder + "/song.mid", smf(0, 96, {timedTrack({{0, {0x90, 0x3C, 0x64}}, {96, {0x80, 0x3C, 0x00}}})}));
+}
+
+TEST(CliDump, AFileThatIsNotAFileToReadEndsPromptlyWithTheMessageOfOneThatCannotBeRead) {
+  std::string fifoSong = tempDir() + "/fifo.mid";
+  ASSERT_EQ(mkfifo(fifoSong.c_str(), 0600), 0);
+  std::string withFifoSample = songWithList("fifo-sample", "0 sample.wav");
+  ASSERT_EQ(mkfifo((tempDir() + "/fifo-sample/sample.wav").c_str(), 0600), 0);
+  // A list that is a FIFO is no list: the song has no samples.
+  std::string withFifoList = tempDir() + "/fifo-list/song.mid";
+  ASSERT_EQ(runCommand("mkdir '" + tempDir() + "/fifo-list' && mkfifo '" + tempDir() + "/fifo-list/song.suo'", nullptr),
+            0);
+  writeTempFile("fifo-list/song.mid", smf(0, 96, {timedTrack({{0, {0x90, 0x3C, 0x64}}, {96, {0x80, 0x3C, 0x00}}})}));
+  struct Case {
+    std::string song;
+    int status;
+    std::string err;
+    std::string samples;  // the line of the output
+  } cases[] = {
+      {fifoSong, 1, "Errore: Non esiste il file\n", "samples 0\n"},
+      {withFifoSample, 0, "Errore: Errore nella lettura di un file wav\n", "samples 0\n"},
+      {withFifoList, 0, "", "samples 0\n"},
+      // A character device is read, and refused by what it holds.
+      {"/dev/zero", 1, "Errore: Si aspettavano i caratteri MThd\nErrore: Errore nella lettura dell'Header\n",
+       "samples 0\n"},
+  };
+  for (const Case& c : cases) {
+    Esito r = dumpEntro(c.song);
+    EXPECT_EQ(r.status, c.status) << c.song;
+    EXPECT_EQ(r.err, c.err) << c.song;
+    EXPECT_NE(r.out.find(c.samples), std::string::npos) << c.song << "\n" << r.out;
+  }
+}
+
+TEST(CliDump, ASampleTooLargeForMemoryIsRefusedAsOneThatCannotBeLoaded) {
+  // A valid header claiming the whole of a 64 GiB sparse file, and one
+  // just past the bound of a gibibyte; a sample beside them that loads.
+  std::string song = songWithList("huge", "0 small.wav\n0 huge.wav");
+  Bytes small = wavtest::constantPcm(11025, 16, {0.25}, 100);
+  writeTempFile("huge/small.wav", std::string(small.begin(), small.end()));
+  for (uint64_t size : {uint64_t(64) << 30, (uint64_t(1) << 30) + 1}) {
+    SCOPED_TRACE(size);
+    Bytes huge = wavtest::image(1, 44100, 2, 16, {});
+    // The data chunk's length, then the file stretched without writing it.
+    uint32_t data = uint32_t(std::min<uint64_t>(size - huge.size(), 0xFFFFFFF0u));
+    for (int i = 0; i < 4; ++i) huge[huge.size() - 4 + size_t(i)] = uint8_t(data >> (8 * i));
+    std::string path = writeTempFile("huge/huge.wav", huge);
+    ASSERT_EQ(runCommand("truncate -s " + std::to_string(size) + " '" + path + "'", nullptr), 0);
+    Esito r = dumpEntro(song);
+    EXPECT_LT(r.status, 2) << r.err;  // not killed by the allocation
+    EXPECT_EQ(r.err, "Errore: Errore nella lettura di un file wav\n");
+    EXPECT_NE(r.out.find("info 2 Wav files, loading 2 (" + path + ")\nformat 0\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\nsamples 0\n"), std::string::npos) << r.out;
+  }
 }
 }  // namespace

@@ -3,9 +3,14 @@
 // broken module does.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <link.h>
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
 #include <set>
 #include <sstream>
 #include <string>
@@ -187,7 +192,7 @@ TEST(CliModules, EachModuleShowsOnlyItsTableOfThisBuild) {
   // program's. What it has of the core is the core library's.
   EXPECT_EQ(dlsym(sound, "_Z7cmdPlayiPPc"), nullptr);
   Dl_info info{};
-  void* errore = dlsym(sound, "_Z9ErroreMsgPKcS0_");
+  void* errore = dlsym(sound, "_Z19setMessagePresenterP16MessagePresenter");
   ASSERT_NE(errore, nullptr);
   ASSERT_NE(dladdr(errore, &info), 0);
   EXPECT_EQ(std::string(info.dli_fname).substr(std::string(info.dli_fname).rfind('/') + 1), kCoreLibrary);
@@ -231,7 +236,7 @@ std::set<std::string> ownDefinitions(const std::string& file, bool exported) {
 
 TEST(CliModules, TheCoreIsDefinedInItsLibraryAlone) {
   std::set<std::string> core = ownDefinitions(buildDir() + "/" + kCoreLibrary, true);
-  for (const char* name : {"_Z9ErroreMsgPKcS0_", "_Z19setMessagePresenterP16MessagePresenter"})
+  for (const char* name : {"_Z19setMessagePresenterP16MessagePresenter", "_Z11apriLetturaPKc"})
     EXPECT_EQ(core.count(name), 1u) << kCoreLibrary << " does not export " << name;
   for (const char* file : {"fonivar-cli", "fonivar-sound.so", "fonivar-ports.so"}) {
     std::set<std::string> own = ownDefinitions(buildDir() + "/" + file, false);
@@ -260,5 +265,72 @@ TEST(CliModules, TheSoundModuleReportsThroughThePresenterInstalledInTheCore) {
   installa(previous);
   EXPECT_EQ(loaded, std::vector<std::string>{});
   EXPECT_EQ(presenter.texts(), std::vector<std::string>{"Non esiste il SoundFont /nowhere.sf2"});
+}
+
+// The real module's bytes, with the change made to its program headers or
+// its dynamic section (as the file holds it).
+Bytes damagedModule(const std::function<void(Bytes&, ElfW(Phdr)&, ElfW(Dyn)*, size_t)>& damage) {
+  std::ifstream f(buildDir() + "/fonivar-sound.so", std::ios::binary);
+  Bytes b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  ElfW(Ehdr) ehdr;
+  std::memcpy(&ehdr, b.data(), sizeof ehdr);
+  for (unsigned i = 0; i < ehdr.e_phnum; ++i) {
+    auto* p = reinterpret_cast<ElfW(Phdr)*>(b.data() + ehdr.e_phoff + i * sizeof(ElfW(Phdr)));
+    if (p->p_type != PT_DYNAMIC) continue;
+    damage(b, *p, reinterpret_cast<ElfW(Dyn)*>(b.data() + p->p_offset), p->p_filesz / sizeof(ElfW(Dyn)));
+    return b;
+  }
+  ADD_FAILURE() << "the module has no dynamic section";
+  return b;
+}
+
+// Sets the value of the first entry tagged tag.
+void setEntry(ElfW(Dyn)* d, size_t n, ElfW(Sxword) tag, uint64_t value) {
+  for (size_t i = 0; i < n; ++i)
+    if (d[i].d_tag == tag) {
+      d[i].d_un.d_val = value;
+      return;
+    }
+  ADD_FAILURE() << "no entry " << tag;
+}
+
+TEST(CliModules, AModuleWithADamagedDynamicSectionIsRefusedBeforeItIsLoaded) {
+  const uint64_t far = 0x7fff00000000;
+  using Damage = std::function<void(Bytes&, ElfW(Phdr)&, ElfW(Dyn)*, size_t)>;
+  struct Case {
+    const char* name;
+    Damage damage;
+  } cases[] = {
+      {"section-address", [&](Bytes&, ElfW(Phdr)& p, ElfW(Dyn)*, size_t) { p.p_vaddr = far; }},
+      {"section-past-the-file", [](Bytes& b, ElfW(Phdr)& p, ElfW(Dyn)*, size_t) { p.p_offset = b.size() + 4096; }},
+      {"section-past-its-segment", [](Bytes&, ElfW(Phdr)& p, ElfW(Dyn)*, size_t) { p.p_memsz = uint64_t(1) << 32; }},
+      {"string-table", [&](Bytes&, ElfW(Phdr)&, ElfW(Dyn)* d, size_t n) { setEntry(d, n, DT_STRTAB, far); }},
+      {"symbol-table", [&](Bytes&, ElfW(Phdr)&, ElfW(Dyn)* d, size_t n) { setEntry(d, n, DT_SYMTAB, far); }},
+      {"needed-name", [](Bytes&, ElfW(Phdr)&, ElfW(Dyn)* d, size_t n) { setEntry(d, n, DT_NEEDED, 0x7fffffff); }},
+      {"no-end", [](Bytes&, ElfW(Phdr)&, ElfW(Dyn)* d, size_t n) {
+         for (size_t i = 0; i < n; ++i)
+           if (d[i].d_tag == DT_NULL) d[i].d_tag = DT_DEBUG;
+       }},
+  };
+  for (const Case& c : cases) {
+    std::string dir = folderWith(std::string("dynamic-") + c.name);
+    writeTempFile(std::string("dynamic-") + c.name + "/fonivar-sound.so", damagedModule(c.damage));
+    Esito r = runIn("timeout 20 " + dir + "/fonivar-cli", "render '" + aSong() + "' '" + dir + "/x.wav'");
+    EXPECT_EQ(r.status, 1) << c.name << ": " << r.err;
+    EXPECT_EQ(r.err, "fonivar-cli: cannot load " + dir + "/fonivar-sound.so: not a whole shared object\n") << c.name;
+  }
+  // The same file undamaged loads.
+  std::string dir = folderWith("dynamic-whole");
+  writeTempFile("dynamic-whole/fonivar-sound.so", damagedModule([](Bytes&, ElfW(Phdr)&, ElfW(Dyn)*, size_t) {}));
+  Esito r = runIn("timeout 20 " + dir + "/fonivar-cli", "render '" + aSong() + "' '" + dir + "/x.wav' --device 0");
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+TEST(CliModules, AModuleThatIsAFifoIsRefusedAtOnce) {
+  std::string dir = folderWith("fifo");
+  ASSERT_EQ(mkfifo((dir + "/fonivar-sound.so").c_str(), 0600), 0);
+  Esito r = runIn("timeout 20 " + dir + "/fonivar-cli", "render '" + aSong() + "' '" + dir + "/x.wav'");
+  EXPECT_EQ(r.status, 1) << r.err;
+  EXPECT_EQ(r.err, "fonivar-cli: cannot load " + dir + "/fonivar-sound.so: not a regular file\n");
 }
 }  // namespace

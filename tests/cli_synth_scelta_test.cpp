@@ -1,6 +1,7 @@
 // fonivar-cli's SoundFont stack, FONIVAR_SOUNDFONT, --gain and --no-effects
 // on play, render, log and devices, as checked from outside.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -181,6 +182,34 @@ TEST(CliSynthOptions, ABadFileIsReportedByNameAndTheNextOneIsUsed) {
   Esito none = run("render '" + aSong() + "' '" + out + "' --device 1 --soundfont " + text);
   EXPECT_NE(none.status, 0);
   EXPECT_NE(none.err.find("Errore: Il file " + text + " non è un SoundFont\n"), std::string::npos) << none.err;
+}
+
+TEST(CliSynthOptions, ASoundFontThatIsAFifoIsReportedAtOnceAndABadStackOnlyByItsOwnMessages) {
+  std::string fifo = tempDir() + "/fifo.sf2";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  std::string missing, thirty;
+  for (int i = 1; i <= 30; ++i) {
+    missing += " --soundfont /nowhere" + std::to_string(i) + ".sf2";
+    thirty += "Errore: Non esiste il SoundFont /nowhere" + std::to_string(i) + ".sf2\n";
+  }
+  const std::string unreadable = "Errore: Errore nella lettura del SoundFont " + fifo + "\n";
+  const std::string failed = "Errore: Errore mentre stavo suonando\n";
+  struct Case {
+    std::string options, env;
+    int status;
+    std::string err;
+  } cases[] = {
+      {"--soundfont " + fifo, "", 1, unreadable + failed},
+      {"", "FONIVAR_SOUNDFONT=" + fifo + ":" + kTim, 0, unreadable},
+      {missing, "", 1, thirty + failed},
+  };
+  for (const Case& c : cases) {
+    // Under a timeout: a blocking open ends as 124.
+    std::string out = tempDir() + "/soundfont-fifo.wav";
+    Esito r = run("render '" + aSong() + "' '" + out + "' --device 1 " + c.options, "timeout 60 env " + c.env);
+    EXPECT_EQ(r.status, c.status) << c.options << c.env;
+    EXPECT_EQ(r.err, c.err) << c.options << c.env;
+  }
 }
 
 TEST(CliDevices, TheSoundFontsInUseFollowTheSynthesizerWhenAskedOrChosen) {

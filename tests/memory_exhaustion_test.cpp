@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <new>
 
 #include "support/recording_presenter.h"
@@ -11,6 +12,9 @@
 #include "support/test_song.h"
 
 namespace {
+// The throwing allocation that fails: the first of a size in [throwFrom,
+// throwTo] (0: none).
+size_t throwFrom = 0, throwTo = 0;
 size_t failSize = 0;  // 0: nothing fails
 int failSkip = 0;     // allocations of that size let through before the failure
 // Array allocations other than store zones: how many, and the largest.
@@ -24,6 +28,18 @@ bool shouldFail(size_t n) {
   return true;
 }
 }  // namespace
+
+// Out of line, so that the compiler pairs each delete with its new.
+[[gnu::noinline]] void* operator new(std::size_t n) {
+  if (throwFrom != 0 && n >= throwFrom && n <= throwTo) {
+    throwFrom = 0;
+    throw std::bad_alloc();
+  }
+  if (void* p = std::malloc(n ? n : 1)) return p;
+  throw std::bad_alloc();
+}
+[[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
+[[gnu::noinline]] void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
   if (shouldFail(n)) return nullptr;
@@ -171,4 +187,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {"Fine File Prematura", "Errore nella lettura di un carattere di un messaggio",
                      "Errore nella lettura di una traccia"}}),
     [](const auto& info) { return std::string(info.param.name); });
+TEST(OutOfMemory, AThrowingAllocationWhileLoadingIsALoadErrorAndTheSongStaysAsRead) {
+  RecordingPresenter boxes;
+  // A system-exclusive message of 700 bytes, kept in an allocation of its size.
+  Bytes sysex = cat({{0x00, 0xF0}, vlq(700), Bytes(699, 0x01), {0xF7}});
+  Bytes body = cat({{0x00, 0x90, 0x3C, 0x40}, sysex, {0x10, 0x80, 0x3C, 0x00, 0x00, 0xFF, 0x2F, 0x00}});
+  std::string path = writeTempFile("throwing.mid", smf(0, 96, {body}));
+  throwFrom = 690;
+  throwTo = 720;
+  int8_t errore = 0;
+  TestSong song(path.c_str(), errore, nullptr);
+  bool thrown = throwFrom == 0;
+  throwFrom = 0;
+  ASSERT_TRUE(thrown) << "no allocation of the message's size";
+  EXPECT_EQ(errore, -2);
+  ASSERT_FALSE(boxes.boxes.empty());
+  EXPECT_EQ(boxes.texts().back(), "Memoria Esaurita leggendo il file");
+  ASSERT_NE(song.Eventi, nullptr);
+  EXPECT_EQ(storeLines(*song.Eventi).front(), "0 90 3c 40");
+}
 }  // namespace

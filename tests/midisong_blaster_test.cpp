@@ -306,6 +306,17 @@ INSTANTIATE_TEST_SUITE_P(
         OpenErrorCase{MidiOutputs::kNoDriver, "Errore Apertura Midi (66) Devicio (2) No Map"},
         OpenErrorCase{MidiOutputs::kNoDevice, "Errore Apertura Midi (68) Devicio (2) No Device"}));
 
+TEST(BlasterOpenErrors, AnOutputThatSaidWhyItCannotOpenIsNotReportedAgain) {
+  Player p(song1({0x00, 0x90, 0x3C, 0x40}), {"A", "B"});
+  p.sim.midi.failOpen(1, MidiOutputs::kRiferito);
+  p.song->DevicioScelto = 2;
+  EXPECT_EQ(p.song->Reset(), 1);
+  EXPECT_EQ(p.song->Suona(), 1);
+  EXPECT_TRUE(p.boxes.boxes.empty()) << p.boxes.texts()[0];
+  EXPECT_EQ(p.song->Suonando, 0);
+  EXPECT_EQ(p.song->MidiAperto, 0);
+}
+
 // Each second s of 30: a note on channel 0 (off half a second later), a
 // volume of s and program s on channel 2, a bend on channel 0; a text every
 // 5 s. Division 96 with a tempo of 500000 at tick 0: 192 ticks a second.

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <memory>
+#include <new>
 
+#include "platform/apri_file.h"
 #include "support/recording_interfaccia.h"
 #include "support/recording_presenter.h"
 #include "support/sim_platform.h"
@@ -251,6 +254,53 @@ TEST(WavePlayback, SamplesPlayFromMemoryAndStop) {
   f.song.reset();
   ASSERT_EQ(sim.samples.calls.size(), 1u) << "destroying a song with samples stops the sound first";
   EXPECT_TRUE(sim.samples.calls[0].stop);
+}
+
+// A sample player that says b.wav decodes to decoded bytes, and whose
+// prepare runs out of memory when told to.
+class BigSamplePlayer : public SimSamplePlayer {
+ public:
+  BigSamplePlayer(Clock& clock, uint64_t decoded, bool throws)
+      : SimSamplePlayer(clock), decoded_(decoded), throws_(throws) {}
+  uint64_t decodedSize(const uint8_t* image, uint32_t size) override {
+    return std::string(reinterpret_cast<const char*>(image), size) == "RIFFb.wav" ? decoded_ : 1;
+  }
+  std::shared_ptr<const PreparedSample> prepare(const uint8_t* image, uint32_t size) override {
+    if (throws_) throw std::bad_alloc();
+    return SimSamplePlayer::prepare(image, size);
+  }
+
+ private:
+  uint64_t decoded_;
+  bool throws_;
+};
+
+TEST(WaveMemory, ASampleThatWouldNotFitInMemoryFailsTheListAsOneThatCannotBeLoaded) {
+  struct Case {
+    const char* name;
+    uint64_t decoded;
+    bool throws;
+    int loaded;
+  } cases[] = {
+      {"at the bound", limiteMemoria() / 2, false, 2},
+      {"past the bound", limiteMemoria() + 1, false, 0},
+      {"too large to tell", UINT64_MAX, false, 0},
+      {"memory runs out decoding", 1, true, 0},
+  };
+  for (const Case& c : cases) {
+    SimPlatform sim;
+    BigSamplePlayer player(sim.time, c.decoded, c.throws);
+    Platform macchina = sim.platform();
+    macchina.samples = &player;
+    Fixture f("0 a.wav\n5 b.wav", {"a.wav", "b.wav"}, "brano.mid", macchina);
+    EXPECT_EQ(f.song->NumeroWav, c.loaded) << c.name;
+    EXPECT_EQ(f.result, c.loaded ? 0 : 1) << c.name;
+    EXPECT_EQ(f.boxes.texts(), c.loaded ? Lines{} : Lines{"Errore nella lettura di un file wav"}) << c.name;
+    if (!c.loaded) {
+      EXPECT_TRUE(f.song->DatiWav[1].empty() && f.song->DatiWav[2].empty()) << c.name << ": kept after the failure";
+      EXPECT_EQ(f.song->CampioniWav[1], nullptr) << c.name;
+    }
+  }
 }
 
 TEST(WavePaths, ListAndSamplePaths) {

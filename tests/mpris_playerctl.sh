@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # The window driven by playerctl over the media-player protocol, on a private
 # Xvfb server and a private session bus: list, status, metadata, play,
-# position, seek, stop, open, and Quit.
+# position, seek, stop, open (with OpenUri's paths), and Quit; then a window
+# under a message box, which refuses every command and says so beforehand.
 #   tests/mpris_playerctl.sh BUILD_DIR/fonivar
 # Needs playerctl, xvfb, xdotool, dbus-daemon and python3 (install-deps.sh);
 # exits 77 (skipped) when one is missing.
 set -euo pipefail
 fonivar=$(realpath "$1")
-for tool in playerctl Xvfb xdotool dbus-run-session python3; do
+for tool in playerctl Xvfb xdotool dbus-run-session dbus-send dbus-monitor python3; do
   command -v "$tool" >/dev/null || { echo "skipped: $tool is not installed"; exit 77; }
 done
 # A bus of our own, which ends with this script.
@@ -16,9 +17,10 @@ if [ -z "${FONIVAR_BUS_PRIVATO:-}" ]; then
 fi
 
 work=$(mktemp -d)
-xvfb="" pid=""
+xvfb="" pid="" monitor=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
+  [ -n "$monitor" ] && kill "$monitor" 2>/dev/null || true
   [ -n "$xvfb" ] && kill "$xvfb" 2>/dev/null || true
   wait 2>/dev/null || true
   rm -rf "$work"
@@ -41,10 +43,60 @@ expect_output() {
   done
   fail "$* gave '$got', expected '$expected'"
 }
+# A method call on our player with dbus-send: member, then its arguments.
+call() {
+  local member=$1
+  shift
+  timeout 10 dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.fonivar /org/mpris/MediaPlayer2 \
+    "$member" "$@"
+}
+# What the call is answered with: "reply", or the error as "NAME: TEXT".
+answer() {
+  local out
+  if out=$(call "$@" 2>&1 >/dev/null); then echo reply; else echo "${out#Error }"; fi
+}
+expect_answer() {
+  local expected=$1 got
+  shift
+  got=$(answer "$@")
+  [ "$got" = "$expected" ] || fail "$* was answered '$got', expected '$expected'"
+}
+# A property's value: interface (after org.mpris.MediaPlayer2), name.
+prop() {
+  call org.freedesktop.DBus.Properties.Get "string:org.mpris.MediaPlayer2$1" "string:$2" | tail -1 | awk '{ print $NF }'
+}
+# Starts the window on a song, in the work folder, and closes the About box;
+# the environment given before it applies.
+start() {
+  (cd "$work" && exec "$fonivar" "$1") >"$work/fonivar.log" 2>&1 &
+  pid=$!
+  # The About box comes first; the player is on the bus once it is closed.
+  for _ in $(seq 150); do
+    playerctl --list-all 2>/dev/null | grep -qx fonivar && break
+    kill -0 "$pid" 2>/dev/null || fail "fonivar ended: $(cat "$work/fonivar.log")"
+    xdotool search --onlyvisible --name "Fonivar for Windows" >/dev/null 2>&1 && xdotool key Return 2>/dev/null || true
+    sleep 0.2
+  done
+  playerctl --list-all | grep -qx fonivar || fail "fonivar is not listed: $(playerctl --list-all 2>&1)"
+}
+# True while a message box ("Errore") is shown.
+box_shown() { xdotool search --onlyvisible --name '^Errore$' >/dev/null 2>&1; }
+quit() {
+  timeout 10 dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.fonivar /org/mpris/MediaPlayer2 \
+    org.mpris.MediaPlayer2.Quit >/dev/null
+}
+# Waits for the window to close after Quit, with exit status 0.
+expect_closed() {
+  for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$pid" 2>/dev/null && fail "Quit did not close the window"
+  wait "$pid" || fail "fonivar exited with $?"
+  pid=""
+}
 # Floating-point comparison of a and b with awk: at_least A B.
 at_least() { awk -v a="$1" -v b="$2" 'BEGIN { exit !(a + 0 >= b + 0) }'; }
 
-# Two songs of notes every half second: 180 s and 20 s.
+# Songs of notes every half second: 180 s, 20 s, and 7 s under a name that
+# is not UTF-8 (the bytes FF FE, then .mid).
 python3 - "$work" <<'EOF'
 import struct, sys
 def song(path, seconds):
@@ -56,7 +108,10 @@ def song(path, seconds):
         f.write(b"MThd" + struct.pack(">IHHH", 6, 0, 1, 96) + b"MTrk" + struct.pack(">I", len(ev)) + ev)
 song(sys.argv[1] + "/lungo.mid", 180)
 song(sys.argv[1] + "/corto.mid", 20)
+song(sys.argv[1].encode() + b"/\xff\xfe.mid", 7)
 EOF
+cp "$work/corto.mid" "$work/demo.mid"
+cp "$work/corto.mid" "$work/other.mid"
 
 Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
@@ -69,17 +124,7 @@ export QT_QPA_PLATFORM=xcb
 export SDL_AUDIODRIVER=dummy
 unset WAYLAND_DISPLAY
 
-"$fonivar" "$work/lungo.mid" >"$work/fonivar.log" 2>&1 &
-pid=$!
-# The About box comes first; the player is on the bus once it is closed.
-for _ in $(seq 150); do
-  playerctl --list-all 2>/dev/null | grep -qx fonivar && break
-  kill -0 "$pid" 2>/dev/null || fail "fonivar ended: $(cat "$work/fonivar.log")"
-  xdotool search --onlyvisible --name "Fonivar for Windows" >/dev/null 2>&1 && xdotool key Return 2>/dev/null || true
-  sleep 0.2
-done
-playerctl --list-all | grep -qx fonivar || fail "fonivar is not listed: $(playerctl --list-all 2>&1)"
-
+start "$work/lungo.mid"
 echo "list: ok"
 expect_output "lungo.mid" pc metadata xesam:title
 [ "$(pc metadata mpris:length)" -ge 179000000 ] || fail "length $(pc metadata mpris:length)"
@@ -110,16 +155,69 @@ expect_output "corto.mid" pc metadata xesam:title
 expect_output "Stopped" pc status
 echo "open: ok"
 
+# OpenUri's paths: a NUL, a relative path and another host are refused;
+# the percent-encoding names bytes, used as they are.
+bad="org.freedesktop.DBus.Error.InvalidArgs"
+expect_answer "$bad: The path holds a NUL byte" org.mpris.MediaPlayer2.Player.OpenUri "string:file://$work/demo.mid%00.txt"
+expect_answer "$bad: Not an absolute path" org.mpris.MediaPlayer2.Player.OpenUri "string:file:other.mid"
+expect_answer "org.freedesktop.DBus.Error.NotSupported: Only file:// URIs of this host can be opened" \
+  org.mpris.MediaPlayer2.Player.OpenUri "string:file://otherhost$work/demo.mid"
+sleep 0.5
+box_shown && fail "a refused OpenUri showed a box"
+[ "$(pc metadata xesam:title)" = "corto.mid" ] || fail "a refused OpenUri loaded $(pc metadata xesam:title)"
+expect_answer reply org.mpris.MediaPlayer2.Player.OpenUri "string:file://$work/%FF%FE.mid"
+for _ in $(seq 100); do [ "$(pc metadata mpris:length)" -lt 10000000 ] && break; sleep 0.1; done
+len=$(pc metadata mpris:length)
+[ "$len" -ge 6000000 ] && [ "$len" -lt 7000000 ] || fail "%FF%FE.mid gave a song of $len us: $(pc metadata)"
+expect_answer reply org.mpris.MediaPlayer2.Player.OpenUri "string:file://localhost$work/demo.mid"
+expect_output "demo.mid" pc metadata xesam:title
+box_shown && fail "OpenUri showed a box"
+echo "open paths: ok"
+
 # PlayPause starts it again; Quit stops it and closes the window.
 pc play-pause
 expect_output "Playing" pc status
-quit() {
-  timeout 10 dbus-send --session --print-reply --dest=org.mpris.MediaPlayer2.fonivar /org/mpris/MediaPlayer2 \
-    org.mpris.MediaPlayer2.Quit >/dev/null
-}
 quit || fail "Quit did not answer"
-for _ in $(seq 100); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$pid" 2>/dev/null && fail "Quit did not close the window"
-wait "$pid" || fail "fonivar exited with $?"
-pid=""
+expect_closed
 echo "quit: ok"
+
+# Without an audio output the first Play shows the notice in a message box
+# and waits for its OK; meanwhile every command is refused, and the Can*
+# properties said so first.
+dbus-monitor --session "type='signal',interface='org.freedesktop.DBus.Properties',member='PropertiesChanged'" \
+  >"$work/signals" 2>/dev/null &
+monitor=$!
+SDL_AUDIODRIVER=fonivar-test-none start "$work/corto.mid"
+expect_output "true" prop "" CanQuit
+expect_output "true" prop .Player CanPlay
+pc play || fail "play did not answer"
+for _ in $(seq 100); do box_shown && break; sleep 0.1; done
+box_shown || fail "no notice box: $(cat "$work/fonivar.log")"
+expect_output "false" prop .Player CanPlay
+expect_output "false" prop "" CanQuit
+[ "$(prop .Player CanSeek)" = "false" ] || fail "CanSeek under the box"
+held="org.freedesktop.DBus.Error.Failed: A message box is open"
+for m in Play PlayPause Stop Pause; do expect_answer "$held" "org.mpris.MediaPlayer2.Player.$m"; done
+expect_answer "$held" org.mpris.MediaPlayer2.Player.Seek int64:10000000
+expect_answer "$held" org.mpris.MediaPlayer2.Player.OpenUri "string:file://$work/lungo.mid"
+expect_answer "$held" org.mpris.MediaPlayer2.Quit
+expect_answer reply org.mpris.MediaPlayer2.Raise
+sleep 0.5
+kill -0 "$pid" 2>/dev/null || fail "Quit under the box closed the window"
+call org.freedesktop.DBus.Properties.Get string:org.mpris.MediaPlayer2.Player string:Metadata | grep -q "corto.mid" ||
+  fail "OpenUri under the box loaded another song"
+[ "$(prop .Player PlaybackStatus)" = "\"Stopped\"" ] || fail "status under the box: $(prop .Player PlaybackStatus)"
+# OK: the performance that Play asked for starts.
+for _ in $(seq 50); do box_shown || break; xdotool key Return 2>/dev/null || true; sleep 0.2; done
+box_shown && fail "the notice box did not close"
+expect_output "Playing" pc status
+expect_output "true" prop "" CanQuit
+expect_output "true" prop .Player CanSeek
+changes=$(tr -s ' \n' ' ' <"$work/signals")
+for change in '"CanQuit" variant boolean false' '"CanQuit" variant boolean true' '"CanPlay" variant boolean false'; do
+  grep -qF "$change" <<<"$changes" || fail "no PropertiesChanged with $change"
+done
+echo "message box: ok"
+quit || fail "Quit did not answer"
+expect_closed
+echo "quit while playing: ok"

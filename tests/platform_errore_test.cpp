@@ -77,4 +77,23 @@ TEST(ConsolePresenter, AnswersAsBuiltAndPrintsCaptionAndText) {
   EXPECT_EQ(out, "Domanda: Suono? Si\nDomanda: Suono? No\nErrore: File non trovato\n");
 }
 
+TEST(ErroriMsg, SeveralReportsAreOneBoxListingThemAndOneLineEachOnTheConsole) {
+  const std::vector<std::string> texts = {"Non esiste il SoundFont /a.sf2", "Il file /b non è un SoundFont"};
+  RecordingPresenter presenter;
+  ErroriMsg(texts);
+  ErroriMsg({}, "Vuoto");  // nothing to say: no box
+  ErroriMsg({"solo"}, "Uno");
+  ASSERT_EQ(presenter.boxes.size(), 2u);
+  EXPECT_EQ(presenter.boxes[0].text, "Non esiste il SoundFont /a.sf2\nIl file /b non è un SoundFont");
+  EXPECT_EQ(presenter.boxes[0].caption, "Errore");
+  EXPECT_EQ(presenter.boxes[1].text, "solo");
+
+  ConsolePresenter console;
+  PresenterInUso inUso(console);
+  testing::internal::CaptureStderr();
+  ErroriMsg(texts, "Errore");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "Errore: Non esiste il SoundFont /a.sf2\nErrore: Il file /b non è un SoundFont\n");
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 // either machine, the stream stops before the synthesizer goes. Its
 // SoundFont stack, gain and effects.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -270,7 +272,7 @@ TEST(SynthSoundFonts, TheFirstNamedWinsWhereTwoDefineAPresetAndTheOtherFillsTheG
   }
 }
 
-TEST(SynthSoundFonts, EachBadFileOfAStackIsReportedInTheOrderNamedAndTheRestLoads) {
+TEST(SynthSoundFonts, TheBadFilesOfAStackAreListedInOneBoxInTheOrderNamedAndTheRestLoads) {
   std::string missing = tempDir() + "/missing.sf2";
   std::string text = FONIVAR_SOURCE_DIR "/CMakeLists.txt";
   std::string folder = tempDir();
@@ -279,20 +281,32 @@ TEST(SynthSoundFonts, EachBadFileOfAStackIsReportedInTheOrderNamedAndTheRestLoad
   std::string cut = writeTempFile("cut.sf2", Bytes{'R', 'I', 'F', 'F', 0xE8, 3, 0, 0, 's', 'f', 'b', 'k', 'L', 'I'});
   std::string junk = writeTempFile("junk.sf2", Bytes{'R', 'I', 'F', 'F', 12, 0, 0, 0, 's', 'f', 'b', 'k', 'J', 'U',
                                                      'N', 'K', 0, 0, 0, 0});
+  // A FIFO is not waited on: it is a file that cannot be read (the alarm
+  // ends the test should its open block).
+  std::string fifo = tempDir() + "/fifo.sf2";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  alarm(60);
   RecordingPresenter boxes;
-  auto s = stack({missing, text, kTim, folder, cut, junk});
+  auto s = stack({missing, text, kTim, folder, fifo, cut, junk});
+  alarm(0);
   ASSERT_NE(s, nullptr);
   EXPECT_EQ(s->soundFonts(), std::vector<std::string>{kTim});
-  EXPECT_EQ(boxes.texts(), (std::vector<std::string>{"Non esiste il SoundFont " + missing,
-                                                     "Il file " + text + " non è un SoundFont",
-                                                     "Errore nella lettura del SoundFont " + folder,
-                                                     "Il file " + cut + " non è un SoundFont",
-                                                     "Il file " + junk + " non è un SoundFont"}));
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Non esiste il SoundFont " + missing + "\n" +
+                                                    "Il file " + text + " non è un SoundFont\n" +
+                                                    "Errore nella lettura del SoundFont " + folder + "\n" +
+                                                    "Errore nella lettura del SoundFont " + fifo + "\n" +
+                                                    "Il file " + cut + " non è un SoundFont\n" +
+                                                    "Il file " + junk + " non è un SoundFont"});
   for (const RecordingPresenter::Box& b : boxes.boxes) EXPECT_EQ(b.caption, "Errore");
   boxes.clear();
-  // None loads: no synthesizer, each reported.
-  EXPECT_EQ(stack({text, missing}), nullptr);
-  EXPECT_EQ(boxes.boxes.size(), 2u);
+  // None loads: no synthesizer, all in the one box, which says why.
+  bool riferito = false;
+  FluidSynthSource::Options options;
+  options.stack = {text, missing};
+  EXPECT_EQ(FluidSynthSource::create(44100, options, &riferito), nullptr);
+  EXPECT_TRUE(riferito);
+  EXPECT_EQ(boxes.texts(), std::vector<std::string>{"Il file " + text + " non è un SoundFont\nNon esiste il SoundFont " +
+                                                    missing});
   boxes.clear();
   // A search passes over what does not load without a word.
   auto searched = FluidSynthSource::create(44100, {missing, text, cut, kTim});

@@ -348,4 +348,31 @@ TEST(SampleDecoder, OtherFormatsAndDamagedImagesDecodeToNothing) {
   }
 }
 
+TEST(SampleDecoder, TheDecodedSizeIsKnownFromTheHeaderBeforeDecoding) {
+  std::vector<int> samples = sine(1000, 1, 2000, 100, 0.5);
+  struct Row {
+    const char* name;
+    Bytes image;
+  } rows[] = {
+      {"16-bit stereo 44100", pcm(44100, 2, 16, 3000)},
+      // Two seconds at 1000 Hz grow 44-fold once resampled.
+      {"8-bit mono 1000", soundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_U8, 1000, 1, samples)},
+      {"FLAC 22050", soundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 22050, 1, sine(22050, 1, 5000, 440, 0.5))},
+      {"Ogg 48000", soundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 48000, 2, sine(48000, 2, 9600, 440, 0.5))},
+  };
+  for (const Row& row : rows) {
+    std::unique_ptr<DecodedSample> s = decode(row.image);
+    ASSERT_TRUE(s) << row.name;
+    const double decoded = double(s->frames.size() * sizeof(float));
+    const double told = double(decodedBytes(row.image.data(), uint32_t(row.image.size()), 44100));
+    // Never less than the result, which is most of what is taken.
+    EXPECT_GE(told, decoded) << row.name;
+    EXPECT_LE(told, 3.5 * decoded) << row.name;
+  }
+  Bytes ogg = soundFile(SF_FORMAT_OGG | SF_FORMAT_VORBIS, 44100, 1, samples);
+  for (const Bytes& image : {soundFile(SF_FORMAT_AIFF | SF_FORMAT_PCM_16, 44100, 1, samples),
+                             Bytes(ogg.begin(), ogg.begin() + 40), Bytes{'R', 'I', 'F'}})
+    EXPECT_EQ(decodedBytes(image.data(), uint32_t(image.size()), 44100), 0u);
+}
+
 }  // namespace

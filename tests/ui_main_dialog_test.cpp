@@ -3,6 +3,8 @@
 // transport and channel commands during performances on both outputs, and
 // closing.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <QDropEvent>
 #include <QFileDialog>
@@ -193,6 +195,31 @@ TEST(MainDialogLoadFailure, AFileThatCannotBeOpenedIsNotOfferedForPlaying) {
   QApplication::processEvents();
   EXPECT_EQ(ui.boxes.texts(), Texts{"Non esiste il file"});
   EXPECT_EQ(ui.state(), statoNessunaCanzone());
+}
+
+TEST(MainDialogLoadFailure, AFifoIsAFileThatCannotBeOpenedAndATooLargeSampleOneThatCannotBeLoaded) {
+  UiDialog ui;
+  ui.boxes.answers = {true};
+  std::string fifo = tempDir() + "/fifo.mid";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  alarm(30);  // ends the test should the open block
+  ui.dialog->FileOpen(fifo.c_str());
+  alarm(0);
+  EXPECT_EQ(ui.boxes.texts(), Texts{"Non esiste il file"});
+  EXPECT_EQ(ui.state(), statoNessunaCanzone());
+
+  // The song's second sample: a header claiming the whole of a 64 GiB
+  // sparse file.
+  ui.boxes.clear();
+  std::string song = writeSongWithSamples("enorme", 2, 2);
+  Bytes huge = wavtest::image(1, 44100, 2, 16, {});
+  for (int i = 0; i < 4; ++i) huge[huge.size() - 4 + size_t(i)] = 0xF0;
+  std::string sample = writeTempFile("enorme/s2.wav", huge);
+  ASSERT_EQ(truncate(sample.c_str(), off_t(64) << 30), 0);
+  ui.dialog->FileOpen(song.c_str());
+  EXPECT_EQ(ui.boxes.texts(), Texts{"Errore nella lettura di un file wav"});
+  EXPECT_EQ(ui.state(), statoCaricata(false));  // the song plays without its samples
+  EXPECT_EQ(ui.text(402), "Numero Files Wav: 0");
 }
 
 TEST(MainDialogDrop, OneLocalFileLoadsSeveralAreRefused) {

@@ -11,6 +11,7 @@
 #include <QDBusVariant>
 #include <QDeadlineTimer>
 #include <QDialog>
+#include <QDir>
 #include <QFileInfo>
 #include <QUrl>
 #include <functional>
@@ -66,6 +67,40 @@ TEST(MprisSeekStep, AnOffsetGoesToTheNearestOfTheSixSeekButtons) {
       {-1, -10},       {-20'000'001, -30}, {-45'000'001, -60}, {INT64_MIN, -60},
   };
   for (const Case& c : cases) EXPECT_EQ(MprisLettore::passoRicerca(c.offsetUs), c.seconds) << c.offsetUs;
+}
+
+TEST(MprisUri, AFileUriOfThisHostGivesItsPathsBytesAndAnythingElseIsRefused) {
+  struct Case {
+    const char* uri;
+    QByteArray path;  // empty: refused
+    QDBusError::ErrorType error;
+  };
+  const Case cases[] = {
+      {"file:///tmp/a.mid", "/tmp/a.mid", QDBusError::NoError},
+      {"file://localhost/tmp/a.mid", "/tmp/a.mid", QDBusError::NoError},
+      {"file://LocalHost/tmp/a.mid", "/tmp/a.mid", QDBusError::NoError},
+      {"file:/tmp/a.mid", "/tmp/a.mid", QDBusError::NoError},
+      // Bytes, whether UTF-8 or not; a raw non-ASCII character is its UTF-8.
+      {"file:///tmp/%FF%FE.mid", "/tmp/\xFF\xFE.mid", QDBusError::NoError},
+      {"file:///tmp/citt%C3%A0.mid", "/tmp/citt\xC3\xA0.mid", QDBusError::NoError},
+      {"file:///tmp/citt\u00e0 a.mid", "/tmp/citt\xC3\xA0 a.mid", QDBusError::NoError},
+      {"file:///tmp/a%20b%23c%3F.mid", "/tmp/a b#c?.mid", QDBusError::NoError},
+      {"file:///tmp/demo.mid%00.txt", {}, QDBusError::InvalidArgs},
+      {"file:///tmp/%00", {}, QDBusError::InvalidArgs},
+      {"file:other.mid", {}, QDBusError::InvalidArgs},
+      {"file:", {}, QDBusError::InvalidArgs},
+      {"file:///tmp/a.mid#b", {}, QDBusError::InvalidArgs},
+      {"file:///tmp/a.mid?b", {}, QDBusError::InvalidArgs},
+      {"file://otherhost/tmp/a.mid", {}, QDBusError::NotSupported},
+      {"http://localhost/tmp/a.mid", {}, QDBusError::NotSupported},
+      {"/tmp/a.mid", {}, QDBusError::NotSupported},
+  };
+  for (const Case& c : cases) {
+    const MprisLettore::FileUri f = MprisLettore::fileDaUri(QString::fromUtf8(c.uri));
+    EXPECT_EQ(f.percorso, c.path) << c.uri;
+    EXPECT_EQ(f.errore, c.error) << c.uri;
+    EXPECT_EQ(f.perche.isEmpty(), c.error == QDBusError::NoError) << c.uri;
+  }
 }
 
 TEST(MprisRoot, NamesThePlayerAndItsFiles) {
@@ -404,7 +439,8 @@ class Cambiamenti : public QObject {
     std::string s = interfaccia.toStdString() + ":";
     for (auto it = valori.cbegin(); it != valori.cend(); ++it) {
       s += " " + it.key().toStdString();
-      if (it.key() == "PlaybackStatus") s += "=" + it.value().toString().toStdString();
+      if (it.key() == "PlaybackStatus" || it.key().startsWith("Can"))
+        s += "=" + it.value().toString().toStdString();
     }
     visti.push_back(s);
   }
@@ -487,9 +523,10 @@ TEST(MprisBus, PropertiesChangedAndSeekedFollowLoadPlaySeekAndStop) {
   // A round trip more, so that no further signal is still on its way.
   c.proprieta(kPlayer, "PlaybackStatus");
   EXPECT_EQ(cambiamenti.visti,
-            (Texts{"org.mpris.MediaPlayer2.Player: CanPlay Metadata",
-                   "org.mpris.MediaPlayer2.Player: CanPause CanSeek PlaybackStatus=Playing", "Seeked 11000000",
-                   "org.mpris.MediaPlayer2.Player: CanPause CanSeek PlaybackStatus=Stopped"}));
+            (Texts{"org.mpris.MediaPlayer2.Player: CanPlay=true Metadata",
+                   "org.mpris.MediaPlayer2.Player: CanPause=true CanSeek=true PlaybackStatus=Playing",
+                   "Seeked 11000000",
+                   "org.mpris.MediaPlayer2.Player: CanPause=false CanSeek=false PlaybackStatus=Stopped"}));
 }
 
 TEST(MprisBus, OpenUriAnswersWithAnErrorWhatItCannotOpen) {
@@ -514,6 +551,207 @@ TEST(MprisBus, OpenUriAnswersWithAnErrorWhatItCannotOpen) {
   EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
   EXPECT_EQ(r.errorMessage(), "Drag and Drop disabilitato");
   EXPECT_EQ(ui.text(405), QString::fromStdString("File: " + tempDir() + "/occupato.mid"));
+}
+
+// What a reply says: the error's name, empty for a reply without one.
+std::string errore(const QDBusMessage& r) {
+  if (r.type() == QDBusMessage::ReplyMessage) return "";
+  return r.type() == QDBusMessage::ErrorMessage ? r.errorName().toStdString() : "no reply";
+}
+
+constexpr const char* kRoot = "org.mpris.MediaPlayer2";
+const std::string kFailed = "org.freedesktop.DBus.Error.Failed";
+const std::string kInvalidArgs = "org.freedesktop.DBus.Error.InvalidArgs";
+const std::string kNotSupported = "org.freedesktop.DBus.Error.NotSupported";
+
+struct Comando {
+  const char* interfaccia;
+  const char* metodo;
+  QVariantList args;
+  std::string errore;  // empty: answered without one
+};
+
+// Each call, answered as the table says, with its error's text when refused.
+void verifica(Cliente& c, const char* stato, const std::vector<Comando>& comandi, const char* testo = nullptr) {
+  for (const Comando& k : comandi) {
+    const QDBusMessage r = c.chiama(k.interfaccia, k.metodo, k.args);
+    EXPECT_EQ(errore(r), k.errore) << stato << ": " << k.metodo << " " << r.errorMessage().toStdString();
+    if (testo && !k.errore.empty()) {
+      EXPECT_EQ(r.errorMessage().toStdString(), testo) << stato << ": " << k.metodo;
+    }
+  }
+}
+
+QVariant traccia(const QString& id) { return QVariant::fromValue(QDBusObjectPath(id)); }
+
+TEST(MprisBus, UnderAMessageBoxEveryCommandIsRefusedAndTheCanPropertiesSaySo) {
+  ASSERT_TRUE(haBus());
+  UiDialog ui;
+  MprisServizio mpris(*ui.dialog);
+  Cliente c;
+  Cambiamenti cambiamenti;
+  ASSERT_TRUE(c.bus.connect(MprisServizio::kNome, MprisServizio::kPercorso, kProperties, "PropertiesChanged",
+                            &cambiamenti, SLOT(ricevi(QString, QVariantMap, QStringList))));
+  ui.dialog->FileOpen(writeSong("sotto.mid", 20).c_str());
+  const QString altro = QUrl::fromLocalFile(QString::fromStdString(writeSong("non_aperto.mid", 2))).toString();
+  const QVariant corrente = traccia(mpris.lettore()->idTraccia().path());
+  c.proprieta(kPlayer, "PlaybackStatus");  // the load's signal has come
+  cambiamenti.visti.clear();
+
+  QDialog box(ui.frame.get());
+  box.setModal(true);
+  box.show();
+  QApplication::processEvents();
+  ASSERT_TRUE(ui.dialog->comandiBloccati());
+  EXPECT_FALSE(c.proprieta(kPlayer, "CanPlay").toBool());
+  EXPECT_FALSE(c.proprieta(kRoot, "CanQuit").toBool());
+  EXPECT_TRUE(c.proprieta(kPlayer, "CanControl").toBool());
+  const std::vector<Comando> tutti = {
+      {kPlayer, "Play", {}, kFailed},
+      {kPlayer, "PlayPause", {}, kFailed},
+      {kPlayer, "Stop", {}, kFailed},
+      {kPlayer, "Pause", {}, kFailed},
+      {kPlayer, "Seek", {qlonglong(10'000'000)}, kFailed},
+      {kPlayer, "SetPosition", {corrente, qlonglong(1'000'000)}, kFailed},
+      {kPlayer, "OpenUri", {altro}, kFailed},
+      {kRoot, "Quit", {}, kFailed},
+  };
+  verifica(c, "idle, under a box", tutti, kMprisBloccati);
+  QApplication::processEvents();
+  EXPECT_EQ(ui.sim.time.nowMs(), 0u);
+  EXPECT_EQ(ui.text(405), QString::fromStdString("File: " + tempDir() + "/sotto.mid"));
+  EXPECT_TRUE(ui.frame->isVisible());
+  box.hide();
+  QApplication::processEvents();
+  EXPECT_TRUE(c.proprieta(kPlayer, "CanPlay").toBool());
+  EXPECT_TRUE(c.proprieta(kRoot, "CanQuit").toBool());
+
+  // Under a box that opens during a performance: nothing to pause or seek,
+  // until it closes.
+  std::vector<bool> puo;
+  at(ui, 1000, [&] {
+    box.show();
+    QApplication::processEvents();
+    puo = {c.proprieta(kPlayer, "CanSeek").toBool(), c.proprieta(kPlayer, "CanPause").toBool()};
+    verifica(c, "playing, under a box", tutti, kMprisBloccati);
+    box.hide();
+    QApplication::processEvents();
+    puo.push_back(c.proprieta(kPlayer, "CanSeek").toBool());
+    verifica(c, "playing", {{kPlayer, "Seek", {qlonglong(10'000'000)}, ""}, {kPlayer, "Stop", {}, ""}});
+  });
+  ui.click(302);
+  EXPECT_EQ(puo, (std::vector<bool>{false, false, true}));
+  EXPECT_LT(ui.sim.time.nowMs(), 5000u) << "stopped by the Stop after the box";
+  EXPECT_TRUE(ui.frame->isVisible());
+  c.proprieta(kPlayer, "PlaybackStatus");
+  EXPECT_EQ(cambiamenti.visti,
+            (Texts{"org.mpris.MediaPlayer2.Player: CanPlay=false", "org.mpris.MediaPlayer2: CanQuit=false",
+                   "org.mpris.MediaPlayer2.Player: CanPlay=true", "org.mpris.MediaPlayer2: CanQuit=true",
+                   "org.mpris.MediaPlayer2.Player: CanPause=true CanSeek=true PlaybackStatus=Playing",
+                   "org.mpris.MediaPlayer2.Player: CanPause=false CanPlay=false CanSeek=false",
+                   "org.mpris.MediaPlayer2: CanQuit=false",
+                   "org.mpris.MediaPlayer2.Player: CanPause=true CanPlay=true CanSeek=true",
+                   "org.mpris.MediaPlayer2: CanQuit=true",
+                   "org.mpris.MediaPlayer2.Player: CanPause=false CanSeek=false PlaybackStatus=Stopped"}));
+  EXPECT_TRUE(ui.boxes.boxes.empty());
+}
+
+TEST(MprisBus, ACommandTheDialogsStateDoesNotTakeIsRefusedWithWhy) {
+  ASSERT_TRUE(haBus());
+  UiDialog ui;
+  MprisServizio mpris(*ui.dialog);
+  Cliente c;
+  const QVariant nessuna = traccia("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+  verifica(c, "no song",
+           {{kPlayer, "Play", {}, kFailed},
+            {kPlayer, "PlayPause", {}, kFailed},
+            {kPlayer, "Seek", {qlonglong(10'000'000)}, kFailed},
+            {kPlayer, "SetPosition", {nessuna, qlonglong(0)}, kFailed},
+            {kPlayer, "Next", {}, kNotSupported},
+            {kPlayer, "Previous", {}, kNotSupported},
+            // Nothing plays: already as asked.
+            {kPlayer, "Stop", {}, ""},
+            {kPlayer, "Pause", {}, ""}});
+  EXPECT_EQ(c.chiama(kPlayer, "Play").errorMessage(), "No song is loaded");
+
+  ui.dialog->FileOpen(writeSong("stati.mid", 20).c_str());
+  const QVariant corrente = traccia(mpris.lettore()->idTraccia().path());
+  verifica(c, "idle",
+           {{kPlayer, "Seek", {qlonglong(10'000'000)}, kFailed},
+            {kPlayer, "SetPosition", {corrente, qlonglong(5'000'000)}, kFailed},
+            {kPlayer, "Next", {}, kNotSupported},
+            {kPlayer, "Stop", {}, ""}});
+  EXPECT_EQ(ui.sim.time.nowMs(), 0u);
+
+  std::vector<qlonglong> posizioni;
+  at(ui, 2000, [&] {
+    verifica(c, "playing",
+             {{kPlayer, "Play", {}, ""},  // already playing
+              {kPlayer, "SetPosition", {traccia("/org/fonivar/Track/999"), qlonglong(5'000'000)}, kInvalidArgs},
+              {kPlayer, "SetPosition", {corrente, qlonglong(-1)}, kInvalidArgs},
+              {kPlayer, "SetPosition", {corrente, qlonglong(60'000'000)}, kInvalidArgs},
+              {kPlayer, "Next", {}, kNotSupported}});
+    posizioni.push_back(mpris.lettore()->position());
+    verifica(c, "playing", {{kPlayer, "Seek", {qlonglong(10'000'000)}, ""}});
+    posizioni.push_back(mpris.lettore()->position());
+    verifica(c, "playing", {{kPlayer, "Stop", {}, ""}});
+    // Stopped, but the performance has not returned yet.
+    ASSERT_TRUE(ui.dialog->fermataInCorso());
+    verifica(c, "stopping",
+             {{kPlayer, "Play", {}, kFailed},
+              {kPlayer, "OpenUri", {QUrl::fromLocalFile(QString::fromStdString(writeSong("poi.mid", 2))).toString()},
+               kFailed},
+              {kPlayer, "Seek", {qlonglong(10'000'000)}, kFailed},
+              {kPlayer, "Stop", {}, ""}});
+  });
+  ui.click(302);
+  EXPECT_EQ(posizioni, (std::vector<qlonglong>{2'000'000, 12'000'000}));
+  EXPECT_LT(ui.sim.time.nowMs(), 3000u);
+  QApplication::processEvents();
+  EXPECT_EQ(ui.state(), statoCaricata(false));
+  EXPECT_EQ(titolo(*mpris.lettore()), "stati.mid");
+  EXPECT_TRUE(ui.boxes.boxes.empty());
+}
+
+TEST(MprisBus, OpenUriOpensTheFileThatThePathsBytesNameAndRefusesTheRest) {
+  ASSERT_TRUE(haBus());
+  const std::string dir = tempDir();
+  const std::string demo = writeSong("demo.mid", 2);
+  const std::string byte = writeSong("\xFF\xFE.mid", 3);
+  writeSong("relativo.mid", 2);
+  const std::string percorso = QUrl::toPercentEncoding(QString::fromStdString(dir), "/").toStdString();
+  struct Case {
+    std::string uri;
+    std::string errore;  // empty: answered without one
+    std::string aperto;  // the song loaded then; empty for none
+  };
+  const Case cases[] = {
+      {"file://" + percorso + "/demo.mid", "", demo},
+      {"file://localhost" + percorso + "/demo.mid", "", demo},
+      {"file://" + percorso + "/%FF%FE.mid", "", byte},
+      {"file://" + percorso + "/demo.mid%00.txt", kInvalidArgs, ""},
+      {"file:relativo.mid", kInvalidArgs, ""},
+      {"file://otherhost" + percorso + "/demo.mid", kNotSupported, ""},
+  };
+  // A relative path would be found in the working folder.
+  const QString cartella = QDir::currentPath();
+  ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(dir)));
+  for (const Case& k : cases) {
+    UiDialog ui;
+    MprisServizio mpris(*ui.dialog);
+    Cliente c;
+    const QDBusMessage r = c.chiama(kPlayer, "OpenUri", {QString::fromStdString(k.uri)});
+    QApplication::processEvents();
+    EXPECT_EQ(errore(r), k.errore) << k.uri << " " << r.errorMessage().toStdString();
+    EXPECT_EQ(ui.dialog->Caricato ? std::string(ui.dialog->Canzone->NomeFile) : std::string(), k.aperto) << k.uri;
+    // The song's URL opens it again.
+    if (ui.dialog->Caricato) {
+      const QString url = mpris.lettore()->metadata().value("xesam:url").toString();
+      EXPECT_EQ(MprisLettore::fileDaUri(url).percorso.toStdString(), k.aperto) << url.toStdString();
+    }
+    EXPECT_EQ(ui.boxes.texts(), Texts{}) << k.uri;
+  }
+  QDir::setCurrent(cartella);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "platform/errore.h"
+#include "platform/midi/fluid_synth_source.h"
 #include "ui/qt_presenter.h"
 
 namespace {
@@ -54,6 +55,34 @@ TEST(QtPresenter, ReportIsAnOkBoxWithoutIconCaptionCutTo59) {
   EXPECT_EQ(seen.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
   EXPECT_EQ(seen.parent, &owner);
   EXPECT_EQ(seen.modality, Qt::ApplicationModal);
+}
+
+TEST(QtPresenter, ThirtyMissingSoundFontsAreOneBoxListingThem) {
+  QtPresenter presenter;
+  MessagePresenter* previous = setMessagePresenter(&presenter);
+  // Every box that comes up is read and closed.
+  QStringList texts;
+  QTimer closer;
+  QObject::connect(&closer, &QTimer::timeout, [&texts] {
+    if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+      texts.append(box->text());
+      box->button(QMessageBox::Ok)->click();
+    }
+  });
+  closer.start(5);
+  FluidSynthSource::Options options;
+  QStringList expected;
+  for (int i = 1; i <= 30; ++i) {
+    options.stack.push_back("/nowhere/" + std::to_string(i) + ".sf2");
+    expected.append(QStringLiteral("Non esiste il SoundFont /nowhere/%1.sf2").arg(i));
+  }
+  bool riferito = false;
+  EXPECT_EQ(FluidSynthSource::create(44100, options, &riferito), nullptr);
+  closer.stop();
+  setMessagePresenter(previous);
+  EXPECT_TRUE(riferito);
+  ASSERT_EQ(texts.size(), 1);
+  EXPECT_EQ(texts[0], expected.join('\n'));
 }
 
 TEST(QtPresenter, NullCaptionReadsErrore) {

@@ -2,6 +2,8 @@
 
 #include <QDBusContext>
 #include <QDBusError>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 #include <QUrl>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 
 #include "ui/main_dialog.h"
+#include "ui/mpris_servizio.h"
 
 MprisLettore::MprisLettore(QObject* oggetto, TMainDialog& dialogo, QDBusContext* contesto)
     : QDBusAbstractAdaptor(oggetto), dialogo_(dialogo), contesto_(contesto) {}
@@ -42,7 +45,11 @@ QVariantMap MprisLettore::metadata() const {
   if (!dialogo_.Caricato) return m;
   const QFileInfo file(dialogo_.percorsoCanzone());
   m.insert(QStringLiteral("xesam:title"), file.fileName());
-  m.insert(QStringLiteral("xesam:url"), QUrl::fromLocalFile(file.absoluteFilePath()).toString(QUrl::FullyEncoded));
+  // The path's bytes, percent-encoded, as OpenUri takes them back: a name
+  // that is not UTF-8 keeps its bytes.
+  QByteArray percorso(dialogo_.Canzone->NomeFile);
+  if (!percorso.startsWith('/')) percorso = QFile::encodeName(QDir::currentPath()) + '/' + percorso;
+  m.insert(QStringLiteral("xesam:url"), QString::fromLatin1("file://" + percorso.toPercentEncoding("/")));
   const double durata = dialogo_.durataCanzone();
   m.insert(QStringLiteral("mpris:length"), qlonglong(durata > 0 ? std::llround(durata * 1e6) : 0));
   return m;
@@ -53,7 +60,9 @@ qlonglong MprisLettore::position() const {
   return secondi > 0 ? qlonglong(secondi) * 1'000'000 : 0;
 }
 
-bool MprisLettore::canPlay() const { return dialogo_.Caricato != 0; }
+bool MprisLettore::canPlay() const { return dialogo_.Caricato != 0 && !dialogo_.comandiBloccati(); }
+
+bool MprisLettore::canPause() const { return inRiproduzione() && !dialogo_.comandiBloccati(); }
 
 QVariantMap MprisLettore::proprietaVariabili() const {
   return {{QStringLiteral("PlaybackStatus"), playbackStatus()},
@@ -86,14 +95,28 @@ void MprisLettore::setLoopStatus(const QString& stato) {
 
 void MprisLettore::Play() {
   // The performance runs inside the button's handler until the song ends:
-  // the call is answered first.
-  QTimer::singleShot(0, this, [this] {
-    if (!dialogo_.comandiBloccati() && !inRiproduzione()) dialogo_.PremutoBottonePlayStop();
+  // the call is answered first, from the event loop, where the state that
+  // Play meets is checked.
+  QTimer::singleShot(0, this, [this, risposta = RispostaDifferita(contesto_)] {
+    if (dialogo_.comandiBloccati()) {
+      risposta.rifiuta(QDBusError::Failed, QString::fromLatin1(kMprisBloccati));
+    } else if (!dialogo_.Caricato) {
+      risposta.rifiuta(QDBusError::Failed, QStringLiteral("No song is loaded"));
+    } else if (inRiproduzione()) {
+      risposta.accetta();  // already playing
+    } else if (dialogo_.fermataInCorso()) {
+      risposta.rifiuta(QDBusError::Failed, QStringLiteral("The performance is still stopping"));
+    } else {
+      risposta.accetta();
+      dialogo_.PremutoBottonePlayStop();
+    }
   });
 }
 
 void MprisLettore::Stop() {
-  if (!dialogo_.comandiBloccati() && inRiproduzione()) dialogo_.PremutoBottonePlayStop();
+  if (rifiutaSeBloccati()) return;
+  // A stopped player stays so.
+  if (inRiproduzione()) dialogo_.PremutoBottonePlayStop();
 }
 
 // The program has no pause: Pause stops.
@@ -106,8 +129,21 @@ void MprisLettore::PlayPause() {
     Play();
 }
 
+void MprisLettore::Next() { rifiuta(QDBusError::NotSupported, QStringLiteral("There is one song: no next track")); }
+
+void MprisLettore::Previous() {
+  rifiuta(QDBusError::NotSupported, QStringLiteral("There is one song: no previous track"));
+}
+
+bool MprisLettore::puoCercare() {
+  if (rifiutaSeBloccati()) return false;
+  // The seek buttons are enabled only while playing.
+  if (!inRiproduzione()) return rifiuta(QDBusError::Failed, QStringLiteral("Not playing: nothing to seek in"));
+  return true;
+}
+
 void MprisLettore::ricerca(int16_t secondi) {
-  if (secondi == 0 || dialogo_.comandiBloccati() || !canSeek()) return;
+  if (secondi == 0) return;
   if (secondi > 0)
     dialogo_.PremutoFw(secondi);
   else
@@ -115,33 +151,72 @@ void MprisLettore::ricerca(int16_t secondi) {
   emit Seeked(position());
 }
 
-void MprisLettore::Seek(qlonglong Offset) { ricerca(passoRicerca(Offset)); }
+void MprisLettore::Seek(qlonglong Offset) {
+  if (puoCercare()) ricerca(passoRicerca(Offset));
+}
 
 void MprisLettore::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position) {
-  if (TrackId != idTraccia() || Position < 0) return;
-  if (Position > metadata().value(QStringLiteral("mpris:length")).toLongLong()) return;
+  if (!puoCercare()) return;
+  if (TrackId != idTraccia()) {
+    rifiuta(QDBusError::InvalidArgs, QStringLiteral("Not the current track"));
+    return;
+  }
+  if (Position < 0 || Position > metadata().value(QStringLiteral("mpris:length")).toLongLong()) {
+    rifiuta(QDBusError::InvalidArgs, QStringLiteral("Position outside the track"));
+    return;
+  }
   ricerca(passoRicerca(Position - position()));
 }
 
-void MprisLettore::rifiuta(QDBusError::ErrorType tipo, const QString& testo) {
+bool MprisLettore::rifiuta(QDBusError::ErrorType tipo, const QString& testo) {
   // The bus sets its call's context on the exported object, not on the adaptor.
   if (contesto_ && contesto_->calledFromDBus()) contesto_->sendErrorReply(tipo, testo);
+  return false;
+}
+
+bool MprisLettore::rifiutaSeBloccati() {
+  if (!dialogo_.comandiBloccati()) return false;
+  rifiuta(QDBusError::Failed, QString::fromLatin1(kMprisBloccati));
+  return true;
+}
+
+MprisLettore::FileUri MprisLettore::fileDaUri(const QString& uri) {
+  const QUrl url(uri);
+  if (!url.isValid()) return {{}, QDBusError::InvalidArgs, QStringLiteral("Not a valid URI")};
+  // Another host's file is out of reach, as another scheme is.
+  if (url.scheme().compare(QLatin1String("file"), Qt::CaseInsensitive) != 0 ||
+      !(url.host().isEmpty() || url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0))
+    return {{}, QDBusError::NotSupported, QStringLiteral("Only file:// URIs of this host can be opened")};
+  // A query or a fragment would cut the name short.
+  if (url.hasQuery() || url.hasFragment())
+    return {{}, QDBusError::InvalidArgs, QStringLiteral("A file URI has no query or fragment")};
+  // The percent-encoding gives the path's bytes as the file system takes
+  // them, whether they are UTF-8 or not.
+  const QByteArray percorso = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+  if (!percorso.startsWith('/')) return {{}, QDBusError::InvalidArgs, QStringLiteral("Not an absolute path")};
+  if (percorso.contains('\0')) return {{}, QDBusError::InvalidArgs, QStringLiteral("The path holds a NUL byte")};
+  return {percorso, QDBusError::NoError, {}};
 }
 
 void MprisLettore::OpenUri(const QString& Uri) {
-  const QUrl url(Uri);
-  if (!url.isLocalFile()) {
-    rifiuta(QDBusError::NotSupported, QStringLiteral("Only file:// URIs can be opened"));
-    return;
-  }
-  if (!dialogo_.acceptDrops()) {
-    // During a performance the dialog takes no drop.
-    rifiuta(QDBusError::Failed, QStringLiteral("Drag and Drop disabilitato"));
+  const FileUri file = fileDaUri(Uri);
+  if (file.percorso.isEmpty()) {
+    rifiuta(file.errore, file.perche);
     return;
   }
   // Loading runs without pumping and may ask questions: answered first.
-  QTimer::singleShot(0, this, [this, url] {
+  QTimer::singleShot(0, this, [this, percorso = file.percorso, risposta = RispostaDifferita(contesto_)] {
     // As a drop: only when the dialog takes one.
-    if (!dialogo_.comandiBloccati() && dialogo_.acceptDrops()) dialogo_.EvDropFiles({url});
+    if (dialogo_.comandiBloccati()) {
+      risposta.rifiuta(QDBusError::Failed, QString::fromLatin1(kMprisBloccati));
+    } else if (!dialogo_.acceptDrops()) {
+      // During a performance the dialog takes no drop.
+      risposta.rifiuta(QDBusError::Failed, QStringLiteral("Drag and Drop disabilitato"));
+    } else if (dialogo_.inEsecuzione()) {
+      risposta.rifiuta(QDBusError::Failed, QStringLiteral("The performance is still stopping"));
+    } else {
+      risposta.accetta();
+      dialogo_.FileOpen(percorso);
+    }
   });
 }

@@ -3,7 +3,10 @@
 // dialog's commands: each method does what the matching button does, with
 // its checks and messages, and only when the button could be pressed.
 // Methods that start a performance answer first and start it from the event
-// loop, so no caller waits for a song to end.
+// loop, so no caller waits for a song to end. A command that the dialog
+// cannot take now is answered with an error that says why, and the Can*
+// properties say so beforehand.
+#include <QByteArray>
 #include <QDBusAbstractAdaptor>
 #include <QDBusError>
 #include <QDBusObjectPath>
@@ -44,6 +47,16 @@ class MprisLettore : public QDBusAbstractAdaptor {
   // True while a performance runs and Stop has not been pressed: the Play
   // button reads "Stop".
   bool inRiproduzione() const;
+  // The local file that uri names, as the bytes of its path: only file URIs
+  // of this host with an absolute path and no NUL. percorso is empty when
+  // the URI is refused, with the error's kind and text.
+  struct FileUri {
+    QByteArray percorso;
+    QDBusError::ErrorType errore = QDBusError::NoError;
+    QString perche;
+  };
+  static FileUri fileDaUri(const QString& uri);
+
   // A new song: the next track id.
   void nuovaTraccia() { ++traccia_; }
   // The track id of the loaded song, NoTrack without one.
@@ -66,13 +79,15 @@ class MprisLettore : public QDBusAbstractAdaptor {
   qlonglong position() const;
   bool no() const { return false; }
   bool canPlay() const;
-  bool canPause() const { return inRiproduzione(); }
-  bool canSeek() const { return inRiproduzione(); }
+  // Pause stops, and the seek buttons are enabled, only while playing.
+  bool canPause() const;
+  bool canSeek() const { return canPause(); }
   bool canControl() const { return true; }
 
  public slots:
-  void Next() {}
-  void Previous() {}
+  // There is one song: refused.
+  void Next();
+  void Previous();
   void Play();
   void Pause();
   void PlayPause();
@@ -87,7 +102,12 @@ class MprisLettore : public QDBusAbstractAdaptor {
  private:
   // The seek button for secondi (from passoRicerca), then Seeked.
   void ricerca(int16_t secondi);
-  void rifiuta(QDBusError::ErrorType tipo, const QString& testo);
+  // False, with the call refused, unless a performance runs to seek in.
+  bool puoCercare();
+  // Refuses the call being served, when it came from the bus; false.
+  bool rifiuta(QDBusError::ErrorType tipo, const QString& testo);
+  // Refuses the call when a modal window holds the dialog's controls.
+  bool rifiutaSeBloccati();
 
   TMainDialog& dialogo_;
   QDBusContext* const contesto_;

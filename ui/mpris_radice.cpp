@@ -4,8 +4,14 @@
 #include <QTimer>
 
 #include "ui/main_dialog.h"
+#include "ui/mpris_servizio.h"
 
-MprisRadice::MprisRadice(QObject* oggetto, TMainDialog& dialogo) : QDBusAbstractAdaptor(oggetto), dialogo_(dialogo) {}
+MprisRadice::MprisRadice(QObject* oggetto, TMainDialog& dialogo, QDBusContext* contesto)
+    : QDBusAbstractAdaptor(oggetto), dialogo_(dialogo), contesto_(contesto) {}
+
+bool MprisRadice::canQuit() const { return !dialogo_.comandiBloccati(); }
+
+QVariantMap MprisRadice::proprietaVariabili() const { return {{QStringLiteral("CanQuit"), canQuit()}}; }
 
 QString MprisRadice::identity() const { return QStringLiteral("Fonivar"); }
 
@@ -26,9 +32,14 @@ void MprisRadice::Raise() {
 }
 
 void MprisRadice::Quit() {
-  QTimer::singleShot(0, this, [d = &dialogo_] {
+  QTimer::singleShot(0, this, [d = &dialogo_, risposta = RispostaDifferita(contesto_)] {
     // As at the end of the session: a performance is stopped, then the
     // window closes. Not under a modal window, which holds every command.
-    if (!d->comandiBloccati()) d->FineSessione();
+    if (d->comandiBloccati()) {
+      risposta.rifiuta(QDBusError::Failed, QString::fromLatin1(kMprisBloccati));
+      return;
+    }
+    risposta.accetta();
+    d->FineSessione();
   });
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The root interface of the desktop's media-player protocol: who the player
 // is, Raise and Quit. Quit ends the program as the end of the desktop session
-// does: a performance stops first.
+// does: a performance stops first. While a modal window holds the dialog's
+// controls, Quit is refused and CanQuit is false.
 #include <QDBusAbstractAdaptor>
 #include <QStringList>
+#include <QVariantMap>
 
+class QDBusContext;
 class TMainDialog;
 
 class MprisRadice : public QDBusAbstractAdaptor {
@@ -20,21 +23,27 @@ class MprisRadice : public QDBusAbstractAdaptor {
 
  public:
   // oggetto: the exported object this interface belongs to.
-  MprisRadice(QObject* oggetto, TMainDialog& dialogo);
+  // oggetto: the exported object; contesto, when given, the call context the
+  // bus sets on it, through which Quit is answered once it has been checked.
+  MprisRadice(QObject* oggetto, TMainDialog& dialogo, QDBusContext* contesto = nullptr);
 
-  bool canQuit() const { return true; }
+  bool canQuit() const;
   bool canRaise() const { return true; }
   bool hasTrackList() const { return false; }
   QString identity() const;
   QString desktopEntry() const;
   QStringList supportedUriSchemes() const;
   QStringList supportedMimeTypes() const;
+  // The properties that change with the dialog's state, by name.
+  QVariantMap proprietaVariabili() const;
 
  public slots:
   void Raise();
-  // Answered at once; afterwards a performance stops and the window closes.
+  // Answered from the event loop; then a performance stops and the window
+  // closes.
   void Quit();
 
  private:
   TMainDialog& dialogo_;
+  QDBusContext* const contesto_;
 };

@@ -6,6 +6,8 @@
 // the dialog's state or song changes.
 #include <QDBusConnection>
 #include <QDBusContext>
+#include <QDBusError>
+#include <QDBusMessage>
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
@@ -18,6 +20,25 @@ class MprisRadice;
 // set on it.
 class MprisOggetto : public QObject, public QDBusContext {
   Q_OBJECT
+};
+
+// The text of the error that answers a command while a modal window holds
+// the dialog's controls.
+inline constexpr const char* kMprisBloccati = "A message box is open";
+
+// The bus call that an adaptor of oggetto is serving, to be answered later,
+// once the command has been checked where it runs (the event loop). Outside
+// a bus call, as in a direct call, nothing is answered.
+class RispostaDifferita {
+ public:
+  explicit RispostaDifferita(QDBusContext* contesto);
+  void accetta() const;
+  void rifiuta(QDBusError::ErrorType tipo, const QString& testo) const;
+
+ private:
+  QDBusConnection bus_{QString()};
+  QDBusMessage chiamata_;
+  bool daBus_ = false;
 };
 
 class MprisServizio : public QObject {
@@ -37,13 +58,19 @@ class MprisServizio : public QObject {
   MprisRadice* radice() const { return radice_; }
 
  private:
-  // Sends the player properties that differ from the last ones sent.
+  // A modal window opening or closing over the dialog changes what it takes.
+  bool eventFilter(QObject* oggetto, QEvent* evento) override;
+  // Sends the properties that differ from the last ones sent.
   void aggiorna();
+  // Sends PropertiesChanged for those of ora that differ from inviate, then
+  // keeps ora as sent.
+  void invia(const QString& interfaccia, const QVariantMap& ora, QVariantMap& inviate);
 
   QDBusConnection bus_;
   MprisOggetto oggetto_;
   MprisRadice* radice_;
   MprisLettore* lettore_;
   QVariantMap inviate_;
+  QVariantMap inviateRadice_;
   QString nome_;
 };

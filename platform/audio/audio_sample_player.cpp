@@ -31,4 +31,8 @@ bool AudioSamplePlayer::play(const std::shared_ptr<const PreparedSample>& sample
   return true;
 }
 
+uint64_t AudioSamplePlayer::decodedSize(const uint8_t* image, uint32_t size) {
+  return decodedBytes(image, size, AudioEngine::kRate);
+}
+
 void AudioSamplePlayer::stop() { engine_.startSample(nullptr); }

@@ -17,6 +17,7 @@ class AudioSamplePlayer : public SamplePlayer {
   // With wait, returns when the sample has ended in audio time.
   bool play(const std::shared_ptr<const PreparedSample>& sample, bool wait) override;
   void stop() override;
+  uint64_t decodedSize(const uint8_t* image, uint32_t size) override;
 
  private:
   AudioEngine& engine_;

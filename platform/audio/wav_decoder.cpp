@@ -268,3 +268,31 @@ std::unique_ptr<DecodedSample> decodeWav(const uint8_t* image, uint32_t size, in
   sample->frames.resize(size_t(2) * size_t(outFrames), 0.0f);
   return sample;
 }
+
+uint64_t decodedBytes(const uint8_t* image, uint32_t size, int rate) {
+  if (!image || size < 4 || chunkBeyondImage(image, size)) return 0;
+  std::vector<uint8_t> withHeader;
+  if (std::memcmp(image, "WAVE", 4) == 0) {
+    if (size > uint32_t(std::numeric_limits<int>::max()) - 8) return 0;
+    withHeader = {'R', 'I', 'F', 'F', uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24)};
+    withHeader.insert(withHeader.end(), image, image + size);
+    image = withHeader.data();
+    size = uint32_t(withHeader.size());
+  }
+  // The header as readWithSndfile takes it, with the same images turned away.
+  bool ogg = std::memcmp(image, "OggS", 4) == 0;
+  if (!ogg && std::memcmp(image, "RIFF", 4) != 0 && std::memcmp(image, "fLaC", 4) != 0) return 0;
+  if (ogg && !vorbisHeadersWhole(image, size)) return 0;
+  Image m{image, sf_count_t(size)};
+  SF_VIRTUAL_IO io{imageLength, imageSeek, imageRead, imageWrite, imageTell};
+  SF_INFO info{};
+  SNDFILE* file = sf_open_virtual(&io, SFM_READ, &info, &m);
+  if (!file) return 0;
+  sf_close(file);
+  if (info.frames <= 0 || info.channels < 1 || info.samplerate < kRateMin || info.samplerate > kRateMax) return 0;
+  // At the peak: the frames as read, the same as stereo float and those
+  // resampled to rate.
+  const uint64_t frames = uint64_t(info.frames);
+  const uint64_t resampled = frames * uint64_t(rate) / uint64_t(info.samplerate) + 1;
+  return frames * uint64_t(info.channels) * 4 + frames * 2 * sizeof(float) + resampled * 2 * sizeof(float);
+}

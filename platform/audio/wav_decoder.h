@@ -13,3 +13,8 @@
 // nullptr when the image is damaged, truncated or of a format that cannot be
 // decoded; an empty sample is a valid image without frames.
 [[nodiscard]] std::unique_ptr<DecodedSample> decodeWav(const uint8_t* image, uint32_t size, int rate);
+
+// The most bytes decodeWav(image, size, rate) takes at once, from the
+// image's header (what it says its frames are); 0 when the image cannot be
+// decoded.
+[[nodiscard]] uint64_t decodedBytes(const uint8_t* image, uint32_t size, int rate);

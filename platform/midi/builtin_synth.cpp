@@ -1,5 +1,7 @@
 #include "platform/midi/builtin_synth.h"
 
+#include <new>
+
 #include "platform/audio/audio_engine.h"
 #include "platform/midi/fluid_synth_source.h"
 
@@ -23,8 +25,16 @@ void BuiltinSynth::setOptions(FluidSynthSource::Options options) {
 MidiOutputs::OpenResult BuiltinSynth::open() {
   if (open_) return MidiOutputs::kAllocated;
   if (!voices_) {
-    std::unique_ptr<FluidSynthSource> voices = FluidSynthSource::create(AudioEngine::kRate, options_);
-    if (!voices || !engine_.attachVoices(voices.get())) return MidiOutputs::kNoMemory;
+    bool riferito = false;
+    std::unique_ptr<FluidSynthSource> voices;
+    try {
+      voices = FluidSynthSource::create(AudioEngine::kRate, options_, &riferito);
+    } catch (const std::bad_alloc&) {
+      return MidiOutputs::kNoMemory;
+    }
+    // Bad SoundFonts have been reported by name: that says it all.
+    if (!voices) return riferito ? MidiOutputs::kRiferito : MidiOutputs::kNoMemory;
+    if (!engine_.attachVoices(voices.get())) return MidiOutputs::kNoMemory;
     voices_ = std::move(voices);
   }
   open_ = true;

@@ -26,9 +26,10 @@ class BuiltinSynth {
   // The whole set-up of the first open; the default search when its stack is
   // empty and its search too.
   void setOptions(FluidSynthSource::Options options);
-  // kAllocated when open already; kNoMemory when the synthesizer or its
-  // SoundFont cannot be set up, or the engine renders other voices already
-  // (tried again at the next open).
+  // kAllocated when open already; kRiferito when no SoundFont of the stack
+  // loads (each reported already); kNoMemory when the synthesizer or its
+  // SoundFont cannot be set up otherwise, or the engine renders other voices
+  // already (tried again at the next open).
   MidiOutputs::OpenResult open();
   // A short message, stamped now; nothing while closed.
   void shortMsg(uint32_t message);

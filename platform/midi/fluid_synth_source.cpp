@@ -1,11 +1,14 @@
 #include "platform/midi/fluid_synth_source.h"
 
 #include <fluidsynth.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/apri_file.h"
 #include "platform/errore.h"
 #include "platform/midi/soundfont_search.h"
 #include "platform/sysex_kind.h"
@@ -26,20 +29,34 @@ void quietFluidSynth() {
 enum class Testa { kSoundFont, kMancante, kIlleggibile, kAltro };
 
 // Whether path starts like a SoundFont 2 or 3 file ("RIFF" size "sfbk").
-// Other files never reach FluidSynth, whose other loaders would complain.
-Testa testaSoundFont(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return errno == ENOENT ? Testa::kMancante : Testa::kIlleggibile;
+// Other files never reach FluidSynth, whose other loaders would complain;
+// nor does a FIFO, whose open would block. A SoundFont stays open in *fd.
+Testa testaSoundFont(const std::string& path, int* fd) {
+  *fd = apriLettura(path.c_str());
+  if (*fd < 0) return errno == ENOENT ? Testa::kMancante : Testa::kIlleggibile;
   unsigned char head[12] = {};
-  size_t n = std::fread(head, 1, sizeof head, f);
-  bool errore = std::ferror(f) != 0;
-  long size = errore || std::fseek(f, 0, SEEK_END) != 0 ? -1 : std::ftell(f);
-  std::fclose(f);
-  if (errore) return Testa::kIlleggibile;
-  bool sf = n == sizeof head && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
+  ssize_t n = pread(*fd, head, sizeof head, 0);
+  struct stat st;
+  bool errore = n < 0 || fstat(*fd, &st) != 0;
+  bool sf = n == ssize_t(sizeof head) && std::memcmp(head, "RIFF", 4) == 0 && std::memcmp(head + 8, "sfbk", 4) == 0;
   // A file cut short is refused here too, before the loaders of other formats see it.
   uint32_t riff = uint32_t(head[4]) | uint32_t(head[5]) << 8 | uint32_t(head[6]) << 16 | uint32_t(head[7]) << 24;
-  return sf && size >= 8 && uint64_t(size) - 8 >= riff ? Testa::kSoundFont : Testa::kAltro;
+  Testa t = errore ? Testa::kIlleggibile
+            : sf && S_ISREG(st.st_mode) && st.st_size >= 8 && uint64_t(st.st_size) - 8 >= riff ? Testa::kSoundFont
+                                                                                              : Testa::kAltro;
+  if (t != Testa::kSoundFont) {
+    close(*fd);
+    *fd = -1;
+  }
+  return t;
+}
+
+// The name FluidSynth opens for the SoundFont open in fd: the file itself
+// through /proc, so that what was checked is what loads, even if path now
+// names a FIFO. path where there is no /proc.
+std::string nomePerFluidSynth(int fd, const std::string& path) {
+  std::string proprio = "/proc/self/fd/" + std::to_string(fd);
+  return access(proprio.c_str(), R_OK) == 0 ? proprio : path;
 }
 
 std::string messaggioSoundFont(Testa t, const std::string& path) {
@@ -52,12 +69,21 @@ std::string messaggioSoundFont(Testa t, const std::string& path) {
 struct FluidSynthSource::Impl {
   fluid_settings_t* settings = nullptr;
   fluid_synth_t* synth = nullptr;
+  // The SoundFonts checked, open for the synthesizer's life: FluidSynth
+  // knows them by the name of their descriptor.
+  std::vector<int> aperti;
   float gain = 0.2f;  // as built: master volume scales it
   float left[kMaxFrames];
   float right[kMaxFrames];
   ~Impl() {
     if (synth) delete_fluid_synth(synth);
     if (settings) delete_fluid_settings(settings);
+    for (int fd : aperti) close(fd);
+  }
+  // Loads the SoundFont checked open in fd; false when FluidSynth cannot.
+  bool carica(int fd, const std::string& path) {
+    aperti.push_back(fd);
+    return fluid_synth_sfload(synth, nomePerFluidSynth(fd, path).c_str(), 1) != FLUID_FAILED;
   }
 };
 
@@ -71,7 +97,8 @@ std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const std::
   return create(rate, options);
 }
 
-std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const Options& options) {
+std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const Options& options, bool* riferito) {
+  if (riferito) *riferito = false;
   quietFluidSynth();
   const bool effects = options.effects;
   auto impl = std::make_unique<Impl>();
@@ -88,8 +115,9 @@ std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const Optio
   impl->gain = fluid_synth_get_gain(impl->synth);
   if (options.stack.empty()) {
     for (const std::string& path : options.search) {
-      if (testaSoundFont(path) != Testa::kSoundFont) continue;
-      if (fluid_synth_sfload(impl->synth, path.c_str(), 1) != FLUID_FAILED) {
+      int fd;
+      if (testaSoundFont(path, &fd) != Testa::kSoundFont) continue;
+      if (impl->carica(fd, path)) {
         return std::unique_ptr<FluidSynthSource>(new FluidSynthSource(std::move(impl), {path}));
       }
     }
@@ -99,19 +127,25 @@ std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const Optio
   // from its bottom. The reports come in the order the files were named.
   const std::vector<std::string>& stack = options.stack;
   std::vector<Testa> esiti(stack.size());
-  for (size_t i = 0; i < stack.size(); ++i) esiti[i] = testaSoundFont(stack[i]);
+  std::vector<int> fd(stack.size(), -1);
+  for (size_t i = 0; i < stack.size(); ++i) esiti[i] = testaSoundFont(stack[i], &fd[i]);
   for (size_t i = stack.size(); i-- > 0;) {
-    if (esiti[i] == Testa::kSoundFont && fluid_synth_sfload(impl->synth, stack[i].c_str(), 1) == FLUID_FAILED)
-      esiti[i] = Testa::kAltro;
+    if (esiti[i] == Testa::kSoundFont && !impl->carica(fd[i], stack[i])) esiti[i] = Testa::kAltro;
   }
   std::vector<std::string> loaded;
+  std::vector<std::string> rifiutati;
   for (size_t i = 0; i < stack.size(); ++i) {
     if (esiti[i] == Testa::kSoundFont)
       loaded.push_back(stack[i]);
     else
-      ErroreMsg(messaggioSoundFont(esiti[i], stack[i]).c_str(), "Errore");
+      rifiutati.push_back(messaggioSoundFont(esiti[i], stack[i]));
   }
-  if (loaded.empty()) return nullptr;
+  // One box however many there are.
+  ErroriMsg(rifiutati, "Errore");
+  if (loaded.empty()) {
+    if (riferito) *riferito = true;
+    return nullptr;
+  }
   return std::unique_ptr<FluidSynthSource>(new FluidSynthSource(std::move(impl), std::move(loaded)));
 }
 

@@ -27,8 +27,11 @@ class FluidSynthSource : public VoiceSource {
   };
 
   // A synthesizer at rate Hz with the SoundFonts of options; nullptr when
-  // none loads or the synthesizer cannot be made.
-  [[nodiscard]] static std::unique_ptr<FluidSynthSource> create(int rate, const Options& options);
+  // none loads or the synthesizer cannot be made. The bad files of a stack
+  // are reported together, as one box; *riferito, when given, tells whether
+  // that report explains a nullptr.
+  [[nodiscard]] static std::unique_ptr<FluidSynthSource> create(int rate, const Options& options,
+                                                                bool* riferito = nullptr);
   // The first SoundFont of paths that loads.
   [[nodiscard]] static std::unique_ptr<FluidSynthSource> create(int rate, const std::vector<std::string>& paths,
                                                                 bool effects = true);
