@@ -25,6 +25,7 @@
 #include "platform/audio/realtime_audio_engine.h"
 #include "platform/audio/tone_source.h"
 #include "platform/midi/fluid_synth_source.h"
+#include "support/capture_sink.h"
 #include "support/wav_images.h"
 
 namespace {
@@ -34,13 +35,16 @@ using Clock = std::chrono::steady_clock;
 double secondsSince(Clock::time_point t) { return std::chrono::duration<double>(Clock::now() - t).count(); }
 void sleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-RealtimeAudioEngine::Options silent(int bufferFrames, double captureSeconds) {
+RealtimeAudioEngine::Options silent(int bufferFrames, CaptureSink* capture = nullptr) {
   RealtimeAudioEngine::Options o;
   o.silent = true;
   o.bufferFrames = bufferFrames;
-  o.captureFrames = int64_t(captureSeconds * AudioEngine::kRate);
+  o.capture = capture;
   return o;
 }
+
+// A sink for the first seconds of a stream.
+CaptureSink seconds(double s) { return CaptureSink(int64_t(s * AudioEngine::kRate)); }
 
 // The built-in synthesizer's voices, for an engine made after them (so that
 // its stream stops before they go).
@@ -48,18 +52,13 @@ std::unique_ptr<FluidSynthSource> voices(bool effects = false) {
   return FluidSynthSource::create(AudioEngine::kRate, FluidSynthSource::defaultSoundFonts(), effects);
 }
 
-std::vector<float> channel(const RealtimeAudioEngine& e, int c) {
-  std::vector<float> x;
-  for (int64_t i = 0; i < e.capturedFrames(); ++i) x.push_back(e.capture()[size_t(2 * i + c)]);
-  return x;
-}
-
 TEST(RealtimeAudio, TheSilentSinkConsumesTheMixInRealTime) {
-  RealtimeAudioEngine engine(silent(512, 5));
+  CaptureSink capture = seconds(5);
+  RealtimeAudioEngine engine(silent(512, &capture));
   EXPECT_FALSE(engine.hasDevice());
   auto start = Clock::now();
   sleepMs(400);
-  int64_t frames = engine.capturedFrames();
+  int64_t frames = capture.frames();
   double elapsed = secondsSince(start);
   EXPECT_NEAR(double(frames), elapsed * 44100, 3 * 512.0);
 }
@@ -86,7 +85,8 @@ TEST_P(RealtimeNoteSpacing, NotesKeepTheirSpacingInTheStream) {
   int block = GetParam();
   EXPECT_EQ(bestOfThree([block]() -> std::string {
               std::unique_ptr<FluidSynthSource> synth = voices();
-              RealtimeAudioEngine engine(silent(block, 2));
+              CaptureSink capture = seconds(2);
+              RealtimeAudioEngine engine(silent(block, &capture));
               if (!synth || !engine.attachVoices(synth.get())) return "no synthesizer";
               for (uint32_t m : {0x000AB0u, 0x7F0AB1u, 0x0013C0u, 0x0013C1u}) engine.voiceMessage(m);
               sleepMs(60);
@@ -97,8 +97,8 @@ TEST_P(RealtimeNoteSpacing, NotesKeepTheirSpacingInTheStream) {
               engine.voiceMessage(0x7F4591);
               sleepMs(150 + 2 * block * 1000 / 44100);
               engine.stop();
-              int64_t left = wavtest::onset(channel(engine, 0), 1e-4);
-              int64_t right = wavtest::onset(channel(engine, 1), 0.0);
+              int64_t left = wavtest::onset(capture.channel(0), 1e-4);
+              int64_t right = wavtest::onset(capture.channel(1), 0.0);
               if (left <= 0 || right <= 0) return "a note is missing";
               double error = double(right - left) - apart * 44100;
               if (std::fabs(error) > 64.0 + 16.0) return "onsets " + std::to_string(right - left) + " frames apart";
@@ -113,7 +113,8 @@ INSTANTIATE_TEST_SUITE_P(BufferSizes, RealtimeNoteSpacing, testing::Values(256, 
 
 TEST(RealtimeAudio, TonesBetweenPumpsFollowWithoutAGapAndTakeTheirTime) {
   EXPECT_EQ(bestOfThree([]() -> std::string {
-              RealtimeAudioEngine engine(silent(512, 2));
+              CaptureSink capture = seconds(2);
+              RealtimeAudioEngine engine(silent(512, &capture));
               AudioToneGenerator tone(engine);
               ConsolePump pump;
               const int kTones = 20;
@@ -138,7 +139,7 @@ TEST(RealtimeAudio, TonesBetweenPumpsFollowWithoutAGapAndTakeTheirTime) {
               double median = calls[calls.size() / 2];
               if (median < 0.010 || median > 0.016) faults += "median call " + std::to_string(median) + " s; ";
               if (took < kTones * 0.014 - 0.001) faults += "took only " + std::to_string(took) + " s; ";
-              std::vector<float> x = channel(engine, 0);
+              std::vector<float> x = capture.channel(0);
               int64_t on = wavtest::onset(x, 0.0);
               int64_t end = on + kTones * AudioEngine::framesOfMs(14);
               if (on <= 0 || end >= int64_t(x.size())) return faults + "no tones";
@@ -175,7 +176,7 @@ class CountingPump : public Pump {
 };
 
 TEST(RealtimeAudio, ALongToneKeepsPumpingWhileItSounds) {
-  RealtimeAudioEngine engine(silent(512, 0));
+  RealtimeAudioEngine engine(silent(512));
   AudioToneGenerator tone(engine);
   CountingPump pump;
   tone.setPump(&pump);
@@ -191,7 +192,7 @@ TEST(RealtimeAudio, ALongToneKeepsPumpingWhileItSounds) {
 }
 
 TEST(RealtimeAudio, TheClockIsTheStreamsAndTheStartWaitsForItToRun) {
-  RealtimeAudioEngine engine(silent(512, 0));
+  RealtimeAudioEngine engine(silent(512));
   CountingPump pump;
   EXPECT_TRUE(engine.waitUntilRunning(pump, 2000));  // the silent sink runs at once
   uint32_t a = engine.clock().nowMs();
@@ -212,7 +213,7 @@ TEST(RealtimeAudio, TheClockIsTheStreamsAndTheStartWaitsForItToRun) {
 }
 
 TEST(RealtimeAudio, AWaitedSampleReturnsWhenItHasEnded) {
-  RealtimeAudioEngine engine(silent(512, 0));
+  RealtimeAudioEngine engine(silent(512));
   AudioSamplePlayer player(engine);
   wavtest::Bytes image = wavtest::constantPcm(22050, 16, {0.5}, 2205);  // 100 ms
   sleepMs(30);
@@ -229,14 +230,15 @@ TEST(RealtimeAudio, AWaitedSampleReturnsWhenItHasEnded) {
 TEST(RealtimeAudio, AFullCommandRingWaitsForTheRendererAndLosesNothing) {
   std::unique_ptr<FluidSynthSource> synth = voices();
   ASSERT_NE(synth, nullptr);
-  RealtimeAudioEngine engine(silent(512, 3));
+  CaptureSink capture = seconds(3);
+  RealtimeAudioEngine engine(silent(512, &capture));
   ASSERT_TRUE(engine.attachVoices(synth.get()));
   // Far more than the ring holds, all at once: volume up and down, ending up.
   for (int i = 0; i < 20000; ++i) engine.voiceMessage(i % 2 ? 0x7F07B0u : 0x0007B0u);
   engine.voiceMessage(0x7F3C90);
   sleepMs(200);
   engine.stop();
-  EXPECT_GT(wavtest::onset(channel(engine, 0), 0.01), 0);
+  EXPECT_GT(wavtest::onset(capture.channel(0), 0.01), 0);
 }
 
 // The wait for room pumps, so that a stop reaches the player; a handler the
@@ -246,7 +248,8 @@ TEST(RealtimeAudio, AFullCommandRingWaitsForTheRendererAndLosesNothing) {
 TEST(RealtimeAudio, AWaitForRoomPumpsOnceAtATimeAndGivesUpOnAStreamThatRendersNothing) {
   std::unique_ptr<FluidSynthSource> synth = voices();
   ASSERT_NE(synth, nullptr);
-  RealtimeAudioEngine engine(silent(512, 3));
+  CaptureSink capture = seconds(3);
+  RealtimeAudioEngine engine(silent(512, &capture));
   ASSERT_TRUE(engine.attachVoices(synth.get()));
   struct SendingPump : Pump {
     RealtimeAudioEngine* engine = nullptr;
@@ -266,7 +269,7 @@ TEST(RealtimeAudio, AWaitForRoomPumpsOnceAtATimeAndGivesUpOnAStreamThatRendersNo
   EXPECT_EQ(pump.deepest, 1);
   sleepMs(200);
   engine.stop();
-  EXPECT_GT(wavtest::onset(channel(engine, 0), 0.01), 0);
+  EXPECT_GT(wavtest::onset(capture.channel(0), 0.01), 0);
   engine.setPump(nullptr);
   for (int i = 0; i < 20000; ++i) engine.voiceMessage(0x7F07B0u);  // returns
 }
@@ -284,16 +287,17 @@ int64_t lastAudible(const std::vector<float>& x) {
 TEST(RealtimeAudio, DrainReturnsOnceTheReleaseHasRungOut) {
   std::unique_ptr<FluidSynthSource> synth = voices();
   ASSERT_NE(synth, nullptr);
-  RealtimeAudioEngine engine(silent(512, 6));
+  CaptureSink capture = seconds(6);
+  RealtimeAudioEngine engine(silent(512, &capture));
   ASSERT_TRUE(engine.attachVoices(synth.get()));
   engine.voiceMessage(0x7F3C90);  // a piano note
   sleepMs(200);
   int64_t released = engine.writeFrame();
   engine.voiceRelease();
   engine.drain();
-  int64_t atReturn = engine.capturedFrames();
+  int64_t atReturn = capture.frames();
   engine.stop();
-  int64_t last = lastAudible(channel(engine, 0));
+  int64_t last = lastAudible(capture.channel(0));
   EXPECT_GT(last, released + AudioEngine::framesOfMs(300)) << "the release is cut";
   // drain() waits for kQuietFrames and a buffer of quiet; the capture is
   // stored after each block, so it may lag that buffer behind.
@@ -305,13 +309,14 @@ TEST(RealtimeAudio, DrainReturnsOnceTheReleaseHasRungOut) {
 TEST(RealtimeAudio, DrainGivesASoundThatDoesNotEndItsLongestTail) {
   EXPECT_EQ(bestOfThree([]() -> std::string {
               std::unique_ptr<FluidSynthSource> synth = voices();
-              RealtimeAudioEngine engine(silent(512, 4));
+              CaptureSink capture = seconds(4);
+              RealtimeAudioEngine engine(silent(512, &capture));
               if (!synth || !engine.attachVoices(synth.get())) return "no synthesizer";
               engine.voiceMessage(0x0013C0);  // an organ, held
               engine.voiceMessage(0x7F3C90);
               int64_t sent = engine.writeFrame();
               engine.drain(300);
-              int64_t atReturn = engine.capturedFrames();
+              int64_t atReturn = capture.frames();
               engine.stop();
               int64_t tail = atReturn - sent;
               if (tail + 512 < AudioEngine::framesOfMs(300)) return "returned after " + std::to_string(tail) + " frames";
@@ -327,7 +332,8 @@ TEST(RealtimeAudio, ThroughAnSdlDeviceANoteIsRenderedAtItsTime) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   RealtimeAudioEngine::Options o;
   o.bufferFrames = 1024;
-  o.captureFrames = 44100;
+  CaptureSink capture(44100);
+  o.capture = &capture;
   std::unique_ptr<FluidSynthSource> synth = voices(true);
   testing::internal::CaptureStderr();
   RealtimeAudioEngine engine(o);
@@ -343,7 +349,7 @@ TEST(RealtimeAudio, ThroughAnSdlDeviceANoteIsRenderedAtItsTime) {
   engine.voiceMessage(0x7F3C90);
   sleepMs(250);
   engine.stop();
-  int64_t on = wavtest::onset(channel(engine, 0), 1e-4);
+  int64_t on = wavtest::onset(capture.channel(0), 1e-4);
   ASSERT_GT(on, 0);
   // The dummy driver paces itself in whole milliseconds, so allow a little.
   EXPECT_NEAR(double(on), double(stamp), 3 * 64.0);
@@ -398,7 +404,7 @@ TEST(RealtimeAudio, TheDevicesThreadRendersAtRealTimePriority) {
 // and at most 1 us of timer slack once the stream runs, and is put back afterwards
 // as it was, nice value included.
 TEST(RealtimeAudio, ThePlayingThreadIsPunctualForThePerformanceOnly) {
-  RealtimeAudioEngine engine(silent(512, 0));
+  RealtimeAudioEngine engine(silent(512));
   ConsolePump pump;
   std::thread([&] {
     const int nice = 3;
@@ -450,7 +456,7 @@ TEST(RealtimeAudio, WithoutAnAudioDeviceItSaysSoOnceAndPlaysSilently) {
   EXPECT_EQ(second, notice);
   EXPECT_EQ(machine, notice);
   // A silent sink asked for is no missing output.
-  RealtimeAudioEngine quiet(silent(512, 0));
+  RealtimeAudioEngine quiet(silent(512));
   EXPECT_TRUE(quiet.noAudioNotice().empty());
 }
 

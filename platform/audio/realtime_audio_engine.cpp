@@ -1,17 +1,13 @@
 #include "platform/audio/realtime_audio_engine.h"
 
-#include <SDL.h>
-
 #include <algorithm>
-#include <cmath>
+#include <atomic>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <memory>
 #include <string>
+#include <thread>
 
-#include "platform/audio/alsa_quiet.h"
-#include "platform/audio/priorita_thread.h"
+#include "platform/audio/silent_sink.h"
 
 namespace {
 // A block, a step and 10 ms of margin, rounded up to whole steps: stamps
@@ -39,150 +35,51 @@ void announceNoAudio(const std::string& notice) {
 RealtimeAudioEngine::RealtimeAudioEngine(const Options& options)
     : bufferFrames_(std::min(8192, std::max(kStep, options.bufferFrames))),
       latencyFrames_(options.latencyFrames >= 0 ? options.latencyFrames : defaultLatency(bufferFrames_)),
-      epoch_(std::chrono::steady_clock::now()),
-      timing_(bufferFrames_, kRate),
-      discard_(size_t(2) * 1024),
-      capture_(size_t(2) * std::max<int64_t>(0, options.captureFrames), 0.0f) {
-  std::string why = "uscita silenziosa richiesta";
+      clock_(bufferFrames_, kRate),
+      capture_(options.capture),
+      discard_(size_t(2) * 1024) {
+  StreamRenderer& renderer = *this;
   if (!options.silent) {
-    quietAlsa();
-    if (options.serverBufferMs > 0)
-      setenv("PULSE_LATENCY_MSEC", std::to_string(options.serverBufferMs).c_str(), 0);  // the user's own wins
-    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");  // signals stay the program's own
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-      why = SDL_GetError();
-    } else {
-      sdlInit_ = true;
-      SDL_AudioSpec want;
-      SDL_zero(want);
-      want.freq = kRate;
-      want.format = AUDIO_F32SYS;
-      want.channels = 2;
-      want.samples = static_cast<Uint16>(bufferFrames_);
-      want.callback = &RealtimeAudioEngine::sdlCallback;
-      want.userdata = this;
-      SDL_AudioSpec have;
-      device_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
-      if (device_ == 0) {
-        why = SDL_GetError();
-      } else {
-        const char* d = SDL_GetCurrentAudioDriver();
-        driver_ = d ? d : "";
-        SDL_PauseAudioDevice(device_, 0);
-        return;
-      }
+    std::string why;
+    std::unique_ptr<AudioDevice> device =
+        AudioDevice::open(kRate, bufferFrames_, options.serverBufferMs, renderer, why);
+    if (device) {
+      hasDevice_ = true;
+      driver_ = device->driverName();
+      stream_ = std::move(device);
+      return;
     }
     noAudioNotice_ = noAudioText(why);
     announceNoAudio(noAudioNotice_);
   }
-  silentBuffer_.assign(size_t(2) * bufferFrames_, 0.0f);
-  silentThread_ = std::thread(&RealtimeAudioEngine::silentLoop, this);
+  stream_ = std::make_unique<SilentSink>(kRate, bufferFrames_, renderer);
 }
 
-RealtimeAudioEngine::~RealtimeAudioEngine() {
-  stop();
-  // After a close that did not finish, SDL's audio thread is still waiting.
-  if (sdlInit_ && !closing_.joinable()) SDL_QuitSubSystem(SDL_INIT_AUDIO);
-  if (closing_.joinable()) closing_.detach();
-}
+RealtimeAudioEngine::~RealtimeAudioEngine() { stop(); }
 
 void RealtimeAudioEngine::stop() {
   if (stopped_) return;
   stopped_ = true;
-  if (device_ != 0) {
-    // Paused, the device never calls back again: SDL takes the callback's
-    // lock to pause. Closing joins SDL's audio thread, which waits for the
-    // server to ask for more; a stalled server never asks, so the close is
-    // given kCloseWaitMs and then left to finish on its own.
-    SDL_PauseAudioDevice(device_, 1);
-    auto closed = std::make_shared<std::atomic<bool>>(false);
-    uint32_t device = device_;
-    closing_ = std::thread([device, closed] {
-      SDL_CloseAudioDevice(device);
-      closed->store(true, std::memory_order_release);
-    });
-    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::milliseconds(kCloseWaitMs);
-    while (!closed->load(std::memory_order_acquire) && std::chrono::steady_clock::now() < giveUp)
-      std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (closed->load(std::memory_order_acquire)) closing_.join();
-  }
-  running_.store(false);
-  if (silentThread_.joinable()) silentThread_.join();
+  stream_->stop();
   releaseAll();
 }
 
-double RealtimeAudioEngine::secondsNow() const {
-  return std::chrono::duration<double>(std::chrono::steady_clock::now() - epoch_).count();
-}
-
-void RealtimeAudioEngine::sdlCallback(void* self, uint8_t* stream, int len) {
-  auto* engine = static_cast<RealtimeAudioEngine*>(self);
-  alzaThreadAudio(engine->audioAlzato_);
-  engine->onBlock(reinterpret_cast<float*>(stream), len / int(2 * sizeof(float)), engine->secondsNow());
-}
-
-void RealtimeAudioEngine::onBlock(float* out, int frames, double seconds) {
-  lastBlock_.store(seconds, std::memory_order_release);
+void RealtimeAudioEngine::renderStream(float* out, int frames, std::chrono::steady_clock::time_point due) {
   // After a stall: the few blocks the clock ran ahead of the stream before it
   // held are rendered unheard, so the stream is where the clock is.
-  for (int64_t skip = timing_.onBlock(streamPos_, frames, seconds); skip > 0;) {
+  for (int64_t skip = clock_.onBlock(streamPos_, frames, due); skip > 0;) {
     int n = static_cast<int>(std::min<int64_t>(skip, int64_t(discard_.size() / 2)));
     renderBlock(discard_.data(), n);
     skip -= n;
     streamPos_ += n;
   }
   renderBlock(out, frames);
-  int64_t have = captured_.load(std::memory_order_relaxed);
-  int64_t room = int64_t(capture_.size() / 2) - have;
-  if (room > 0) {
-    int64_t n = std::min<int64_t>(room, frames);
-    std::memcpy(&capture_[size_t(have) * 2], out, sizeof(float) * 2 * size_t(n));
-    captured_.store(have + n, std::memory_order_release);
-  }
+  if (capture_) capture_->mixed(out, frames);
   streamPos_ += frames;
 }
 
-// The sink's own clock is its schedule: block k is due at start + k periods,
-// however late the thread wakes, so the stamps do not jitter.
-void RealtimeAudioEngine::silentLoop() {
-  timing_.markRunning();
-  const double start = secondsNow();
-  const double period = double(bufferFrames_) / kRate;
-  for (int64_t k = 0; running_.load(std::memory_order_acquire); ++k) {
-    onBlock(silentBuffer_.data(), bufferFrames_, start + double(k) * period);
-    auto due = std::chrono::duration<double>(start + double(k + 1) * period);
-    std::this_thread::sleep_until(epoch_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(due));
-  }
-}
-
-int64_t RealtimeAudioEngine::streamMs() {
-  if (timing_.started()) {
-    double frame = timing_.frameAt(secondsNow());
-    lastMs_ = std::max(lastMs_, static_cast<int64_t>(std::floor(frame * 1000.0 / kRate)));
-  }
-  return lastMs_;
-}
-
-std::chrono::steady_clock::time_point RealtimeAudioEngine::instantOfMs(uint32_t ms) {
-  int64_t now = streamMs();
-  int64_t target = now + static_cast<int32_t>(ms - static_cast<uint32_t>(now));
-  double seconds = timing_.secondsAt(double(target) * kRate / 1000.0);
-  // A microsecond late rather than early: the clock has surely turned then.
-  auto since = std::chrono::ceil<std::chrono::steady_clock::duration>(std::chrono::duration<double>(seconds));
-  auto at = epoch_ + since + std::chrono::microseconds(1);
-  // Due but not turned: the clock holds for a stalled stream; a block later
-  // it may go on.
-  auto nowT = std::chrono::steady_clock::now();
-  if (target > now && at <= nowT) at = nowT + std::chrono::microseconds(int64_t(bufferFrames_) * 1000000 / kRate);
-  return at;
-}
-
-bool RealtimeAudioEngine::stalled() {
-  return secondsNow() - lastBlock_.load(std::memory_order_acquire) > kStalledMs / 1000.0;
-}
-
 int64_t RealtimeAudioEngine::writeFrame() {
-  lastWrite_ = std::max(lastWrite_, frameOfMs(streamMs()) + latencyFrames_);
+  lastWrite_ = std::max(lastWrite_, frameOfMs(clock_.streamMs()) + latencyFrames_);
   return lastWrite_;
 }
 
@@ -211,7 +108,7 @@ void RealtimeAudioEngine::waitForFrameAtMost(int64_t frame, int32_t ms) {
   // to its instant, again only if the estimate has moved meanwhile.
   const int64_t target = ((frame - latencyFrames_) * 1000 + kRate - 1) / kRate;
   while (writeFrame() < frame && !stopped_ && !stalled()) {
-    auto until = std::min(instantOfMs(static_cast<uint32_t>(target)), giveUp);
+    auto until = std::min(clock_.inizioDi(static_cast<uint32_t>(target)), giveUp);
     if (std::chrono::steady_clock::now() >= giveUp) return;
     std::this_thread::sleep_until(until);
   }

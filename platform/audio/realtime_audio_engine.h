@@ -1,33 +1,31 @@
 #pragma once
-// The audio engine on the machine's audio output (SDL2, 44100 Hz stereo
-// float), or, where no output can be opened, on a silent sink that consumes
-// the mix in real time; the fallback is announced once on standard error, and
-// its notice is kept for a window to show.
+// The audio engine on the machine's audio output (AudioDevice, 44100 Hz
+// stereo float), or, where no output can be opened, on a silent sink that
+// consumes the mix in real time (SilentSink); the fallback is announced once
+// on standard error, and its notice is kept for a window to show.
 //
-// The stream is the performance's clock: clock() counts the milliseconds of
-// the stream as it plays (estimated from the device's callbacks, see
-// StreamTiming; the silent sink gives its own exact schedule), so a song
-// keeps the device's pace and drifts nothing against it. A command is
-// stamped with the stream frame of the current millisecond plus a fixed
-// latency: commands keep their spacing in the stream to within one 64-frame
-// step, as in a render, whatever the block size. A message is heard
-// latencyFrames plus the device's own output buffering after it is sent.
-// While the stream stalls the clock holds (a few blocks ahead of what was
-// rendered), so the performance pauses with it and goes on when it is back.
-#include <atomic>
+// The stream is the performance's clock (StreamClock, from the blocks the
+// driver asks for). A command is stamped with the stream frame of the
+// current millisecond plus a fixed latency: commands keep their spacing in
+// the stream to within one 64-frame step, as in a render, whatever the block
+// size. A message is heard latencyFrames plus the device's own output
+// buffering after it is sent. While the stream stalls the clock holds, so
+// the performance pauses with it and goes on when it is back.
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
+#include "platform/audio/audio_device.h"
 #include "platform/audio/audio_engine.h"
-#include "platform/audio/stream_timing.h"
-#include "platform/monotonic_clock.h"
+#include "platform/audio/mix_sink.h"
+#include "platform/audio/stream_clock.h"
+#include "platform/audio/stream_driver.h"
 #include "platform/pump.h"
 
-class RealtimeAudioEngine : public AudioEngine {
+class RealtimeAudioEngine : public AudioEngine, private StreamRenderer {
  public:
   struct Options {
     int bufferFrames = 512;   // frames per device block, 64 to 8192
@@ -38,7 +36,9 @@ class RealtimeAudioEngine : public AudioEngine {
     // block only. PULSE_LATENCY_MSEC in the environment overrides it.
     int serverBufferMs = 25;
     bool silent = false;      // use the silent sink even if a device exists
-    int64_t captureFrames = 0;  // keep the first frames of the mix (for tests)
+    // Hears every block the stream plays, from the first, until stop(); not
+    // owned.
+    MixSink* capture = nullptr;
   };
 
   explicit RealtimeAudioEngine(const Options& options);
@@ -46,7 +46,7 @@ class RealtimeAudioEngine : public AudioEngine {
   ~RealtimeAudioEngine() override;
 
   // True when the mix goes to a real audio device.
-  bool hasDevice() const { return device_ != 0; }
+  bool hasDevice() const { return hasDevice_; }
   // Name of the SDL audio driver in use, empty for the silent sink.
   const std::string& driverName() const { return driver_; }
   // Why the mix goes to the silent sink although a device was asked for, as
@@ -61,16 +61,16 @@ class RealtimeAudioEngine : public AudioEngine {
   void waitForFrame(int64_t frame) override;
   void waitForFrameAtMost(int64_t frame, int32_t ms) override;
   // No block asked for in kStalledMs.
-  bool stalled() override;
+  bool stalled() override { return clock_.stalled(); }
 
   // The stream's milliseconds, as a clock for the performance; it holds
   // while the stream stalls.
-  MonotonicClock& clock() { return clock_; }
+  StreamClock& clock() { return clock_; }
   // A wait for room in the engine pumps it (but not from inside a handler
   // it runs), so that a stop reaches a player whose stream has stalled.
   void setPump(Pump* pump) { pump_ = pump; }
   // True once the device consumes the mix (its pre-fill is past).
-  bool running() const { return timing_.running(); }
+  bool running() const { return clock_.running(); }
   // Pumps until the stream runs or timeoutMs has passed, or fermato (when
   // given) tells of a stop; false unless the stream runs. A performance
   // started after it is not swallowed or squeezed by a sink that is still
@@ -82,68 +82,38 @@ class RealtimeAudioEngine : public AudioEngine {
   // buffer more, so what the device still holds is silence. Waits for at
   // most maxTailMs past the end of what was sent.
   void drain(uint32_t maxTailMs = kMaxTailMs);
-  // The captured mix (interleaved stereo) so far; read after stop().
-  const std::vector<float>& capture() const { return capture_; }
-  int64_t capturedFrames() const { return captured_.load(std::memory_order_acquire); }
   // Stops the device or the sink for good; nothing is rendered afterwards.
   // Returns within kCloseWaitMs even when the server has stalled the stream.
   void stop();
-  static constexpr int kCloseWaitMs = 300;
+  static constexpr int kCloseWaitMs = AudioDevice::kCloseWaitMs;
   // A stream that asks for no block for this long has stalled: drain() and
   // the waits stop waiting for it, and what finds no room is dropped.
-  static constexpr int kStalledMs = 500;
+  static constexpr int kStalledMs = StreamClock::kStalledMs;
 
  protected:
   bool ringFull() override;
 
  private:
-  class StreamClock : public MonotonicClock {
-   public:
-    explicit StreamClock(RealtimeAudioEngine& engine) : engine_(engine) {}
-    uint32_t nowMs() override { return static_cast<uint32_t>(engine_.streamMs()); }
-    std::chrono::steady_clock::time_point inizioDi(uint32_t ms) override { return engine_.instantOfMs(ms); }
-
-   private:
-    RealtimeAudioEngine& engine_;
-  };
-
-  static void sdlCallback(void* self, uint8_t* stream, int len);
-  // seconds: when the block is due, on the engine's clock.
-  void onBlock(float* out, int frames, double seconds);
-  void silentLoop();
-  double secondsNow() const;
-  // The stream's millisecond now (control side; never decreases).
-  int64_t streamMs();
-  // When the stream's clock turns to ms, by the estimate of now.
-  std::chrono::steady_clock::time_point instantOfMs(uint32_t ms);
+  void streamRuns() override { clock_.markRunning(); }
+  void renderStream(float* out, int frames, std::chrono::steady_clock::time_point due) override;
 
   int bufferFrames_;
   int latencyFrames_;
-  uint32_t device_ = 0;
-  bool sdlInit_ = false;
+  bool hasDevice_ = false;
   std::string driver_;
   std::string noAudioNotice_;
-  std::chrono::steady_clock::time_point epoch_;
-  std::thread silentThread_;
-  std::thread closing_;  // a close still waiting for a stalled server
-  std::atomic<bool> running_{true};
   bool stopped_ = false;
-
-  StreamTiming timing_;
-  StreamClock clock_{*this};
-  std::atomic<double> lastBlock_{0};  // when the last block was asked for, in seconds
+  StreamClock clock_;
 
   // Driver side.
-  bool audioAlzato_ = false;  // the device's thread has been raised
+  MixSink* const capture_;
   int64_t streamPos_ = 0;  // frames rendered, with those skipped after a stall
-  std::vector<float> silentBuffer_;
   std::vector<float> discard_;
-  std::vector<float> capture_;
-  std::atomic<int64_t> captured_{0};
 
   // Control side.
-  int64_t lastMs_ = 0;
   int64_t lastWrite_ = 0;
   Pump* pump_ = nullptr;
   bool pumping_ = false;  // a wait for room is pumping
+
+  std::unique_ptr<StreamDriver> stream_;  // last: it calls back until it stops
 };
