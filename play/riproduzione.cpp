@@ -1,5 +1,6 @@
 #include "play/riproduzione.h"
 
+#include "platform/arresto.h"
 #include "platform/errore.h"
 #include "play/player_factory.h"
 
@@ -7,7 +8,11 @@ bool Riproduzione::carica(const char* path, int devicio, Interfaccia* schermo, i
                           SeDanneggiata seDanneggiata) {
   canzone_.reset();
   errore = 0;
+  listaFallita_ = false;
   canzone_ = creaPlayer(devicio, path, errore, schermo, macchina_, tono_);
+  // A stop request has cut the load short: the song stays as read, for the
+  // front end to end on.
+  if (arrestoRichiesto()) return true;
   bool campioni = errore == 0;
   if (errore != 0 && seDanneggiata == SeDanneggiata::kChiedi) {
     // A file that did not open has nothing to play; a damaged one is offered.
@@ -20,7 +25,7 @@ bool Riproduzione::carica(const char* path, int devicio, Interfaccia* schermo, i
   canzone_->CambiaTempo(tempo_);
   canzone_->Trasponi(trasposizione_);
   canzone_->Ripeti = ripeti_ ? 1 : 0;
-  if (campioni) canzone_->CaricaWave();
+  if (campioni && canzone_->CaricaWave() != 0) listaFallita_ = true;
   return true;
 }
 

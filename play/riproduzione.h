@@ -34,11 +34,14 @@ class Riproduzione {
   // Loads path for output entry devicio (0 the PC speaker, k >= 1 the k-th
   // MIDI output) in place of the song loaded before, with the settings below
   // and its .suo samples. errore: the loader's. False when no song is loaded
-  // afterwards: the file did not open, or the answer was No.
+  // afterwards: the file did not open, or the answer was No. A stop request
+  // (arrestoRichiesto) during the load leaves the song as far as it was read.
   bool carica(const char* path, int devicio, Interfaccia* schermo, int8_t& errore, SeDanneggiata seDanneggiata);
   void scarica() { canzone_.reset(); }
   // The song loaded, or null.
   MidiSongWave* canzone() const { return canzone_.get(); }
+  // The song's .suo list failed: it plays without its samples.
+  bool listaFallita() const { return listaFallita_; }
 
   // Applied to the song loaded now and to every song loaded later.
   void impostaTempo(int percento);
@@ -90,4 +93,5 @@ class Riproduzione {
   int trasposizione_ = 0;
   bool ripeti_ = false;
   bool fermata_ = false;
+  bool listaFallita_ = false;
 };

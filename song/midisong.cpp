@@ -4,12 +4,15 @@
 #include <new>
 #include <string>
 
+#include "platform/arresto.h"
 #include "platform/errore.h"
 
 namespace {
 // Data bytes after a status byte, by its high four bits.
 constexpr int NumArgomenti[16] = {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 1, 1, 2, 0};
 constexpr int32_t kMaxPayload = 32767;
+// Events, or payload bytes, read between two looks at the stop request.
+constexpr uint32_t kPassoArresto = 1u << 16;
 }  // namespace
 
 MidiSong::MidiSong(const char* path, int8_t& errore, Interfaccia* schermo) : FileGenerico(path, errore) {
@@ -57,7 +60,8 @@ Esito MidiSong::CaricaDalFile() {
     int8_t r = LeggiTraccia();
     if (r == -1) break;
     if (r == -2) {
-      ErroreMsg("Errore nella lettura di una traccia", "Errore");
+      // A load stopped by a signal is no damage of the file.
+      if (!arrestoRichiesto()) ErroreMsg("Errore nella lettura di una traccia", "Errore");
       return kFallito;
     }
   }
@@ -90,6 +94,7 @@ Esito MidiSong::leggiPayload(int32_t length, Messaggio& messaggio, bool* tenuto,
   bool keep = length >= 0 && length <= kMaxPayload;
   if (tenuto) *tenuto = keep;
   for (uint32_t i = 0; i < static_cast<uint32_t>(length); ++i) {
+    if (i % kPassoArresto == kPassoArresto - 1 && arrestoRichiesto()) return kFallito;
     int c = LeggiC();
     if (c == -2) {
       ErroreMsg(erroreByte, "Errore");
@@ -113,7 +118,8 @@ Esito MidiSong::LeggiTraccia() {
   TracciaEsclusivi esclusivi(Esclusivi);
   int runningStatus = 0;
   Messaggio messaggio;
-  while (AncoraDaLeggere > 0) {
+  for (uint32_t eventi = 1; AncoraDaLeggere > 0; ++eventi) {
+    if (eventi % kPassoArresto == 0 && arrestoRichiesto()) return kFallito;
     int32_t delta = LeggiVari();
     if (delta == -2) {
       ErroreMsg("Errore nella lettura del DeltaTime", "Errore");

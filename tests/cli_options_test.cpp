@@ -115,6 +115,25 @@ TEST(CliOptions, BadValuesAreUsageErrorsWithTheirReason) {
       {"--transpose -25", "--transpose takes semitones from -24 to 24, not '-25'"},
       {"--transpose 1.5", "--transpose takes semitones from -24 to 24, not '1.5'"},
       {"--transpose", "--transpose takes semitones from -24 to 24, not ''"},
+      // Numbers are plain decimal: no blanks, no hexadecimal, no exponent.
+      {"--tempo '100 '", "--tempo takes a percentage from 25 to 400, not '100 '"},
+      {"--tempo ' 100'", "--tempo takes a percentage from 25 to 400, not ' 100'"},
+      {"--tempo 0x64", "--tempo takes a percentage from 25 to 400, not '0x64'"},
+      {"--tempo 1e2", "--tempo takes a percentage from 25 to 400, not '1e2'"},
+      {"--tempo 100.", "--tempo takes a percentage from 25 to 400, not '100.'"},
+      {"--tempo 99999999999999999999", "--tempo takes a percentage from 25 to 400, not '99999999999999999999'"},
+      {"--transpose '- 3'", "--transpose takes semitones from -24 to 24, not '- 3'"},
+      {"--transpose +-3", "--transpose takes semitones from -24 to 24, not '+-3'"},
+      {"--device ' 1'", "--device takes an output number from 0 to 127, not ' 1'"},
+      {"--gain 0x1p3", "--gain takes a number from 0 to 10, not '0x1p3'"},
+      {"--gain 1e1", "--gain takes a number from 0 to 10, not '1e1'"},
+      {"--gain '1 '", "--gain takes a number from 0 to 10, not '1 '"},
+      {"--gain ' 1'", "--gain takes a number from 0 to 10, not ' 1'"},
+      {"--gain inf", "--gain takes a number from 0 to 10, not 'inf'"},
+      {"--gain nan", "--gain takes a number from 0 to 10, not 'nan'"},
+      {"--gain .", "--gain takes a number from 0 to 10, not '.'"},
+      {"--gain 1,5", "--gain takes a number from 0 to 10, not '1,5'"},
+      {"--gain 10.01", "--gain takes a number from 0 to 10, not '10.01'"},
       {"--loop", "--loop needs a stop in the script"},
       {"--loop --script '100 fw 10'", "--loop needs a stop in the script"},
   };
@@ -129,8 +148,9 @@ TEST(CliOptions, BadValuesAreUsageErrorsWithTheirReason) {
     }
   }
   // The limits themselves are accepted.
-  for (const char* options : {"--tempo 25", "--tempo 400", "--transpose -24", "--transpose 24",
-                              "--loop --script '100 stop'"}) {
+  for (const char* options : {"--tempo 25", "--tempo 400", "--tempo 0100", "--tempo +100", "--transpose -24",
+                              "--transpose 24", "--transpose +3", "--loop --script '100 stop'", "--gain 0",
+                              "--gain 10", "--gain 0.5", "--gain .5", "--gain 2.", "--gain 10.000"}) {
     int status;
     run("log '" + aSong() + "' " + options, &status);
     EXPECT_EQ(status, 0) << options;

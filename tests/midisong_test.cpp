@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <csignal>
 #include <dirent.h>
 
+#include "platform/arresto.h"
 #include "platform/midi_outputs.h"
 #include "support/recording_interfaccia.h"
 #include "support/recording_presenter.h"
@@ -126,6 +128,37 @@ TEST(MidiSongLoad, MissingFileLeavesASafeEmptySong) {
   EXPECT_EQ(song.Eventi, nullptr);
   EXPECT_EQ(song.LeggiAllocate(), 0);
   EXPECT_STREQ(song.LeggiDurata(), "00:00");
+}
+
+// A stop request (a signal) ends a long load at the loader's next look, as a
+// failure without messages: the file is not to blame. Without it the same
+// file loads whole.
+TEST(MidiSongLoad, AStopRequestEndsALongLoadSilently) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    size_t events;  // when loaded whole
+  };
+  Bytes notes;  // 100000 events
+  for (int i = 0; i < 50000; ++i) notes.insert(notes.end(), {0x00, 0x90, 0x3C, 0x40, 0x01, 0x80, 0x3C, 0x00});
+  // A text of 4 MB, too long to keep, read through; then one note.
+  Bytes longText = cat({{0x00, 0xFF, 0x01}, vlq(4u << 20)});
+  longText.resize(longText.size() + (4u << 20), 'x');
+  const Case cases[] = {
+      {"many events", oneTrack(notes), 100000},
+      {"a long payload", oneTrack(cat({longText, {0x00, 0x90, 0x3C, 0x40, 0x01, 0x80, 0x3C, 0x00}})), 2},
+  };
+  for (const Case& c : cases) {
+    richiediArresto(SIGTERM);
+    Loaded stopped(c.file);
+    azzeraArresto();
+    EXPECT_EQ(stopped.errore, -2) << c.name;
+    EXPECT_EQ(stopped.messages, Texts{}) << c.name;
+    EXPECT_LT(stopped.events(200000).size(), c.events) << c.name;
+    Loaded whole(c.file);
+    EXPECT_EQ(whole.errore, 0) << c.name;
+    EXPECT_EQ(whole.events(200000).size(), c.events) << c.name;
+  }
 }
 
 TEST(MidiSongLoad, PartialSongKeepsWhatWasReadBeforeTheFailure) {

@@ -13,16 +13,25 @@
 #include "tools/console_interfaccia.h"
 #include "tools/options.h"
 #include "play/riproduzione.h"
+#include "tools/uscita.h"
 
 namespace {
+// The song being logged: stopped at the first failed write, as nothing after
+// it would be read.
+MidiSongWave* inCorso = nullptr;
+void scritta() {
+  if (inCorso && uscitaFallita()) inCorso->Smetti();
+}
+
 class LogMidi : public RecorderMidiOutputs {
  public:
   using RecorderMidiOutputs::RecorderMidiOutputs;
   void shortMsg(Handle handle, uint32_t m) override {
     size_t before = log.size();
     RecorderMidiOutputs::shortMsg(handle, m);
-    if (log.size() != before)
-      std::printf("%u %02x %02x %02x\n", log.back().ms, m & 0xFF, (m >> 8) & 0xFF, (m >> 16) & 0xFF);
+    if (log.size() == before) return;
+    std::printf("%u %02x %02x %02x\n", log.back().ms, m & 0xFF, (m >> 8) & 0xFF, (m >> 16) & 0xFF);
+    scritta();
   }
   void longMsg(Handle handle, const uint8_t* message, size_t size) override {
     size_t before = log.size();
@@ -31,6 +40,7 @@ class LogMidi : public RecorderMidiOutputs {
     std::printf("%u sysex", log.back().ms);
     for (size_t i = 0; i < size; ++i) std::printf(" %02x", message[i]);
     std::printf("\n");
+    scritta();
   }
 };
 
@@ -40,8 +50,9 @@ class LogTone : public SimToneGenerator {
   void setAction(int action) override {
     size_t before = tones.size();
     SimToneGenerator::setAction(action);
-    if (tones.size() != before)
-      std::printf("%u tone %d %d\n", tones.back().startMs, tones.back().frequency, tones.back().length);
+    if (tones.size() == before) return;
+    std::printf("%u tone %d %d\n", tones.back().startMs, tones.back().frequency, tones.back().length);
+    scritta();
   }
 };
 
@@ -57,9 +68,13 @@ class LogSamples : public SamplePlayer {
     for (int k = 1; song && sample && k <= song->NumeroWav; ++k)
       if (song->CampioniWav[k] == sample) n = k;
     std::printf("%u wav %d\n", clock_.nowMs(), n);
+    scritta();
     return true;
   }
-  void stop() override { std::printf("%u wav stop\n", clock_.nowMs()); }
+  void stop() override {
+    std::printf("%u wav stop\n", clock_.nowMs());
+    scritta();
+  }
   MidiSongWave* song = nullptr;
 
  private:
@@ -96,12 +111,13 @@ int cmdLog(int argc, char** argv) {
   if (!riproduzione.carica(o.posizionali[0].c_str(), device, &schermo, errore, Riproduzione::SeDanneggiata::kChiedi))
     return 1;
   samples.song = riproduzione.canzone();
+  inCorso = riproduzione.canzone();
   programma(o.script, time, *riproduzione.canzone());
   Riproduzione::Avvio avvio;
   avvio.devicio = device;
   avvio.preparativiPrimaDelReset = true;
   avvio.resetFallitoFerma = true;
   uint8_t r = riproduzione.suona(avvio);
-  std::fflush(stdout);
-  return (errore != 0 || r != 0) ? 1 : 0;
+  inCorso = nullptr;
+  return esitoUscita((errore != 0 || riproduzione.listaFallita() || r != 0) ? 1 : 0);
 }

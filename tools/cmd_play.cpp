@@ -1,8 +1,9 @@
 // fonivar-cli play FILE [--device K] [--trace OUT]: real-time performance on
 // entry K of the output list (0 the PC speaker, the default; then the MIDI
 // outputs); with --trace, OUT receives its trace afterwards.
-// Ctrl-C stops it as the Stop button does; SIGTERM, SIGHUP and SIGQUIT stop
-// it the same way and end the program with 128 + the signal's number. On a
+// Ctrl-C stops it as the Stop button does; SIGTERM, SIGHUP, SIGQUIT and
+// SIGPIPE (the reader of its output has gone) stop it the same way and end
+// the program with 128 + the signal's number. On a
 // terminal, one status line shows the performance and keys control it, and
 // Ctrl-Z pauses it while the program is stopped.
 #include <unistd.h>
@@ -11,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/arresto.h"
 #include "platform/errore.h"
 #include "platform/machine/raw_terminal.h"
 #include "platform/machine/real_platform.h"
@@ -26,6 +28,7 @@
 #include "tools/terminal_keys.h"
 #include "tools/traccia_esecuzione.h"
 #include "tools/uscita_sicura.h"
+#include "tools/uscita.h"
 
 namespace {
 const char kUso[] =
@@ -128,9 +131,9 @@ bool leggiTraccia(int& argc, char** argv, std::string& traccia) {
   return true;
 }
 
-int esito(int8_t errore, uint8_t r) {
+int esito(int8_t errore, bool erroreLista, uint8_t r) {
   if (int s = ConsolePump::terminatingSignal()) return 128 + s;
-  return (errore != 0 || r != 0) ? 1 : 0;
+  return (errore != 0 || erroreLista || r != 0) ? 1 : 0;
 }
 }  // namespace
 
@@ -154,7 +157,7 @@ int cmdPlay(int argc, char** argv) {
   PresenterInUso inUso(presenter);
   RealPlatform machine;
   machine.synth().setOptions(sintetizzatore);
-  machine.pump().listen();  // a signal while loading stops the performance at its start
+  machine.pump().listen();  // a signal while loading cuts the load short, and ends the program
   Platform p = machine.platform();
   std::unique_ptr<FileMidi> registratore;
   if (const char* path = std::getenv("FONIVAR_TEST_MIDI_LOG")) {
@@ -192,12 +195,16 @@ int cmdPlay(int argc, char** argv) {
   int8_t errore = 0;
   Riproduzione riproduzione(p, p.tone);
   applicaOpzioni(riproduzione, o);
-  if (!riproduzione.carica(o.posizionali[0].c_str(), device, &schermo, errore, Riproduzione::SeDanneggiata::kChiedi))
-    return 1;
+  const bool caricata =
+      riproduzione.carica(o.posizionali[0].c_str(), device, &schermo, errore, Riproduzione::SeDanneggiata::kChiedi);
+  // A signal during the load has cut it short: nothing is played.
+  if (int s = arrestoRichiesto()) return 128 + s;
+  if (!caricata) return 1;
+  const bool erroreLista = riproduzione.listaFallita();
   MidiSongWave* song = riproduzione.canzone();
   if (!tracciaIn.empty() && rifiutaUscita(tracciaIn, o.posizionali[0], song, soundFonts)) return 2;
   if (traccia) traccia->song = song;
-  if (ConsolePump::terminatingSignal()) return esito(errore, 0);
+  if (ConsolePump::terminatingSignal()) return esito(errore, erroreLista, 0);
   righe.secondi = [song] { return static_cast<int>(song->LeggiSecondi()); };
   // A stop before the performance starts (during the wait for the stream)
   // is kept here: the performance clears the player's own request.
@@ -250,5 +257,5 @@ int cmdPlay(int argc, char** argv) {
   if (!terminale) std::printf("\n");
   machine.pump().onInterrupt = nullptr;
   riproduzione.scarica();
-  return esito(errore, r);
+  return esitoUscita(esito(errore, erroreLista, r));
 }

@@ -115,6 +115,7 @@ int cmdRender(int argc, char** argv) {
   avvio.preparativiPrimaDelReset = true;
   avvio.resetFallitoFerma = true;
   uint8_t r = interrotto() ? 0 : riproduzione->suona(avvio);
+  const bool erroreLista = riproduzione->listaFallita();
   riproduzione.reset();
   bool written = render.finish();
   if (interrotto()) return segnaleDiFine();
@@ -129,5 +130,5 @@ int cmdRender(int argc, char** argv) {
     std::fprintf(stderr, "fonivar-cli: cannot put the render in place of '%s'\n", destinazione.c_str());
     return 1;
   }
-  return errore != 0 ? 1 : 0;
+  return (errore != 0 || erroreLista) ? 1 : 0;
 }

@@ -2,26 +2,49 @@
 
 #include "play/riproduzione.h"
 
-#include <cstdio>
-#include <cstdlib>
+#include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
+#include <system_error>
 
 namespace {
+// Plain decimal: an optional sign, digits, and with fraction a point and
+// digits after them; no blanks, no hexadecimal, no exponent.
+bool decimaleSemplice(const char* testo, bool fraction) {
+  const char* p = testo;
+  if (*p == '+' || *p == '-') ++p;
+  const char* cifre = p;
+  while (*p >= '0' && *p <= '9') ++p;
+  bool intere = p != cifre;
+  if (fraction && *p == '.') {
+    const char* dopo = ++p;
+    while (*p >= '0' && *p <= '9') ++p;
+    intere = intere || p != dopo;
+  }
+  return intere && *p == '\0';
+}
+
 // A whole decimal number from lo to hi.
 bool numero(const char* testo, int lo, int hi, int& valore) {
-  char* end = nullptr;
-  long v = std::strtol(testo, &end, 10);
-  if (end == testo || *end != '\0' || v < lo || v > hi) return false;
+  if (!decimaleSemplice(testo, false)) return false;
+  const char* inizio = testo + (*testo == '+' ? 1 : 0);
+  const char* fine = inizio + std::strlen(inizio);
+  long v = 0;
+  auto [end, ec] = std::from_chars(inizio, fine, v);
+  if (ec != std::errc() || end != fine || v < lo || v > hi) return false;
   valore = static_cast<int>(v);
   return true;
 }
 
-// A whole decimal number, fractions allowed, from lo to hi.
+// A decimal number, fractions allowed, from lo to hi.
 bool decimale(const char* testo, float lo, float hi, float& valore) {
-  char* end = nullptr;
-  double v = std::strtod(testo, &end);
-  if (end == testo || *end != '\0' || !std::isfinite(v) || v < lo || v > hi) return false;
+  if (!decimaleSemplice(testo, true)) return false;
+  const char* inizio = testo + (*testo == '+' ? 1 : 0);
+  const char* fine = inizio + std::strlen(inizio);
+  double v = 0;
+  auto [end, ec] = std::from_chars(inizio, fine, v, std::chars_format::fixed);
+  if (ec != std::errc() || end != fine || !std::isfinite(v) || v < lo || v > hi) return false;
   valore = static_cast<float>(v);
   return true;
 }

@@ -8,6 +8,7 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/arresto.h"
 #include "platform/errore.h"
 #include "play/player_factory.h"
 #include "ui/interfaccia_qt.h"
@@ -94,23 +95,26 @@ void TMainDialog::FileOpen(const QByteArray& path) {
   Check[10]->setText(QStringLiteral("Drums"));
   EtichettaTempo->clear();
 
+  auto abbandona = [this] {
+    EtichettaTempo->clear();
+    BottoneTestWav->setEnabled(false);
+    Canzone.reset();
+    CancellaSchermo();
+    emit canzoneCambiata();
+  };
   int8_t errore = 0;
   Canzone = creaPlayer(Devicio, path.constData(), errore, Interf.get(), machine_, ControlloSoundz);
+  // A signal during the load has cut it short: the loop, back, ends the session.
+  if (arrestoRichiesto()) return abbandona();
   if (errore != 0) {
     // A file that could not be opened at all is not offered for playing.
     const bool si = Canzone->Aperto && ChiediSiNo("Vuoi provare a suonare lo stesso?", "Incontrato errore");
-    if (!si) {
-      EtichettaTempo->clear();
-      BottoneTestWav->setEnabled(false);
-      Canzone.reset();
-      CancellaSchermo();
-      emit canzoneCambiata();
-      return;
-    }
+    if (!si) return abbandona();
   }
   Canzone->CambiaTempo(percentoTempo_);
   Canzone->Ripeti = ripeti_;
   Canzone->CaricaWave();
+  if (arrestoRichiesto()) return abbandona();
   CaricaSchermo();
   Caricato = 1;
   BottonePlay->setEnabled(true);

@@ -1,10 +1,13 @@
 #pragma once
 // The event pump of the console player. Its events are signals: Ctrl-C
-// (SIGINT), and SIGTERM, SIGHUP and SIGQUIT, which end the program. Each is
+// (SIGINT), and SIGTERM, SIGHUP, SIGQUIT and SIGPIPE (the reader of the
+// output has gone), which end the program. Each is
 // delivered as a stop request to onInterrupt from inside pumpOne(); signals
 // that come before the pump delivers the first are one request. With nothing
 // pending, pumpOne() sleeps until the wake-up time set for it (svegliaAlle),
-// or without one yields the processor for idleUs (at most 1 ms).
+// or without one yields the processor for idleUs (at most 1 ms). Each
+// signal also asks for a stop (platform/arresto.h), which ends a load under
+// way, when nothing pumps.
 //
 // A ConsolePump owns these signals from listen() or its first pumpOne(), so
 // a program that replaces the pump (the window) keeps its own; one at a time
@@ -37,7 +40,7 @@ class ConsolePump : public PumpConSveglia {
   // Runs inside pumpOne() after each stop request.
   std::function<void()> onInterrupt;
 
-  // The first of SIGTERM, SIGHUP and SIGQUIT received since construction (0
+  // The first of SIGTERM, SIGHUP, SIGQUIT and SIGPIPE received since construction (0
   // when none): the program is to end with 128 + its number once stopped.
   // Read outside the pump too, as a request may come when nothing pumps.
   static int terminatingSignal();
