@@ -162,19 +162,19 @@ TEST(MprisPlayer, RateAndLoopStatusSetTheTempoAndRepetitionOfEverySong) {
   } cases[] = {{0.5, 50}, {1.25, 125}, {10.0, 400}, {0.1, 25}, {0.0, 25}, {-1.0, 25}};  // 0 and below: refused
   for (const Case& c : cases) {
     m.lettore.setRate(c.rate);
-    EXPECT_EQ(m.ui.dialog->Canzone->PercentoTempo, c.percento) << c.rate;
+    EXPECT_EQ(m.ui.dialog->Canzone()->PercentoTempo, c.percento) << c.rate;
     EXPECT_DOUBLE_EQ(m.lettore.rate(), c.percento / 100.0) << c.rate;
   }
   m.lettore.setLoopStatus("Track");
-  EXPECT_EQ(m.ui.dialog->Canzone->Ripeti, 1);
+  EXPECT_EQ(m.ui.dialog->Canzone()->Ripeti, 1);
   EXPECT_EQ(m.lettore.loopStatus(), "Track");
   // A song loaded later takes both.
   m.lettore.setRate(2.0);
   m.ui.dialog->FileOpen(writeSong("ritmo2.mid", 4).c_str());
-  EXPECT_EQ(m.ui.dialog->Canzone->PercentoTempo, 200);
-  EXPECT_EQ(m.ui.dialog->Canzone->Ripeti, 1);
+  EXPECT_EQ(m.ui.dialog->Canzone()->PercentoTempo, 200);
+  EXPECT_EQ(m.ui.dialog->Canzone()->Ripeti, 1);
   m.lettore.setLoopStatus("None");
-  EXPECT_EQ(m.ui.dialog->Canzone->Ripeti, 0);
+  EXPECT_EQ(m.ui.dialog->Canzone()->Ripeti, 0);
   m.lettore.setLoopStatus("Shuffle");  // not a loop status: nothing changes
   EXPECT_EQ(m.lettore.loopStatus(), "None");
 }
@@ -489,7 +489,7 @@ TEST(MprisBus, PropertiesHaveTheTypesPlayersExpect) {
   // Rate can be set over the bus; Volume cannot: the program has no volume of its own.
   QDBusMessage rate = c.chiama(kProperties, "Set", {kPlayer, "Rate", QVariant::fromValue(QDBusVariant(0.5))});
   EXPECT_NE(rate.type(), QDBusMessage::ErrorMessage);
-  EXPECT_EQ(ui.dialog->Canzone->PercentoTempo, 50);
+  EXPECT_EQ(ui.dialog->Canzone()->PercentoTempo, 50);
   QDBusMessage r = c.chiama(kProperties, "Set", {kPlayer, "Volume", QVariant::fromValue(QDBusVariant(0.5))});
   EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
 }
@@ -743,7 +743,7 @@ TEST(MprisBus, OpenUriOpensTheFileThatThePathsBytesNameAndRefusesTheRest) {
     const QDBusMessage r = c.chiama(kPlayer, "OpenUri", {QString::fromStdString(k.uri)});
     QApplication::processEvents();
     EXPECT_EQ(errore(r), k.errore) << k.uri << " " << r.errorMessage().toStdString();
-    EXPECT_EQ(ui.dialog->Caricato ? std::string(ui.dialog->Canzone->NomeFile) : std::string(), k.aperto) << k.uri;
+    EXPECT_EQ(ui.dialog->Caricato ? std::string(ui.dialog->Canzone()->NomeFile) : std::string(), k.aperto) << k.uri;
     // The song's URL opens it again.
     if (ui.dialog->Caricato) {
       const QString url = mpris.lettore()->metadata().value("xesam:url").toString();

@@ -9,7 +9,7 @@
 #include "platform/errore.h"
 #include "tools/commands.h"
 #include "tools/console_interfaccia.h"
-#include "tools/song_loading.h"
+#include "play/riproduzione.h"
 #include "tools/uscita.h"
 
 namespace {
@@ -34,9 +34,11 @@ int cmdDump(int argc, char** argv) {
   PresenterInUso inUso(presenter);
   ConsoleInterfaccia schermo(stdout, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;
-  bool erroreLista = false;
   // Only loaded, never performed: no services.
-  std::unique_ptr<MidiSongWave> song = caricaCanzone(argv[0], 1, errore, &schermo, Platform{}, false, erroreLista);
+  Riproduzione riproduzione(Platform{}, nullptr);
+  riproduzione.carica(argv[0], 1, &schermo, errore, Riproduzione::SeDanneggiata::kTieni);
+  const bool erroreLista = riproduzione.listaFallita();
+  MidiSongWave* song = riproduzione.canzone();
 
   std::printf("format %d\n", song->Formato);
   std::printf("tracks %d\n", song->NumeroTracce);

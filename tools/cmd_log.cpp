@@ -12,7 +12,7 @@
 #include "tools/commands.h"
 #include "tools/console_interfaccia.h"
 #include "tools/options.h"
-#include "tools/song_loading.h"
+#include "play/riproduzione.h"
 #include "tools/uscita.h"
 
 namespace {
@@ -106,15 +106,18 @@ int cmdLog(int argc, char** argv) {
 
   ConsoleInterfaccia schermo(stderr, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;
-  bool erroreLista = false;
-  std::unique_ptr<MidiSongWave> song =
-      caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, macchina, true, erroreLista);
-  if (!song) return 1;
-  samples.song = song.get();
-  inCorso = song.get();
-  applicaOpzioni(*song, o);
-  programma(o.script, time, *song);
-  uint8_t r = suonaCanzone(*song, device, &tone);
+  Riproduzione riproduzione(macchina, &tone);
+  applicaOpzioni(riproduzione, o);
+  if (!riproduzione.carica(o.posizionali[0].c_str(), device, &schermo, errore, Riproduzione::SeDanneggiata::kChiedi))
+    return 1;
+  samples.song = riproduzione.canzone();
+  inCorso = riproduzione.canzone();
+  programma(o.script, time, *riproduzione.canzone());
+  Riproduzione::Avvio avvio;
+  avvio.devicio = device;
+  avvio.preparativiPrimaDelReset = true;
+  avvio.resetFallitoFerma = true;
+  uint8_t r = riproduzione.suona(avvio);
   inCorso = nullptr;
-  return esitoUscita((errore != 0 || erroreLista || r != 0) ? 1 : 0);
+  return esitoUscita((errore != 0 || riproduzione.listaFallita() || r != 0) ? 1 : 0);
 }

@@ -21,7 +21,7 @@
 #include "tools/commands.h"
 #include "tools/console_interfaccia.h"
 #include "tools/options.h"
-#include "tools/song_loading.h"
+#include "play/riproduzione.h"
 #include "tools/synth_scelta.h"
 #include "tools/tasti_esecuzione.h"
 #include "tools/terminal_interfaccia.h"
@@ -193,24 +193,25 @@ int cmdPlay(int argc, char** argv) {
   p.pump = machine.usePump(pump);
 
   int8_t errore = 0;
-  bool erroreLista = false;
-  std::unique_ptr<MidiSongWave> song =
-      caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, p, true, erroreLista);
+  Riproduzione riproduzione(p, p.tone);
+  applicaOpzioni(riproduzione, o);
+  const bool caricata =
+      riproduzione.carica(o.posizionali[0].c_str(), device, &schermo, errore, Riproduzione::SeDanneggiata::kChiedi);
   // A signal during the load has cut it short: nothing is played.
   if (int s = arrestoRichiesto()) return 128 + s;
-  if (!song) return 1;
-  if (!tracciaIn.empty() && rifiutaUscita(tracciaIn, o.posizionali[0], song.get(), soundFonts)) return 2;
-  if (traccia) traccia->song = song.get();
-  applicaOpzioni(*song, o);
+  if (!caricata) return 1;
+  const bool erroreLista = riproduzione.listaFallita();
+  MidiSongWave* song = riproduzione.canzone();
+  if (!tracciaIn.empty() && rifiutaUscita(tracciaIn, o.posizionali[0], song, soundFonts)) return 2;
+  if (traccia) traccia->song = song;
   if (ConsolePump::terminatingSignal()) return esito(errore, erroreLista, 0);
-  righe.secondi = [&song] { return static_cast<int>(song->LeggiSecondi()); };
+  righe.secondi = [song] { return static_cast<int>(song->LeggiSecondi()); };
   // A stop before the performance starts (during the wait for the stream)
   // is kept here: the performance clears the player's own request.
   bool fermato = false;
-  machine.pump().onInterrupt = [&song, &fermato] {
+  machine.pump().onInterrupt = [&riproduzione, &fermato] {
     fermato = true;
-    song->Smetti();
-    song->StopSound();
+    riproduzione.ferma();
   };
   const std::string uscita = device == 0 ? "PC Speaker" : p.midi->name(static_cast<unsigned>(device - 1));
   std::printf("Playing %s on %s (%s)\n", perTerminale(o.posizionali[0]).c_str(), perTerminale(uscita).c_str(),
@@ -224,15 +225,19 @@ int cmdPlay(int argc, char** argv) {
       pump.terminale = &tastiera;
       pump.tasti = &tasti;
       pump.riga = &riga;
-      riga.mostra(song.get(), uscita);
+      riga.mostra(song, uscita);
     }
     // The stream runs before the trace takes its zero on the stream's clock;
     // the reset comes after both, so the trace counts it in. (The window
     // runs them after its reset instead: there its redraw would come in
     // the performance's first wait.)
-    PreparativiInUso preparativi(p, [&fermato] { return fermato; });
-    if (traccia) traccia->inizia();
-    r = fermato ? 0 : suonaCanzone(*song, device, p.tone);
+    Riproduzione::Avvio avvio;
+    avvio.devicio = device;
+    avvio.fermato = [&fermato] { return fermato; };
+    if (traccia) avvio.pronti = [&traccia] { traccia->inizia(); };
+    avvio.preparativiPrimaDelReset = true;
+    avvio.resetFallitoFerma = true;
+    r = riproduzione.suona(avvio);
     riga.mostra(nullptr, uscita);
     pump.terminale = nullptr;
     pump.tasti = nullptr;
@@ -251,6 +256,6 @@ int cmdPlay(int argc, char** argv) {
   righe.secondi = nullptr;
   if (!terminale) std::printf("\n");
   machine.pump().onInterrupt = nullptr;
-  song.reset();
+  riproduzione.scarica();
   return esitoUscita(esito(errore, erroreLista, r));
 }

@@ -12,7 +12,7 @@
 #include "tools/commands.h"
 #include "tools/console_interfaccia.h"
 #include "tools/options.h"
-#include "tools/song_loading.h"
+#include "play/riproduzione.h"
 #include "tools/synth_scelta.h"
 #include "tools/uscita_sicura.h"
 
@@ -84,14 +84,11 @@ int cmdRender(int argc, char** argv) {
   // A signal stops the performance as Stop does; the render then ends with
   // 128 + its number (SIGINT's too), the target as it was.
   ConsolePump segnali(0);
-  std::unique_ptr<MidiSongWave> song;
+  std::unique_ptr<Riproduzione> riproduzione;
   bool fermato = false;
-  segnali.onInterrupt = [&song, &fermato] {
+  segnali.onInterrupt = [&riproduzione, &fermato] {
     fermato = true;
-    if (song) {
-      song->Smetti();
-      song->StopSound();
-    }
+    if (riproduzione) riproduzione->ferma();
   };
   segnali.listen();
   const auto interrotto = [&segnali, &fermato] {
@@ -103,17 +100,23 @@ int cmdRender(int argc, char** argv) {
   macchina.pump = &pump;
   ConsoleInterfaccia schermo(stderr, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;
-  bool erroreLista = false;
-  song = caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, macchina, true, erroreLista);
-  if (!song) {
+  riproduzione = std::make_unique<Riproduzione>(macchina, macchina.tone);
+  applicaOpzioni(*riproduzione, o);
+  if (!riproduzione->carica(o.posizionali[0].c_str(), device, &schermo, errore,
+                            Riproduzione::SeDanneggiata::kChiedi)) {
     (void)render.finish();
     return interrotto() ? segnaleDiFine() : 1;
   }
-  if (rifiutaUscita(destinazione, o.posizionali[0], song.get(), soundFonts)) return 2;
-  applicaOpzioni(*song, o);
-  programma(o.script, render.time(), *song);
-  uint8_t r = interrotto() ? 0 : suonaCanzone(*song, device, macchina.tone);
-  song.reset();
+  if (rifiutaUscita(destinazione, o.posizionali[0], riproduzione->canzone(), soundFonts)) return 2;
+  programma(o.script, render.time(), *riproduzione->canzone());
+  Riproduzione::Avvio avvio;
+  avvio.devicio = device;
+  avvio.fermato = [&fermato] { return fermato; };
+  avvio.preparativiPrimaDelReset = true;
+  avvio.resetFallitoFerma = true;
+  uint8_t r = interrotto() ? 0 : riproduzione->suona(avvio);
+  const bool erroreLista = riproduzione->listaFallita();
+  riproduzione.reset();
   bool written = render.finish();
   if (interrotto()) return segnaleDiFine();
   if (!written) {

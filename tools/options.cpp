@@ -1,5 +1,7 @@
 #include "tools/options.h"
 
+#include "play/riproduzione.h"
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -113,4 +115,10 @@ bool ripeteSenzaFine(const Opzioni& o) {
   for (const Comando& c : o.script)
     if (c.tipo == Comando::kStop) return false;
   return true;
+}
+
+void applicaOpzioni(Riproduzione& riproduzione, const Opzioni& o) {
+  riproduzione.impostaTempo(o.tempo);
+  riproduzione.impostaTrasposizione(o.transpose);
+  riproduzione.impostaRipeti(o.loop);
 }

@@ -5,6 +5,8 @@
 
 #include "tools/script.h"
 
+class Riproduzione;
+
 struct Opzioni {
   std::vector<std::string> posizionali;
   int device = -1;  // -1: the subcommand's default
@@ -28,3 +30,7 @@ bool leggiOpzioni(int argc, char** argv, bool allowScript, Opzioni& o);
 // --loop without a stop in the script: a performance on the simulated clock
 // that would never end.
 bool ripeteSenzaFine(const Opzioni& o);
+
+// The tempo, the transposition and the repetition that the options ask for,
+// for every song the playback loads.
+void applicaOpzioni(Riproduzione& riproduzione, const Opzioni& o);

@@ -27,10 +27,9 @@ constexpr int kMassimoDevice = 127;  // the list's numbering is a signed 8-bit v
 }
 
 TMainDialog::TMainDialog(const Platform& machine, QWidget* parent, const QFont* font)
-    : QDialog(parent), machine_(machine) {
+    : QDialog(parent), machine_(machine), riproduzione_(machine_, machine_.tone) {
   setObjectName(QStringLiteral("item800"));
   if (font) setFont(*font);
-  ControlloSoundz = machine_.tone;
   DatiFile = DatiFileOpen{{QStringLiteral("Midi Files (*.[mM][iI][dD] *.[mM][iI][dD][iI] *.[kK][aA][rR] *.[rR][mM][iI])"), QStringLiteral("All Files (*)")}, {}};
   timer1_ = new QTimer(this);
   timer1_->setInterval(1000);
@@ -220,11 +219,10 @@ void TMainDialog::abilitaRicerca(bool si) {
 bool TMainDialog::CanClose() {
   if (esecuzione_ || suonando()) return false;
   if (Caricato) {
-    Canzone.reset();
+    riproduzione_.scarica();
     Caricato = 0;
   }
   DatiFile.reset();
-  ControlloSoundz = nullptr;
   timer1_->stop();
   return true;
 }
@@ -233,7 +231,7 @@ void TMainDialog::EvTimer(uint16_t) {
   // Only while playing: a failed start can leave the timer firing under its
   // message boxes, with no start time to read.
   if (!suonando()) return;
-  Etichetta[6]->setText(testoSecondi(Canzone->LeggiSecondi()));
+  Etichetta[6]->setText(testoSecondi(Canzone()->LeggiSecondi()));
 }
 
 void TMainDialog::ScriviInfo(const QString& testo) {
@@ -242,14 +240,14 @@ void TMainDialog::ScriviInfo(const QString& testo) {
 }
 
 QString TMainDialog::percorsoCanzone() const {
-  return Caricato ? QFile::decodeName(Canzone->NomeFile) : QString();
+  return Caricato ? QFile::decodeName(Canzone()->NomeFile) : QString();
 }
 
 double TMainDialog::durataCanzone() const {
-  return Caricato ? Canzone->TickToTempi(Canzone->TickMassimo, Canzone->NumTempi) : 0.0;
+  return Caricato ? Canzone()->TickToTempi(Canzone()->TickMassimo, Canzone()->NumTempi) : 0.0;
 }
 
-int16_t TMainDialog::secondiTrascorsi() const { return suonando() ? Canzone->LeggiSecondi() : 0; }
+int16_t TMainDialog::secondiTrascorsi() const { return suonando() ? Canzone()->LeggiSecondi() : 0; }
 
 bool TMainDialog::comandiBloccati() const { return QApplication::activeModalWidget() != nullptr; }
 
@@ -271,8 +269,8 @@ void TMainDialog::FineSessione() {
     chiudiDopo_ = true;
     if (suonando())
       PremutoBottoneStop();
-    else if (Canzone)
-      Canzone->Smetti();
+    else if (Canzone())
+      Canzone()->Smetti();
     return;
   }
   chiudi();

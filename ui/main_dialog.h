@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "play/midisong_wave.h"
+#include "play/riproduzione.h"
 #include "ui/dialog_units.h"
 
 class QCheckBox;
@@ -74,7 +75,7 @@ class TMainDialog : public QDialog {
   // A stop was asked for and the controls are idle, but the performance has
   // not returned yet: commands are ignored, without message boxes.
   bool fermataInCorso() const { return esecuzione_ && fermata_; }
-  bool suonando() const { return Caricato && Canzone && Canzone->Suonando; }
+  bool suonando() const { return Caricato && Canzone() && Canzone()->Suonando; }
   // The dialog units of the layout: the font's, widened where its texts
   // would not fit.
   UnitaDialogo unita() const { return unita_; }
@@ -82,9 +83,8 @@ class TMainDialog : public QDialog {
   static int spazioTesto(const QWidget* w);
 
   // Fields read by the display bridge and by tests.
-  std::unique_ptr<MidiSongWave> Canzone;
-  int percentoTempo_ = 100;
-  bool ripeti_ = false;
+  // The current song, loaded and performed by the playback.
+  MidiSongWave* Canzone() const { return riproduzione_.canzone(); }
   int8_t Devicio = 0;
   std::unique_ptr<InterfacciaQt> Interf;
   uint8_t Caricato = 0;
@@ -93,7 +93,6 @@ class TMainDialog : public QDialog {
     QString nome;  // the name chosen the time before
   };
   std::optional<DatiFileOpen> DatiFile;
-  ToneGenerator* ControlloSoundz = nullptr;
 
   QLabel* Etichetta[8] = {};  // 1..7; item 405 is an EtichettaElisa
   QComboBox* ListaDevice = nullptr;
@@ -123,9 +122,9 @@ class TMainDialog : public QDialog {
   // remote control chose: applied to the song loaded now and to every song
   // loaded later; a change shows as statoCambiato().
   void impostaTempo(int percento);
-  int percentoTempo() const { return percentoTempo_; }
+  int percentoTempo() const { return riproduzione_.tempo(); }
   void impostaRipeti(bool ripeti);
-  bool ripeti() const { return ripeti_; }
+  bool ripeti() const { return riproduzione_.ripeti(); }
 
  signals:
   // A performance started, or the controls went back to idle.
@@ -161,6 +160,7 @@ class TMainDialog : public QDialog {
   bool avvisaSenzaAudio();
 
   Platform machine_;
+  Riproduzione riproduzione_;
   std::vector<std::pair<QWidget*, const struct Elemento*>> posti_;
   std::vector<std::pair<QWidget*, QString>> testiFissi_;
   UnitaDialogo unita_{};

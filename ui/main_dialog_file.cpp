@@ -10,7 +10,6 @@
 
 #include "platform/arresto.h"
 #include "platform/errore.h"
-#include "play/player_factory.h"
 #include "ui/interfaccia_qt.h"
 #include "ui/main_dialog.h"
 
@@ -82,7 +81,7 @@ void TMainDialog::FileOpen(const QByteArray& path) {
       ErroreMsg("Non posso caricare il file: sto suonando. Premi Stop");
       return;
     }
-    Canzone.reset();
+    riproduzione_.scarica();
     Caricato = 0;
     BottonePlay->setEnabled(false);
   }
@@ -98,23 +97,17 @@ void TMainDialog::FileOpen(const QByteArray& path) {
   auto abbandona = [this] {
     EtichettaTempo->clear();
     BottoneTestWav->setEnabled(false);
-    Canzone.reset();
+    riproduzione_.scarica();
     CancellaSchermo();
     emit canzoneCambiata();
   };
   int8_t errore = 0;
-  Canzone = creaPlayer(Devicio, path.constData(), errore, Interf.get(), machine_, ControlloSoundz);
+  // A file that could not be opened at all is not offered for playing; a
+  // damaged one is, with the question.
+  const bool caricata =
+      riproduzione_.carica(path.constData(), Devicio, Interf.get(), errore, Riproduzione::SeDanneggiata::kChiedi);
   // A signal during the load has cut it short: the loop, back, ends the session.
-  if (arrestoRichiesto()) return abbandona();
-  if (errore != 0) {
-    // A file that could not be opened at all is not offered for playing.
-    const bool si = Canzone->Aperto && ChiediSiNo("Vuoi provare a suonare lo stesso?", "Incontrato errore");
-    if (!si) return abbandona();
-  }
-  Canzone->CambiaTempo(percentoTempo_);
-  Canzone->Ripeti = ripeti_;
-  Canzone->CaricaWave();
-  if (arrestoRichiesto()) return abbandona();
+  if (!caricata || arrestoRichiesto()) return abbandona();
   CaricaSchermo();
   Caricato = 1;
   BottonePlay->setEnabled(true);
@@ -125,13 +118,13 @@ void TMainDialog::FileOpen(const QByteArray& path) {
   }
   Check[10]->setText(QStringLiteral("Drums"));
   EtichettaTempo->clear();
-  BottoneTestWav->setEnabled(Canzone->NumeroWav != 0);
+  BottoneTestWav->setEnabled(Canzone()->NumeroWav != 0);
   emit canzoneCambiata();
 }
 
 void TMainDialog::scarica() {
   Caricato = 0;
-  Canzone.reset();
+  riproduzione_.scarica();
   CancellaSchermo();
   BottonePlay->setEnabled(false);
   BottoneTestWav->setEnabled(false);
@@ -159,13 +152,13 @@ void TMainDialog::Cambio() {
 }
 
 void TMainDialog::CaricaSchermo() {
-  const int zone = Canzone->LeggiAllocate();
+  const int zone = Canzone()->LeggiAllocate();
   Etichetta[1]->setText(zone == 1 ? QStringLiteral("Memoria occupata: 1 blocco")
                                   : QStringLiteral("Memoria: %1 blocchi").arg(zone));
-  Etichetta[2]->setText(QStringLiteral("Numero Files Wav: %1").arg(int(Canzone->NumeroWav)));
-  Etichetta[3]->setText(QStringLiteral("Formato: %1").arg(int(Canzone->Formato)));
-  Etichetta[4]->setText(QStringLiteral("Durata: %1").arg(QString::fromLatin1(Canzone->LeggiDurata())));
-  ScriviInfo(QStringLiteral("File: %1").arg(QFile::decodeName(Canzone->NomeFile)));
+  Etichetta[2]->setText(QStringLiteral("Numero Files Wav: %1").arg(int(Canzone()->NumeroWav)));
+  Etichetta[3]->setText(QStringLiteral("Formato: %1").arg(int(Canzone()->Formato)));
+  Etichetta[4]->setText(QStringLiteral("Durata: %1").arg(QString::fromLatin1(Canzone()->LeggiDurata())));
+  ScriviInfo(QStringLiteral("File: %1").arg(QFile::decodeName(Canzone()->NomeFile)));
 }
 
 void TMainDialog::CancellaSchermo() {
@@ -186,13 +179,11 @@ void TMainDialog::CancellaSchermo() {
 }
 
 void TMainDialog::impostaTempo(int percento) {
-  percentoTempo_ = std::clamp(percento, 25, 400);
-  if (Canzone) Canzone->CambiaTempo(percentoTempo_);
+  riproduzione_.impostaTempo(std::clamp(percento, 25, 400));
   emit statoCambiato();
 }
 
 void TMainDialog::impostaRipeti(bool ripeti) {
-  ripeti_ = ripeti;
-  if (Canzone) Canzone->Ripeti = ripeti;
+  riproduzione_.impostaRipeti(ripeti);
   emit statoCambiato();
 }

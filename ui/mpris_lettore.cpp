@@ -47,7 +47,7 @@ QVariantMap MprisLettore::metadata() const {
   m.insert(QStringLiteral("xesam:title"), file.fileName());
   // The path's bytes, percent-encoded, as OpenUri takes them back: a name
   // that is not UTF-8 keeps its bytes.
-  QByteArray percorso(dialogo_.Canzone->NomeFile);
+  QByteArray percorso(dialogo_.Canzone()->NomeFile);
   if (!percorso.startsWith('/')) percorso = QFile::encodeName(QDir::currentPath()) + '/' + percorso;
   m.insert(QStringLiteral("xesam:url"), QString::fromLatin1("file://" + percorso.toPercentEncoding("/")));
   const double durata = dialogo_.durataCanzone();
