@@ -209,7 +209,20 @@ void TMainDialog::SetupWindow() {
   BottoneOpen->setEnabled(true);
   BottoneQuit->setEnabled(true);
   setAcceptDrops(true);
-  Interf = std::make_unique<InterfacciaQt>(this);
+  VistaDialogo vista;
+  vista.dialogo = this;
+  vista.unita = unita();
+  for (int c = 1; c <= 16; ++c) {
+    vista.canale[c] = Check[c];
+    vista.pan[c] = EtichettaPan[c];
+    vista.volume[c] = EtichettaVol[c];
+  }
+  vista.tempo = EtichettaTempo;
+  vista.testo1 = EtichettaTesto1;
+  vista.testo2 = EtichettaTesto2;
+  vista.scriviInfo = [this](const QString& testo) { ScriviInfo(testo); };
+  vista.aggiornaSecondi = [this] { EvTimer(0); };
+  Interf = std::make_unique<InterfacciaQt>(std::move(vista));
 }
 
 void TMainDialog::abilitaRicerca(bool si) {
