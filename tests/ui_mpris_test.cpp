@@ -595,7 +595,15 @@ TEST(MprisBus, UnderAMessageBoxEveryCommandIsRefusedAndTheCanPropertiesSaySo) {
   ui.dialog->FileOpen(writeSong("sotto.mid", 20).c_str());
   const QString altro = QUrl::fromLocalFile(QString::fromStdString(writeSong("non_aperto.mid", 2))).toString();
   const QVariant corrente = traccia(mpris.lettore()->idTraccia().path());
-  c.proprieta(kPlayer, "PlaybackStatus");  // the load's signal has come
+  // The load's signal comes on its own time: waited for before recording.
+  QDeadlineTimer limite(15000);
+  const auto caricamentoVisto = [&] {
+    for (const std::string& v : cambiamenti.visti)
+      if (v.find("Metadata") != std::string::npos) return true;
+    return false;
+  };
+  while (!caricamentoVisto() && !limite.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(caricamentoVisto());
   cambiamenti.visti.clear();
 
   QDialog box(ui.frame.get());
