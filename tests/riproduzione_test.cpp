@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,28 @@ struct PreparativiAnnotati : Preparativi {
     if (fermato && fermato()) passi->push_back("prima saw the stop");
   }
   void dopo() override { passi->push_back("dopo"); }
+};
+
+// A loaded song on a simulated machine whose preparativi log when they run.
+struct ConPreparativi {
+  SimPlatform sim;
+  RecordingPresenter boxes;
+  std::vector<std::string> passi;
+  PreparativiAnnotati preparativi;
+  Platform p;
+  std::unique_ptr<Riproduzione> r;
+
+  explicit ConPreparativi(const std::string& name) {
+    preparativi.passi = &passi;
+    preparativi.midi = &sim.midi;
+    p = sim.platform();
+    p.preparativi = &preparativi;
+    std::string path = writeTempFile(name, noteSong());
+    r = std::make_unique<Riproduzione>(p, &sim.tone);
+    int8_t errore = 0;
+    caricata = r->carica(path.c_str(), 1, nullptr, errore, Riproduzione::SeDanneggiata::kChiedi);
+  }
+  bool caricata = false;
 };
 
 TEST(Riproduzione, TheSettingsGoToTheSongLoadedAndToEveryLaterOne) {
@@ -111,18 +134,11 @@ TEST(Riproduzione, AFileThatDidNotOpenIsNeverOffered) {
 // reset (its trace counts the reset in), the window after it.
 TEST(Riproduzione, ThePreparativiComeBeforeOrAfterTheResetAndPerformanceAsAsked) {
   for (bool primaDelReset : {true, false}) {
-    SimPlatform sim;
-    RecordingPresenter boxes;
-    std::vector<std::string> passi;
-    PreparativiAnnotati preparativi;
-    preparativi.passi = &passi;
-    preparativi.midi = &sim.midi;
-    Platform p = sim.platform();
-    p.preparativi = &preparativi;
-    std::string path = writeTempFile("riproduzione_order.mid", noteSong());
-    Riproduzione r(p, &sim.tone);
-    int8_t errore = 0;
-    ASSERT_TRUE(r.carica(path.c_str(), 1, nullptr, errore, Riproduzione::SeDanneggiata::kChiedi));
+    ConPreparativi f("riproduzione_order.mid");
+    ASSERT_TRUE(f.caricata);
+    SimPlatform& sim = f.sim;
+    std::vector<std::string>& passi = f.passi;
+    Riproduzione& r = *f.r;
     Riproduzione::Avvio avvio;
     avvio.devicio = 1;
     avvio.preparativiPrimaDelReset = primaDelReset;
@@ -134,7 +150,7 @@ TEST(Riproduzione, ThePreparativiComeBeforeOrAfterTheResetAndPerformanceAsAsked)
                       : std::vector<std::string>{"prima after 96 messages", "pronti after 96 messages", "dopo"};
     EXPECT_EQ(passi, atteso) << primaDelReset;
     EXPECT_GT(sim.midi.log.size(), 96u);
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(f.boxes.boxes.empty());
   }
 }
 
@@ -142,18 +158,12 @@ TEST(Riproduzione, ThePreparativiComeBeforeOrAfterTheResetAndPerformanceAsAsked)
 // front end's own flag) plays nothing, and nothing is reported.
 TEST(Riproduzione, AStopWhileTheMachineGetsReadyPlaysNothing) {
   for (bool fromFrontEnd : {false, true}) {
-    SimPlatform sim;
-    RecordingPresenter boxes;
-    std::vector<std::string> passi;
-    PreparativiAnnotati preparativi;
-    preparativi.passi = &passi;
-    preparativi.midi = &sim.midi;
-    Platform p = sim.platform();
-    p.preparativi = &preparativi;
-    std::string path = writeTempFile("riproduzione_stop.mid", noteSong());
-    Riproduzione r(p, &sim.tone);
-    int8_t errore = 0;
-    ASSERT_TRUE(r.carica(path.c_str(), 1, nullptr, errore, Riproduzione::SeDanneggiata::kChiedi));
+    ConPreparativi f("riproduzione_stop.mid");
+    ASSERT_TRUE(f.caricata);
+    SimPlatform& sim = f.sim;
+    std::vector<std::string>& passi = f.passi;
+    PreparativiAnnotati& preparativi = f.preparativi;
+    Riproduzione& r = *f.r;
     bool fermato = false;
     preparativi.durante = [&] {
       if (fromFrontEnd)
@@ -171,7 +181,7 @@ TEST(Riproduzione, AStopWhileTheMachineGetsReadyPlaysNothing) {
     EXPECT_FALSE(pronti) << fromFrontEnd;
     EXPECT_TRUE(sim.midi.log.empty()) << fromFrontEnd << ": " << sim.midi.log.size() << " messages sent";
     EXPECT_EQ(passi, (std::vector<std::string>{"prima after 0 messages", "prima saw the stop", "dopo"}));
-    EXPECT_TRUE(boxes.boxes.empty());
+    EXPECT_TRUE(f.boxes.boxes.empty());
     // The next performance is not held back by the stop before it.
     fermato = false;
     preparativi.durante = nullptr;
