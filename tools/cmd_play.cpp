@@ -283,10 +283,6 @@ int cmdPlay(int argc, char** argv) {
     pump.terminale = nullptr;
     pump.tasti = nullptr;
   }
-  if (!scritti.inizio.empty() && !scriviInizio(*traccia, scritti.inizio)) {
-    std::fprintf(stderr, "fonivar-cli: cannot write the trace's start to %s\n", scritti.inizio.c_str());
-    if (r == 0) r = 1;
-  }
   if (tracciaFile) {
     // A performance that failed leaves OUT as it was.
     bool scritta = traccia->scrivi(tracciaFile.get());
@@ -294,6 +290,11 @@ int cmdPlay(int argc, char** argv) {
       std::fprintf(stderr, "fonivar-cli: cannot write the trace to %s\n", tracciaIn.c_str());
       if (r == 0) r = 1;
     }
+  }
+  // As the trace, the start of a performance that failed leaves START as it was.
+  if (!scritti.inizio.empty() && r == 0 && !scriviInizio(*traccia, scritti.inizio)) {
+    std::fprintf(stderr, "fonivar-cli: cannot write the trace's start to %s\n", scritti.inizio.c_str());
+    r = 1;
   }
   // What was sent is heard, and the release rings out; a signal does not wait.
   if (!ConsolePump::terminatingSignal()) machine.audio().drain();
