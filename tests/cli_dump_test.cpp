@@ -84,8 +84,8 @@ TEST(CliOutput, AFailedWriteOnStandardOutputEndsWithOne) {
   const std::string shortSong =
       writeTempFile("output-short.mid", smf(0, 96, {timedTrack({{0, {0x90, 0x45, 0x64}}, {24, {0x80, 0x45, 0x00}}})}));
   std::string out;
-  EXPECT_EQ(runCommand("env SDL_AUDIODRIVER=dummy FONIVAR_TEST_MIDI_LOG='" + tempDir() + "/output.log' " + cli() +
-                           " play '" + shortSong + "' --device 1 </dev/null 2>&1 >/dev/full",
+  EXPECT_EQ(runCommand("env SDL_AUDIODRIVER=dummy " + cli() + " play '" + shortSong + "' --device 1 --midi-log '" +
+                           tempDir() + "/output.log' </dev/null 2>&1 >/dev/full",
                        &out),
             1);
   EXPECT_NE(out.find("fonivar-cli: cannot write the standard output: No space left on device\n"), std::string::npos)

@@ -173,12 +173,14 @@ TEST(CliOptions, AMissingOrEmptyValueIsAUsageErrorNamingTheOption) {
       {"--soundfont", "--soundfont takes a file", true, true},
       {"--gain", "--gain takes a number from 0 to 10, not ''", true, true},
       {"--trace", "--trace takes a file", true, false},
+      {"--trace-start", "--trace-start takes a file", true, false},
+      {"--midi-log", "--midi-log takes a file", true, false},
   };
   const std::string wav = tempDir() + "/options-empty.wav";
-  // play would perform what it accepted: on the test-only recording output,
-  // with SDL's dummy driver.
-  const std::string play = "env SDL_AUDIODRIVER=dummy FONIVAR_TEST_MIDI_LOG=" + tempDir() + "/options-empty.log " +
-                           cli() + " play '" + aSong() + "' ";
+  // play would perform what it accepted: on the recording output of
+  // --midi-log, with SDL's dummy driver.
+  const std::string play = "env SDL_AUDIODRIVER=dummy " + cli() + " play --midi-log " + tempDir() +
+                           "/options-empty.log '" + aSong() + "' ";
   for (const Case& c : cases) {
     std::vector<std::string> commands;
     if (c.onLogAndRender) {

@@ -630,8 +630,8 @@ TEST(CliPlay, AClosedPipeStopsThePerformanceAsStopDoes) {
       "pipe.mid", smf(0, 96, {timedTrack({{0, {0x90, 0x45, 0x64}}, {3840, {0x80, 0x45, 0x00}}})}));
   const std::string midiLog = tempDir() + "/pipe.log", st = tempDir() + "/pipe.status";
   std::string first;
-  ASSERT_EQ(runCommand("{ env SDL_AUDIODRIVER=dummy FONIVAR_TEST_MIDI_LOG='" + midiLog + "' " + cli() + " play '" +
-                           song + "' --device 1 </dev/null 2>/dev/null; echo $? >'" + st + "'; } | head -3",
+  ASSERT_EQ(runCommand("{ env SDL_AUDIODRIVER=dummy " + cli() + " play '" + song + "' --device 1 --midi-log '" +
+                           midiLog + "' </dev/null 2>/dev/null; echo $? >'" + st + "'; } | head -3",
                        &first),
             0);
   EXPECT_EQ(first.substr(0, 8), "Playing ");
@@ -659,8 +659,8 @@ TEST(CliPlay, ASignalDuringTheLoadEndsItAndTheProgram) {
   const std::string out = tempDir() + "/long-load.out";
   for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
     std::string result;
-    runCommand("env SDL_AUDIODRIVER=dummy FONIVAR_TEST_MIDI_LOG='" + tempDir() + "/long-load.log' " + cli() +
-                   " play '" + song + "' --device 1 </dev/null >'" + out + "' 2>&1 & pid=$!; n=0; "
+    runCommand("env SDL_AUDIODRIVER=dummy " + cli() + " play '" + song + "' --device 1 --midi-log '" + tempDir() +
+                   "/long-load.log' </dev/null >'" + out + "' 2>&1 & pid=$!; n=0; "
                    "until grep -q 'loading 2 (' '" + out + "' || [ $n -ge 3000 ]; do sleep 0.005; n=$((n+1)); done; "
                    "t=$(date +%s%N); kill -" + std::to_string(signal) + " $pid; wait $pid; st=$?; "
                    "echo \"$st $(( ($(date +%s%N) - t) / 1000000 ))\"",
@@ -773,8 +773,8 @@ TEST(CliSampleList, AFailedListIsReportedThePlayGoesOnAndTheStatusIsOne) {
         {cli() + " log '" + path + "' --device 0", " tone "},
         {cli() + " render '" + path + "' '" + wav + "'", ""},
         // play's status, kept across the cat of what its output recorded.
-        {"env SDL_AUDIODRIVER=dummy FONIVAR_TEST_MIDI_LOG='" + midiLog + "' " + cli() + " play '" + path +
-             "' --device 1 </dev/null 2>&1; st=$?; cat '" + midiLog + "'; exit $st",
+        {"env SDL_AUDIODRIVER=dummy " + cli() + " play '" + path + "' --device 1 --midi-log '" + midiLog +
+             "' </dev/null 2>&1; st=$?; cat '" + midiLog + "'; exit $st",
          " 90 45 64"},
     };
     for (const Command& command : commands) {

@@ -1,7 +1,7 @@
 // fonivar-cli play as a child process: on a pseudo-terminal (status line,
 // keys, the terminal restored) and stopped by signals. The MIDI output is
-// the test-only recording output (FONIVAR_TEST_MIDI_LOG), and SDL runs its
-// dummy driver so that its start-up is part of every run.
+// the recording output of --midi-log, and SDL runs its dummy driver so that
+// its start-up is part of every run.
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -40,12 +40,12 @@ std::string heldNotes() {
 // ("left: icanon" in line mode, "left: -icanon" raw), puts back its own
 // state (line mode), waits for a line and brings the job back.
 const char kShell[] =
-    "s=$(stty -g); set -m; \"$0\" play \"$1\" --device 1; echo \"left: $(stty -a | grep -o -- '-*icanon')\"; "
+    "s=$(stty -g); set -m; \"$0\" play \"$1\" --device 1 --midi-log \"$2\"; echo \"left: $(stty -a | grep -o -- '-*icanon')\"; "
     "stty \"$s\"; read -r _; fg";
 // The same, but the stopped job goes on in the background (bg) until the
 // line; fg then brings it forward without a signal.
 const char kShellBg[] =
-    "s=$(stty -g); set -m; \"$0\" play \"$1\" --device 1; stty \"$s\"; bg >/dev/null; echo background; "
+    "s=$(stty -g); set -m; \"$0\" play \"$1\" --device 1 --midi-log \"$2\"; stty \"$s\"; bg >/dev/null; echo background; "
     "read -r _; fg";
 
 // A child fonivar-cli whose standard output (and, on a pseudo-terminal,
@@ -56,8 +56,8 @@ class Child {
   enum Kind { kTerminal, kPipe, kShell };
 
   Child(Kind kind, const std::string& song, const std::string& log, const char* shell = ::kShell) : kind_(kind) {
-    std::vector<std::string> args = {FONIVAR_CLI, "play", song, "--device", "1"};
-    if (kind == kShell) args = {"/bin/bash", "-c", shell, FONIVAR_CLI, song};
+    std::vector<std::string> args = {FONIVAR_CLI, "play", song, "--device", "1", "--midi-log", log};
+    if (kind == kShell) args = {"/bin/bash", "-c", shell, FONIVAR_CLI, song, log};
     int pipeFds[2] = {-1, -1};
     if (kind != kPipe) {
       winsize ws = {};
@@ -74,7 +74,6 @@ class Child {
         close(pipeFds[0]);
         close(pipeFds[1]);
       }
-      setenv("FONIVAR_TEST_MIDI_LOG", log.c_str(), 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
       std::vector<char*> argv;
       for (std::string& a : args) argv.push_back(a.data());

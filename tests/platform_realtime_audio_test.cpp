@@ -26,6 +26,7 @@
 #include "platform/audio/tone_source.h"
 #include "platform/midi/fluid_synth_source.h"
 #include "support/capture_sink.h"
+#include "support/synth_options.h"
 #include "support/wav_images.h"
 
 namespace {
@@ -49,7 +50,7 @@ CaptureSink seconds(double s) { return CaptureSink(int64_t(s * AudioEngine::kRat
 // The built-in synthesizer's voices, for an engine made after them (so that
 // its stream stops before they go).
 std::unique_ptr<FluidSynthSource> voices(bool effects = false) {
-  return FluidSynthSource::create(AudioEngine::kRate, FluidSynthSource::defaultSoundFonts(), effects);
+  return FluidSynthSource::create(AudioEngine::kRate, ricercaSoundFont(FluidSynthSource::defaultSoundFonts(), effects));
 }
 
 TEST(RealtimeAudio, TheSilentSinkConsumesTheMixInRealTime) {

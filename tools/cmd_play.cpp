@@ -1,6 +1,9 @@
 // fonivar-cli play FILE [--device K] [--trace OUT]: real-time performance on
 // entry K of the output list (0 the PC speaker, the default; then the MIDI
-// outputs); with --trace, OUT receives its trace afterwards.
+// outputs); with --trace, OUT receives its trace afterwards, and with
+// --trace-start, START the trace's zero on the monotonic clock. --midi-log
+// LOG puts in place of the MIDI outputs one that writes what it is sent to
+// LOG.
 // Ctrl-C stops it as the Stop button does; SIGTERM, SIGHUP, SIGQUIT and
 // SIGPIPE (the reader of its output has gone) stop it the same way and end
 // the program with 128 + the signal's number. On a
@@ -9,8 +12,10 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/arresto.h"
 #include "platform/errore.h"
@@ -33,7 +38,8 @@
 namespace {
 const char kUso[] =
     "usage: fonivar-cli play FILE [--device K] [--tempo PERCENT] [--transpose N] [--loop]\n"
-    "       [--soundfont FILE]... [--no-effects] [--gain G] [--trace OUT]\n";
+    "       [--soundfont FILE]... [--no-effects] [--gain G] [--trace OUT] [--trace-start START]\n"
+    "       [--midi-log LOG]\n";
 
 // The console's one-second timer: refreshes the elapsed time while the
 // performance pumps; on a terminal it also reads the keys, and serves Ctrl-Z:
@@ -81,54 +87,96 @@ class PlayPump : public Pump {
   uint32_t next_;
 };
 
-// For tests only: FONIVAR_TEST_MIDI_LOG=PATH replaces the MIDI outputs with
-// one recording output that writes every message to PATH as "MS SS PP QQ".
+// The output of --midi-log: one MIDI output, the recorder, that writes each
+// short message it is sent to its file as a line "MS SS PP QQ", MS the
+// clock's millisecond, as it goes. The file is opened once the song has
+// loaded (its inputs are known then); what came before is written at once.
 class FileMidi : public RecorderMidiOutputs {
  public:
-  FileMidi(Clock& clock, std::FILE* file) : RecorderMidiOutputs(clock), file_(file) {}
-  ~FileMidi() override { std::fclose(file_); }
+  explicit FileMidi(Clock& clock) : RecorderMidiOutputs(clock) {}
+  ~FileMidi() override {
+    if (file_) std::fclose(file_);
+  }
+  // False, errno set, when path cannot be written.
+  bool apri(const std::string& path) {
+    file_ = std::fopen(path.c_str(), "w");
+    if (!file_) return false;
+    for (const Entry& e : log)
+      if (e.sysex.empty()) scrivi(e);
+    return true;
+  }
+  // False when a line could not be written.
+  bool chiudi() {
+    bool ok = file_ && !std::ferror(file_);
+    if (file_ && std::fclose(file_) != 0) ok = false;
+    file_ = nullptr;
+    return ok;
+  }
   void shortMsg(Handle handle, uint32_t m) override {
     size_t before = log.size();
     RecorderMidiOutputs::shortMsg(handle, m);
-    if (log.size() == before) return;
-    std::fprintf(file_, "%u %02x %02x %02x\n", log.back().ms, m & 0xFF, (m >> 8) & 0xFF, (m >> 16) & 0xFF);
-    std::fflush(file_);
+    if (log.size() != before && file_) scrivi(log.back());
   }
 
  private:
-  std::FILE* file_;
+  void scrivi(const Entry& e) {
+    const uint32_t m = e.message;
+    std::fprintf(file_, "%u %02x %02x %02x\n", e.ms, m & 0xFF, (m >> 8) & 0xFF, (m >> 16) & 0xFF);
+    std::fflush(file_);
+  }
+
+  std::FILE* file_ = nullptr;
 };
 
-// For benchmarks only: FONIVAR_TRACE_START=PATH receives the trace's zero on
-// CLOCK_MONOTONIC, in microseconds.
-void scriviInizio(const TracciaEsecuzione& traccia) {
-  const char* path = std::getenv("FONIVAR_TRACE_START");
-  if (!path) return;
+// --trace-start: the trace's zero on CLOCK_MONOTONIC, in microseconds, one
+// line put in place of path; false when it cannot be.
+bool scriviInizio(const TracciaEsecuzione& traccia, const std::string& path) {
   UscitaSicura uscita(path);
-  if (!uscita.apri()) return;
-  if (std::FILE* f = std::fopen(uscita.percorso().c_str(), "w")) {
-    bool scritto = std::fprintf(f, "%lld\n", static_cast<long long>(traccia.zeroUs())) > 0;
-    if (std::fclose(f) == 0 && scritto) (void)uscita.conferma();
-  }
+  if (!uscita.apri()) return false;
+  std::FILE* f = std::fopen(uscita.percorso().c_str(), "w");
+  if (!f) return false;
+  bool scritto = std::fprintf(f, "%lld\n", static_cast<long long>(traccia.zeroUs())) > 0;
+  return std::fclose(f) == 0 && scritto && uscita.conferma();
 }
 
-// Takes "--trace OUT" out of the arguments into traccia; false after a
-// message when OUT is missing or empty.
-bool leggiTraccia(int& argc, char** argv, std::string& traccia) {
+// The options of play that name a file it writes.
+struct FileScritti {
+  std::string traccia;  // --trace
+  std::string inizio;   // --trace-start
+  std::string midi;     // --midi-log
+};
+
+// Takes the options of FileScritti out of the arguments; false after a
+// message when a file is missing or empty.
+bool leggiFileScritti(int& argc, char** argv, FileScritti& file) {
+  const std::pair<const char*, std::string*> nomi[] = {
+      {"--trace", &file.traccia}, {"--trace-start", &file.inizio}, {"--midi-log", &file.midi}};
   int tenuti = 0;
   for (int i = 0; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--trace") != 0) {
+    std::string* valore = nullptr;
+    for (const auto& n : nomi)
+      if (std::strcmp(argv[i], n.first) == 0) valore = n.second;
+    if (!valore) {
       argv[tenuti++] = argv[i];
       continue;
     }
     if (i + 1 >= argc || argv[i + 1][0] == '\0') {
-      std::fputs("fonivar-cli: --trace takes a file\n", stderr);
+      std::fprintf(stderr, "fonivar-cli: %s takes a file\n", argv[i]);
       return false;
     }
-    traccia = argv[++i];
+    *valore = argv[++i];
   }
   argc = tenuti;
   return true;
+}
+
+// True after a message when one of the files play writes is one of the
+// performance's inputs (song null before it has loaded).
+bool rifiutaScritti(const FileScritti& file, const std::string& canzone, const MidiSongWave* song,
+                    const std::vector<std::string>& soundFonts) {
+  for (const std::string* f : {&file.traccia, &file.inizio, &file.midi})
+    if (!f->empty() && rifiutaUscita(*f, canzone, song, soundFonts)) return true;
+  return false;
 }
 
 int esito(int8_t errore, bool erroreLista, uint8_t r) {
@@ -143,15 +191,16 @@ int cmdPlay(int argc, char** argv) {
     return 0;
   }
   Opzioni o;
-  std::string tracciaIn;
-  if (!leggiTraccia(argc, argv, tracciaIn) || !leggiOpzioni(argc, argv, false, o) || o.posizionali.size() != 1) {
+  FileScritti scritti;
+  if (!leggiFileScritti(argc, argv, scritti) || !leggiOpzioni(argc, argv, false, o) || o.posizionali.size() != 1) {
     std::fputs(kUso, stderr);
     return 2;
   }
   const FluidSynthSource::Options sintetizzatore = opzioniSynth(o);
   std::vector<std::string> soundFonts = sintetizzatore.stack;
   soundFonts.insert(soundFonts.end(), sintetizzatore.search.begin(), sintetizzatore.search.end());
-  if (!tracciaIn.empty() && rifiutaUscita(tracciaIn, o.posizionali[0], nullptr, soundFonts)) return 2;
+  if (rifiutaScritti(scritti, o.posizionali[0], nullptr, soundFonts)) return 2;
+  const std::string& tracciaIn = scritti.traccia;
   int device = o.device < 0 ? 0 : o.device;
   ConsolePresenter presenter(true);
   PresenterInUso inUso(presenter);
@@ -160,9 +209,9 @@ int cmdPlay(int argc, char** argv) {
   machine.pump().listen();  // a signal while loading cuts the load short, and ends the program
   Platform p = machine.platform();
   std::unique_ptr<FileMidi> registratore;
-  if (const char* path = std::getenv("FONIVAR_TEST_MIDI_LOG")) {
-    if (std::FILE* f = std::fopen(path, "w")) registratore = std::make_unique<FileMidi>(*p.clock, f);
-    if (registratore) p.midi = machine.useMidi(*registratore);
+  if (!scritti.midi.empty()) {
+    registratore = std::make_unique<FileMidi>(*p.clock);
+    p.midi = machine.useMidi(*registratore);
   }
   if (device > 0 && static_cast<unsigned>(device) > p.midi->count()) {
     std::fprintf(stderr, "fonivar-cli: no output %d (see fonivar-cli devices)\n", device);
@@ -179,7 +228,7 @@ int cmdPlay(int argc, char** argv) {
     }
   }
   std::unique_ptr<TracciaEsecuzione> traccia;
-  if (tracciaFile || std::getenv("FONIVAR_TRACE_START")) {
+  if (tracciaFile || !scritti.inizio.empty()) {
     traccia = std::make_unique<TracciaEsecuzione>(machine.clock());
     p = traccia->avvolgi(p);
   }
@@ -202,7 +251,11 @@ int cmdPlay(int argc, char** argv) {
   if (!caricata) return 1;
   const bool erroreLista = riproduzione.listaFallita();
   MidiSongWave* song = riproduzione.canzone();
-  if (!tracciaIn.empty() && rifiutaUscita(tracciaIn, o.posizionali[0], song, soundFonts)) return 2;
+  if (rifiutaScritti(scritti, o.posizionali[0], song, soundFonts)) return 2;
+  if (registratore && !registratore->apri(scritti.midi)) {
+    std::fprintf(stderr, "fonivar-cli: cannot write the MIDI log to %s\n", scritti.midi.c_str());
+    return 1;
+  }
   if (traccia) traccia->song = song;
   if (ConsolePump::terminatingSignal()) return esito(errore, erroreLista, 0);
   righe.secondi = [song] { return static_cast<int>(song->LeggiSecondi()); };
@@ -242,7 +295,6 @@ int cmdPlay(int argc, char** argv) {
     pump.terminale = nullptr;
     pump.tasti = nullptr;
   }
-  if (traccia) scriviInizio(*traccia);
   if (tracciaFile) {
     // A performance that failed leaves OUT as it was.
     bool scritta = traccia->scrivi(tracciaFile.get());
@@ -251,11 +303,20 @@ int cmdPlay(int argc, char** argv) {
       if (r == 0) r = 1;
     }
   }
+  // As the trace, the start of a performance that failed leaves START as it was.
+  if (!scritti.inizio.empty() && r == 0 && !scriviInizio(*traccia, scritti.inizio)) {
+    std::fprintf(stderr, "fonivar-cli: cannot write the trace's start to %s\n", scritti.inizio.c_str());
+    r = 1;
+  }
   // What was sent is heard, and the release rings out; a signal does not wait.
   if (!ConsolePump::terminatingSignal()) machine.audio().drain();
   righe.secondi = nullptr;
   if (!terminale) std::printf("\n");
   machine.pump().onInterrupt = nullptr;
   riproduzione.scarica();
+  if (registratore && !registratore->chiudi()) {
+    std::fprintf(stderr, "fonivar-cli: cannot write the MIDI log to %s\n", scritti.midi.c_str());
+    if (r == 0) r = 1;
+  }
   return esitoUscita(esito(errore, erroreLista, r));
 }

@@ -89,14 +89,6 @@ struct FluidSynthSource::Impl {
 
 std::vector<std::string> FluidSynthSource::defaultSoundFonts() { return searchSoundFonts(); }
 
-std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const std::vector<std::string>& paths,
-                                                           bool effects) {
-  Options options;
-  options.search = paths;
-  options.effects = effects;
-  return create(rate, options);
-}
-
 std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const Options& options, bool* riferito) {
   if (riferito) *riferito = false;
   quietFluidSynth();

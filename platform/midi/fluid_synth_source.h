@@ -32,9 +32,6 @@ class FluidSynthSource : public VoiceSource {
   // that report explains a nullptr.
   [[nodiscard]] static std::unique_ptr<FluidSynthSource> create(int rate, const Options& options,
                                                                 bool* riferito = nullptr);
-  // The first SoundFont of paths that loads.
-  [[nodiscard]] static std::unique_ptr<FluidSynthSource> create(int rate, const std::vector<std::string>& paths,
-                                                                bool effects = true);
   ~FluidSynthSource() override;
 
   // System messages and data without a status byte are ignored.
