@@ -183,27 +183,102 @@ int esito(int8_t errore, bool erroreLista, uint8_t r) {
   if (int s = ConsolePump::terminatingSignal()) return 128 + s;
   return (errore != 0 || erroreLista || r != 0) ? 1 : 0;
 }
-}  // namespace
 
-int cmdPlay(int argc, char** argv) {
+// The arguments: 0 to go on, else the exit status (after the usage, or the
+// help that --help asks for).
+int leggiArgomenti(int argc, char** argv, Opzioni& o, FileScritti& scritti) {
   if (argc == 1 && std::strcmp(argv[0], "--help") == 0) {
     std::printf("%s\n%s", kUso, kAiutoTasti);
-    return 0;
+    return -1;
   }
-  Opzioni o;
-  FileScritti scritti;
   if (!leggiFileScritti(argc, argv, scritti) || !leggiOpzioni(argc, argv, false, o) || o.posizionali.size() != 1) {
     std::fputs(kUso, stderr);
     return 2;
   }
+  return 0;
+}
+
+// --trace and --trace-start: the performance's trace, written beside OUT and
+// put in its place once whole.
+class TracceScritte {
+ public:
+  explicit TracceScritte(const FileScritti& scritti) : scritti_(scritti), uscita_(scritti.traccia) {}
+
+  // Opens OUT's file and wraps p in the trace that either option needs;
+  // false after a message when OUT cannot be written.
+  bool apri(MonotonicClock& clock, Platform& p) {
+    if (!scritti_.traccia.empty()) {
+      if (uscita_.apri()) file_.reset(std::fopen(uscita_.percorso().c_str(), "w"));
+      if (!file_) {
+        std::fprintf(stderr, "fonivar-cli: cannot write the trace to %s\n", scritti_.traccia.c_str());
+        return false;
+      }
+    }
+    if (file_ || !scritti_.inizio.empty()) {
+      traccia_ = std::make_unique<TracciaEsecuzione>(clock);
+      p = traccia_->avvolgi(p);
+    }
+    return true;
+  }
+  TracciaEsecuzione* traccia() const { return traccia_.get(); }
+
+  // Writes them after the performance whose result is r; r, or 1 when one
+  // could not be written. A performance that failed leaves both as they were.
+  uint8_t scrivi(uint8_t r) {
+    if (file_) {
+      bool scritta = traccia_->scrivi(file_.get());
+      if (std::fclose(file_.release()) != 0 || !scritta || (r == 0 && !uscita_.conferma())) {
+        std::fprintf(stderr, "fonivar-cli: cannot write the trace to %s\n", scritti_.traccia.c_str());
+        if (r == 0) r = 1;
+      }
+    }
+    if (!scritti_.inizio.empty() && r == 0 && !scriviInizio(*traccia_, scritti_.inizio)) {
+      std::fprintf(stderr, "fonivar-cli: cannot write the trace's start to %s\n", scritti_.inizio.c_str());
+      r = 1;
+    }
+    return r;
+  }
+
+ private:
+  const FileScritti& scritti_;
+  UscitaSicura uscita_;
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file_{nullptr, &std::fclose};
+  std::unique_ptr<TracciaEsecuzione> traccia_;
+};
+
+// The performance, with the keys and the status line on a terminal; its
+// result.
+uint8_t esegui(Riproduzione& riproduzione, const Riproduzione::Avvio& avvio, PlayPump& pump,
+               TerminalInterfaccia* riga, const std::string& uscita) {
+  RawTerminal tastiera(riga ? STDIN_FILENO : -1);
+  TastiEsecuzione tasti(*riproduzione.canzone());
+  if (riga) {
+    pump.terminale = &tastiera;
+    pump.tasti = &tasti;
+    pump.riga = riga;
+    riga->mostra(riproduzione.canzone(), uscita);
+  }
+  uint8_t r = riproduzione.suona(avvio);
+  if (riga) riga->mostra(nullptr, uscita);
+  pump.terminale = nullptr;
+  pump.tasti = nullptr;
+  return r;
+}
+}  // namespace
+
+int cmdPlay(int argc, char** argv) {
+  Opzioni o;
+  FileScritti scritti;
+  if (int s = leggiArgomenti(argc, argv, o, scritti)) return s < 0 ? 0 : s;
   const FluidSynthSource::Options sintetizzatore = opzioniSynth(o);
   std::vector<std::string> soundFonts = sintetizzatore.stack;
   soundFonts.insert(soundFonts.end(), sintetizzatore.search.begin(), sintetizzatore.search.end());
   if (rifiutaScritti(scritti, o.posizionali[0], nullptr, soundFonts)) return 2;
-  const std::string& tracciaIn = scritti.traccia;
   int device = o.device < 0 ? 0 : o.device;
   ConsolePresenter presenter(true);
   PresenterInUso inUso(presenter);
+
+  // The machine: its outputs, or the recording one; the trace around it.
   RealPlatform machine;
   machine.synth().setOptions(sintetizzatore);
   machine.pump().listen();  // a signal while loading cuts the load short, and ends the program
@@ -217,21 +292,8 @@ int cmdPlay(int argc, char** argv) {
     std::fprintf(stderr, "fonivar-cli: no output %d (see fonivar-cli devices)\n", device);
     return 2;
   }
-  // The trace goes to a file beside OUT, put in its place once written.
-  UscitaSicura uscitaTraccia(tracciaIn);
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> tracciaFile(nullptr, &std::fclose);
-  if (!tracciaIn.empty()) {
-    if (uscitaTraccia.apri()) tracciaFile.reset(std::fopen(uscitaTraccia.percorso().c_str(), "w"));
-    if (!tracciaFile) {
-      std::fprintf(stderr, "fonivar-cli: cannot write the trace to %s\n", tracciaIn.c_str());
-      return 1;
-    }
-  }
-  std::unique_ptr<TracciaEsecuzione> traccia;
-  if (tracciaFile || !scritti.inizio.empty()) {
-    traccia = std::make_unique<TracciaEsecuzione>(machine.clock());
-    p = traccia->avvolgi(p);
-  }
+  TracceScritte tracce(scritti);
+  if (!tracce.apri(machine.clock(), p)) return 1;
   const bool terminale = isatty(STDOUT_FILENO) != 0;
   ConsoleInterfaccia righe(stdout, ConsoleInterfaccia::Mostra::kEsecuzione);
   TerminalInterfaccia riga(stdout);
@@ -241,6 +303,7 @@ int cmdPlay(int argc, char** argv) {
   PlayPump pump(machine.pump(), *p.clock, schermo);
   p.pump = machine.usePump(pump);
 
+  // The song.
   int8_t errore = 0;
   Riproduzione riproduzione(p, p.tone);
   applicaOpzioni(riproduzione, o);
@@ -256,11 +319,12 @@ int cmdPlay(int argc, char** argv) {
     std::fprintf(stderr, "fonivar-cli: cannot write the MIDI log to %s\n", scritti.midi.c_str());
     return 1;
   }
-  if (traccia) traccia->song = song;
+  if (tracce.traccia()) tracce.traccia()->song = song;
   if (ConsolePump::terminatingSignal()) return esito(errore, erroreLista, 0);
+
+  // The performance. A stop before it starts (during the wait for the
+  // stream) is kept here: the performance clears the player's own request.
   righe.secondi = [song] { return static_cast<int>(song->LeggiSecondi()); };
-  // A stop before the performance starts (during the wait for the stream)
-  // is kept here: the performance clears the player's own request.
   bool fermato = false;
   machine.pump().onInterrupt = [&riproduzione, &fermato] {
     fermato = true;
@@ -270,44 +334,20 @@ int cmdPlay(int argc, char** argv) {
   std::printf("Playing %s on %s (%s)\n", perTerminale(o.posizionali[0]).c_str(), perTerminale(uscita).c_str(),
               terminale ? "q stops; keys: fonivar-cli play --help" : "Ctrl-C stops");
   std::fflush(stdout);  // a pipe would hold it until the first text
-  uint8_t r;
-  {
-    RawTerminal tastiera(terminale ? STDIN_FILENO : -1);
-    TastiEsecuzione tasti(*song);
-    if (terminale) {
-      pump.terminale = &tastiera;
-      pump.tasti = &tasti;
-      pump.riga = &riga;
-      riga.mostra(song, uscita);
-    }
-    // The stream runs before the trace takes its zero on the stream's clock;
-    // the reset comes after both, so the trace counts it in. (The window
-    // runs them after its reset instead: there its redraw would come in
-    // the performance's first wait.)
-    Riproduzione::Avvio avvio;
-    avvio.devicio = device;
-    avvio.fermato = [&fermato] { return fermato; };
-    if (traccia) avvio.pronti = [&traccia] { traccia->inizia(); };
-    avvio.preparativiPrimaDelReset = true;
-    avvio.resetFallitoFerma = true;
-    r = riproduzione.suona(avvio);
-    riga.mostra(nullptr, uscita);
-    pump.terminale = nullptr;
-    pump.tasti = nullptr;
-  }
-  if (tracciaFile) {
-    // A performance that failed leaves OUT as it was.
-    bool scritta = traccia->scrivi(tracciaFile.get());
-    if (std::fclose(tracciaFile.release()) != 0 || !scritta || (r == 0 && !uscitaTraccia.conferma())) {
-      std::fprintf(stderr, "fonivar-cli: cannot write the trace to %s\n", tracciaIn.c_str());
-      if (r == 0) r = 1;
-    }
-  }
-  // As the trace, the start of a performance that failed leaves START as it was.
-  if (!scritti.inizio.empty() && r == 0 && !scriviInizio(*traccia, scritti.inizio)) {
-    std::fprintf(stderr, "fonivar-cli: cannot write the trace's start to %s\n", scritti.inizio.c_str());
-    r = 1;
-  }
+  // The stream runs before the trace takes its zero on the stream's clock;
+  // the reset comes after both, so the trace counts it in. (The window runs
+  // them after its reset instead: there its redraw would come in the
+  // performance's first wait.)
+  Riproduzione::Avvio avvio;
+  avvio.devicio = device;
+  avvio.fermato = [&fermato] { return fermato; };
+  if (TracciaEsecuzione* traccia = tracce.traccia()) avvio.pronti = [traccia] { traccia->inizia(); };
+  avvio.preparativiPrimaDelReset = true;
+  avvio.resetFallitoFerma = true;
+  uint8_t r = esegui(riproduzione, avvio, pump, terminale ? &riga : nullptr, uscita);
+
+  // What follows it.
+  r = tracce.scrivi(r);
   // What was sent is heard, and the release rings out; a signal does not wait.
   if (!ConsolePump::terminatingSignal()) machine.audio().drain();
   righe.secondi = nullptr;
