@@ -15,22 +15,24 @@
 #include "tools/song_loading.h"
 
 namespace {
+// Each message is written as it is sent and not kept: the log's memory does
+// not grow with the song.
 class LogMidi : public RecorderMidiOutputs {
  public:
   using RecorderMidiOutputs::RecorderMidiOutputs;
   void shortMsg(Handle handle, uint32_t m) override {
-    size_t before = log.size();
     RecorderMidiOutputs::shortMsg(handle, m);
-    if (log.size() != before)
-      std::printf("%u %02x %02x %02x\n", log.back().ms, m & 0xFF, (m >> 8) & 0xFF, (m >> 16) & 0xFF);
+    if (log.empty()) return;
+    std::printf("%u %02x %02x %02x\n", log.back().ms, m & 0xFF, (m >> 8) & 0xFF, (m >> 16) & 0xFF);
+    log.clear();
   }
   void longMsg(Handle handle, const uint8_t* message, size_t size) override {
-    size_t before = log.size();
     RecorderMidiOutputs::longMsg(handle, message, size);
-    if (log.size() == before) return;
+    if (log.empty()) return;
     std::printf("%u sysex", log.back().ms);
     for (size_t i = 0; i < size; ++i) std::printf(" %02x", message[i]);
     std::printf("\n");
+    log.clear();
   }
 };
 
@@ -38,10 +40,10 @@ class LogTone : public SimToneGenerator {
  public:
   using SimToneGenerator::SimToneGenerator;
   void setAction(int action) override {
-    size_t before = tones.size();
     SimToneGenerator::setAction(action);
-    if (tones.size() != before)
-      std::printf("%u tone %d %d\n", tones.back().startMs, tones.back().frequency, tones.back().length);
+    if (tones.empty()) return;
+    std::printf("%u tone %d %d\n", tones.back().startMs, tones.back().frequency, tones.back().length);
+    tones.clear();
   }
 };
 
@@ -87,7 +89,8 @@ int cmdLog(int argc, char** argv) {
   LogMidi midi(time);
   LogTone tone(time);
   LogSamples samples(time);
-  const Platform macchina{&time, &time, &midi, &tone, &samples};
+  // The clock goes from one deadline of the player to the next.
+  const Platform macchina{&time, &time, &midi, &tone, &samples, &time};
 
   ConsoleInterfaccia schermo(stderr, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;
