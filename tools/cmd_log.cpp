@@ -75,7 +75,7 @@ int cmdLog(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: fonivar-cli log FILE [--device 0|1] [--script S]\n"
                  "       [--tempo PERCENT] [--transpose N] [--loop]\n"
-                 "       [--soundfont FILE]... [--no-effects] [--gain G]\n");
+                 "       [--soundfont FILE]... [--no-effects] [--gain G] [--polyphony N]\n");
     return 2;
   }
   if (ripeteSenzaFine(o)) {

@@ -26,11 +26,12 @@
 #include "tools/terminal_keys.h"
 #include "tools/traccia_esecuzione.h"
 #include "tools/uscita_sicura.h"
+#include "tools/voci_rubate.h"
 
 namespace {
 const char kUso[] =
     "usage: fonivar-cli play FILE [--device K] [--tempo PERCENT] [--transpose N] [--loop]\n"
-    "       [--soundfont FILE]... [--no-effects] [--gain G] [--trace OUT]\n";
+    "       [--soundfont FILE]... [--no-effects] [--gain G] [--polyphony N] [--trace OUT]\n";
 
 // The console's one-second timer: refreshes the elapsed time while the
 // performance pumps; on a terminal it also reads the keys, and serves Ctrl-Z:
@@ -210,6 +211,7 @@ int cmdPlay(int argc, char** argv) {
               terminale ? "q stops; keys: fonivar-cli play --help" : "Ctrl-C stops");
   std::fflush(stdout);  // a pipe would hold it until the first text
   uint8_t r;
+  const VociRubate rubate;
   {
     RawTerminal tastiera(terminale ? STDIN_FILENO : -1);
     TastiEsecuzione tasti(*song);
@@ -241,6 +243,7 @@ int cmdPlay(int argc, char** argv) {
   }
   // What was sent is heard, and the release rings out; a signal does not wait.
   if (!ConsolePump::terminatingSignal()) machine.audio().drain();
+  rubate.riferisci();
   righe.secondi = nullptr;
   if (!terminale) std::printf("\n");
   machine.pump().onInterrupt = nullptr;

@@ -1,6 +1,6 @@
 // fonivar-cli render FILE OUT.wav|.flac|.ogg [--device 0|1] [--script S]
 // [--tempo PERCENT] [--transpose N] [--loop] [--soundfont FILE]...
-// [--no-effects] [--gain G]: the performance on the simulated clock, written
+// [--no-effects] [--gain G] [--polyphony N]: the performance on the simulated clock, written
 // to a sound file of the format the output's extension names.
 #include <csignal>
 #include <cstdio>
@@ -15,6 +15,7 @@
 #include "tools/song_loading.h"
 #include "tools/synth_scelta.h"
 #include "tools/uscita_sicura.h"
+#include "tools/voci_rubate.h"
 
 namespace {
 // The simulated clock's pump, which also delivers the signals' stop requests.
@@ -45,7 +46,7 @@ int cmdRender(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: fonivar-cli render FILE OUT.wav|.flac|.ogg [--device 0|1] [--script S]\n"
                  "       [--tempo PERCENT] [--transpose N] [--loop]\n"
-                 "       [--soundfont FILE]... [--no-effects] [--gain G]\n");
+                 "       [--soundfont FILE]... [--no-effects] [--gain G] [--polyphony N]\n");
     return 2;
   }
   if (ripeteSenzaFine(o)) {
@@ -111,9 +112,11 @@ int cmdRender(int argc, char** argv) {
   if (rifiutaUscita(destinazione, o.posizionali[0], song.get(), soundFonts)) return 2;
   applicaOpzioni(*song, o);
   programma(o.script, render.time(), *song);
+  const VociRubate rubate;
   uint8_t r = interrotto() ? 0 : suonaCanzone(*song, device, macchina.tone);
   song.reset();
   bool written = render.finish();
+  rubate.riferisci();
   if (interrotto()) return segnaleDiFine();
   if (!written) {
     std::fprintf(stderr, "fonivar-cli: error writing '%s'\n", destinazione.c_str());
