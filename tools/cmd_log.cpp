@@ -1,7 +1,9 @@
 // fonivar-cli log FILE [--device 0|1] [--script S] [--tempo PERCENT]
 // [--transpose N] [--loop]: the performance on the simulated clock, one line
-// per message, tone or sample cue. The synthesizer's options are accepted and
-// change nothing: the log records what is sent, not what is heard.
+// per message, tone or sample cue, written as it is sent. The clock goes from
+// one of the player's deadlines to the next. The synthesizer's options are
+// accepted and change nothing: the log records what is sent, not what is
+// heard.
 #include <cstdio>
 
 #include "platform/errore.h"

@@ -1,7 +1,8 @@
 // fonivar-cli render FILE OUT.wav|.flac|.ogg [--device 0|1] [--script S]
 // [--tempo PERCENT] [--transpose N] [--loop] [--soundfont FILE]...
-// [--no-effects] [--gain G] [--polyphony N]: the performance on the simulated clock, written
-// to a sound file of the format the output's extension names.
+// [--no-effects] [--gain G] [--polyphony N]: the performance on the
+// simulated clock, written to a sound file of the format the output's
+// extension names; then the voices polyphony took, if any.
 #include <csignal>
 #include <cstdio>
 

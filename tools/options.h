@@ -21,10 +21,9 @@ struct Opzioni {
 // Reads "--device K", "--script S", "--tempo PERCENT" (25 to 400),
 // "--transpose N" (-24 to 24), "--loop", "--soundfont FILE" (repeatable),
 // "--no-effects", "--gain G" (0 to 10) and "--polyphony N" (16 to 65535)
-// among positional arguments; false
-// after printing the reason on standard error, which names the option: an
-// option whose value is missing or empty is refused so. allowScript:
-// whether --script is accepted.
+// among positional arguments; false after printing the reason on standard
+// error, which names the option: an option whose value is missing or empty
+// is refused so. allowScript: whether --script is accepted.
 bool leggiOpzioni(int argc, char** argv, bool allowScript, Opzioni& o);
 
 // --loop without a stop in the script: a performance on the simulated clock

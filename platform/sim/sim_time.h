@@ -2,8 +2,8 @@
 // Simulated time for tests and faster-than-real-time rendering: a clock and a
 // pump over one microsecond counter. Each pumpOne() advances 10 µs and runs
 // the scripted actions that have fallen due, so every wait ends on its exact
-// millisecond and events due together stay together. Told as the players'
-// deadlines (Platform::scadenze), the next pump goes at once to the
+// millisecond and events due together stay together. Told the players'
+// deadlines (as their Platform::scadenze), the next pump goes at once to the
 // millisecond of the deadline instead, as far as the steps of 10 µs would
 // first have reached it, and never past a scripted action: a song costs its
 // events, not its length.
