@@ -73,6 +73,35 @@ TEST(CliOptions, TempoAndTranspositionReachTheDeviceLog) {
   }
 }
 
+// At any tempo the log has each message at the millisecond the player sends
+// it in, as play does: once its wait's whole-millisecond test has passed and
+// not before its due time on the tempo map, scaled by the tempo. At a slow
+// tempo one song millisecond spans several of the clock's, and the test
+// alone would pass up to (100 / tempo) ms before the due time.
+TEST(CliOptions, TheLogNeverHasAMessageBeforeItIsDue) {
+  // 96 per quarter at 120 bpm: a tick is 500000 / 96 µs.
+  const uint32_t ticks[] = {1, 7, 50, 67, 95, 301, 1000};
+  std::vector<Timed> ev;
+  for (size_t i = 0; i < std::size(ticks); ++i) ev.push_back({ticks[i], {0x90, uint8_t(60 + i), 0x40}});
+  const std::string song = writeTempFile("options-due.mid", smf(0, 96, {timedTrack(ev)}));
+  for (int percento : {25, 33, 75, 100, 150, 400}) {
+    Lines on;
+    for (const std::string& l : notes(run("log '" + song + "' --tempo " + std::to_string(percento))))
+      if (l.find(" 90 ") != std::string::npos) on.push_back(l);
+    Lines expected;
+    for (size_t i = 0; i < std::size(ticks); ++i) {
+      const uint64_t dovutoUs = uint64_t(ticks[i]) * 500000 * 100 / (96 * uint64_t(percento));
+      const uint64_t canzoneMs = uint64_t(ticks[i]) * 500000 / 96 / 1000;  // the wait's truncated due time
+      const uint64_t testMs = (canzoneMs * 100 + uint64_t(percento) - 1) / uint64_t(percento);
+      char l[32];
+      std::snprintf(l, sizeof l, "%llu 90 %02x 40", static_cast<unsigned long long>(std::max(dovutoUs / 1000, testMs)),
+                    unsigned(60 + i));
+      expected.push_back(l);
+    }
+    EXPECT_EQ(on, expected) << "--tempo " << percento;
+  }
+}
+
 TEST(CliOptions, OnTheSpeakerTonesFollowTheTempoAndTheMovedNote) {
   Lines log = run("log '" + aSong() + "' --device 0 --tempo 200 --transpose -12");
   ASSERT_FALSE(log.empty());

@@ -1,7 +1,9 @@
 // fonivar-cli log FILE [--device 0|1] [--script S] [--tempo PERCENT]
 // [--transpose N] [--loop]: the performance on the simulated clock, one line
-// per message, tone or sample cue. The synthesizer's options are accepted and
-// change nothing: the log records what is sent, not what is heard.
+// per message, tone or sample cue, written as it is sent. The clock goes from
+// one of the player's deadlines to the next. The synthesizer's options are
+// accepted and change nothing: the log records what is sent, not what is
+// heard.
 #include <cstdio>
 
 #include "platform/errore.h"
@@ -23,23 +25,25 @@ void scritta() {
   if (inCorso && uscitaFallita()) inCorso->Smetti();
 }
 
+// Each message is written as it is sent and not kept: the log's memory does
+// not grow with the song.
 class LogMidi : public RecorderMidiOutputs {
  public:
   using RecorderMidiOutputs::RecorderMidiOutputs;
   void shortMsg(Handle handle, uint32_t m) override {
-    size_t before = log.size();
     RecorderMidiOutputs::shortMsg(handle, m);
-    if (log.size() == before) return;
+    if (log.empty()) return;
     std::printf("%u %02x %02x %02x\n", log.back().ms, m & 0xFF, (m >> 8) & 0xFF, (m >> 16) & 0xFF);
+    log.clear();
     scritta();
   }
   void longMsg(Handle handle, const uint8_t* message, size_t size) override {
-    size_t before = log.size();
     RecorderMidiOutputs::longMsg(handle, message, size);
-    if (log.size() == before) return;
+    if (log.empty()) return;
     std::printf("%u sysex", log.back().ms);
     for (size_t i = 0; i < size; ++i) std::printf(" %02x", message[i]);
     std::printf("\n");
+    log.clear();
     scritta();
   }
 };
@@ -48,10 +52,10 @@ class LogTone : public SimToneGenerator {
  public:
   using SimToneGenerator::SimToneGenerator;
   void setAction(int action) override {
-    size_t before = tones.size();
     SimToneGenerator::setAction(action);
-    if (tones.size() == before) return;
+    if (tones.empty()) return;
     std::printf("%u tone %d %d\n", tones.back().startMs, tones.back().frequency, tones.back().length);
+    tones.clear();
     scritta();
   }
 };
@@ -88,7 +92,7 @@ int cmdLog(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: fonivar-cli log FILE [--device 0|1] [--script S]\n"
                  "       [--tempo PERCENT] [--transpose N] [--loop]\n"
-                 "       [--soundfont FILE]... [--no-effects] [--gain G]\n");
+                 "       [--soundfont FILE]... [--no-effects] [--gain G] [--polyphony N]\n");
     return 2;
   }
   if (ripeteSenzaFine(o)) {
@@ -102,7 +106,8 @@ int cmdLog(int argc, char** argv) {
   LogMidi midi(time);
   LogTone tone(time);
   LogSamples samples(time);
-  const Platform macchina{&time, &time, &midi, &tone, &samples};
+  // The clock goes from one deadline of the player to the next.
+  const Platform macchina{&time, &time, &midi, &tone, &samples, &time};
 
   ConsoleInterfaccia schermo(stderr, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;

@@ -34,12 +34,13 @@
 #include "tools/traccia_esecuzione.h"
 #include "tools/uscita_sicura.h"
 #include "tools/uscita.h"
+#include "tools/voci_rubate.h"
 
 namespace {
 const char kUso[] =
     "usage: fonivar-cli play FILE [--device K] [--tempo PERCENT] [--transpose N] [--loop]\n"
-    "       [--soundfont FILE]... [--no-effects] [--gain G] [--trace OUT] [--trace-start START]\n"
-    "       [--midi-log LOG]\n";
+    "       [--soundfont FILE]... [--no-effects] [--gain G] [--polyphony N] [--trace OUT]\n"
+    "       [--trace-start START] [--midi-log LOG]\n";
 
 // The console's one-second timer: refreshes the elapsed time while the
 // performance pumps; on a terminal it also reads the keys, and serves Ctrl-Z:
@@ -344,12 +345,14 @@ int cmdPlay(int argc, char** argv) {
   if (TracciaEsecuzione* traccia = tracce.traccia()) avvio.pronti = [traccia] { traccia->inizia(); };
   avvio.preparativiPrimaDelReset = true;
   avvio.resetFallitoFerma = true;
+  const VociRubate rubate;
   uint8_t r = esegui(riproduzione, avvio, pump, terminale ? &riga : nullptr, uscita);
 
   // What follows it.
   r = tracce.scrivi(r);
   // What was sent is heard, and the release rings out; a signal does not wait.
   if (!ConsolePump::terminatingSignal()) machine.audio().drain();
+  rubate.riferisci();
   righe.secondi = nullptr;
   if (!terminale) std::printf("\n");
   machine.pump().onInterrupt = nullptr;

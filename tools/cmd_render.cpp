@@ -1,7 +1,8 @@
 // fonivar-cli render FILE OUT.wav|.flac|.ogg [--device 0|1] [--script S]
 // [--tempo PERCENT] [--transpose N] [--loop] [--soundfont FILE]...
-// [--no-effects] [--gain G]: the performance on the simulated clock, written
-// to a sound file of the format the output's extension names.
+// [--no-effects] [--gain G] [--polyphony N]: the performance on the
+// simulated clock, written to a sound file of the format the output's
+// extension names; then the voices polyphony took, if any.
 #include <csignal>
 #include <cstdio>
 
@@ -15,6 +16,7 @@
 #include "play/riproduzione.h"
 #include "tools/synth_scelta.h"
 #include "tools/uscita_sicura.h"
+#include "tools/voci_rubate.h"
 
 namespace {
 // The simulated clock's pump, which also delivers the signals' stop requests.
@@ -45,7 +47,7 @@ int cmdRender(int argc, char** argv) {
     std::fprintf(stderr,
                  "usage: fonivar-cli render FILE OUT.wav|.flac|.ogg [--device 0|1] [--script S]\n"
                  "       [--tempo PERCENT] [--transpose N] [--loop]\n"
-                 "       [--soundfont FILE]... [--no-effects] [--gain G]\n");
+                 "       [--soundfont FILE]... [--no-effects] [--gain G] [--polyphony N]\n");
     return 2;
   }
   if (ripeteSenzaFine(o)) {
@@ -114,10 +116,12 @@ int cmdRender(int argc, char** argv) {
   avvio.fermato = [&fermato] { return fermato; };
   avvio.preparativiPrimaDelReset = true;
   avvio.resetFallitoFerma = true;
+  const VociRubate rubate;
   uint8_t r = interrotto() ? 0 : riproduzione->suona(avvio);
   const bool erroreLista = riproduzione->listaFallita();
   riproduzione.reset();
   bool written = render.finish();
+  rubate.riferisci();
   if (interrotto()) return segnaleDiFine();
   if (!written) {
     std::fprintf(stderr, "fonivar-cli: error writing '%s'\n", destinazione.c_str());

@@ -100,6 +100,12 @@ bool leggiOpzioni(int argc, char** argv, bool allowScript, Opzioni& o) {
         std::fprintf(stderr, "fonivar-cli: --gain takes a number from 0 to 10, not '%s'\n", v);
         return false;
       }
+    } else if (std::strcmp(argv[i], "--polyphony") == 0) {
+      const char* v = valore();
+      if (!numero(v, 16, 65535, o.polyphony)) {
+        std::fprintf(stderr, "fonivar-cli: --polyphony takes a number of voices from 16 to 65535, not '%s'\n", v);
+        return false;
+      }
     } else if (argv[i][0] == '-' && argv[i][1] == '-') {
       std::fprintf(stderr, "fonivar-cli: unknown option '%s'\n", argv[i]);
       return false;

@@ -17,14 +17,15 @@ struct Opzioni {
   std::vector<std::string> soundFonts;  // --soundfont, in the order given
   bool effects = true;  // off with --no-effects
   float gain = -1.0f;  // --gain (0 to 10); negative: the synthesizer's own
+  int polyphony = 0;  // --polyphony (16 to 65535); 0: the synthesizer's own
 };
 
 // Reads "--device K", "--script S", "--tempo PERCENT" (25 to 400),
 // "--transpose N" (-24 to 24), "--loop", "--soundfont FILE" (repeatable),
-// "--no-effects" and "--gain G" (0 to 10) among positional arguments; false
-// after printing the reason on standard error, which names the option: an
-// option whose value is missing or empty is refused so. allowScript:
-// whether --script is accepted.
+// "--no-effects", "--gain G" (0 to 10) and "--polyphony N" (16 to 65535)
+// among positional arguments; false after printing the reason on standard
+// error, which names the option: an option whose value is missing or empty
+// is refused so. allowScript: whether --script is accepted.
 bool leggiOpzioni(int argc, char** argv, bool allowScript, Opzioni& o);
 
 // --loop without a stop in the script: a performance on the simulated clock

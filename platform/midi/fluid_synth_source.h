@@ -24,6 +24,7 @@ class FluidSynthSource : public VoiceSource {
     std::vector<std::string> search;
     bool effects = true;  // reverb and chorus
     float gain = -1.0f;  // FluidSynth's gain, 0 to 10; negative: FluidSynth's own
+    int polyphony = 0;  // voices, 1 to 65535; 0: FluidSynth's own (256)
   };
 
   // A synthesizer at rate Hz with the SoundFonts of options; nullptr when
@@ -32,6 +33,10 @@ class FluidSynthSource : public VoiceSource {
   // that report explains a nullptr.
   [[nodiscard]] static std::unique_ptr<FluidSynthSource> create(int rate, const Options& options,
                                                                 bool* riferito = nullptr);
+  // The voices that every synthesizer of the process has taken from a
+  // sounding note for a new one, polyphony being reached, since the process
+  // began: the difference over a performance is what it stole.
+  static uint64_t vociRubate();
   ~FluidSynthSource() override;
 
   // System messages and data without a status byte are ignored.
