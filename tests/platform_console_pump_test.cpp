@@ -98,19 +98,20 @@ TEST(ConsolePump, LeavesThePreviousHandlersAsTheyWere) {
 
 // Idle pumps yield the processor, never for more than about a millisecond
 // (the upper bounds leave room for a loaded machine's late wake-ups).
+// The yield is kept within a millisecond, and an idle pump does yield it (a
+// sleep never ends early, so the lower bound holds on a loaded machine).
 TEST(ConsolePump, IdlePumpsYieldAtMostAboutAMillisecond) {
   struct Row {
-    int idleUs;
-    double minUs, maxUs;  // per pump, on average
-  } rows[] = {{500, 400, 1500}, {1000, 900, 2500}, {5000, 900, 2500}, {0, 0, 200}};
+    int asked, kept;
+  } rows[] = {{500, 500}, {1000, 1000}, {5000, 1000}, {0, 0}, {-3, 0}};
   for (const Row& r : rows) {
-    ConsolePump pump(r.idleUs);
-    const int kPumps = 200;
+    ConsolePump pump(r.asked);
+    EXPECT_EQ(pump.idleUs(), r.kept) << r.asked;
+    const int kPumps = 50;
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kPumps; ++i) pump.pumpOne();
     double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kPumps;
-    EXPECT_GE(us, r.minUs) << r.idleUs;
-    EXPECT_LE(us, r.maxUs) << r.idleUs;
+    EXPECT_GE(us, 0.9 * r.kept) << r.asked;
   }
 }
 

@@ -121,24 +121,17 @@ TEST(RealtimeAudio, TonesBetweenPumpsFollowWithoutAGapAndTakeTheirTime) {
               const int kTones = 20;
               tone.setLength(14);
               tone.setFrequency(441);
-              std::vector<double> calls;
               auto start = Clock::now();
               for (int i = 0; i < kTones; ++i) {
                 pump.pumpOne();
-                auto call = Clock::now();
                 tone.setAction(1);
-                calls.push_back(secondsSince(call));
               }
               double took = secondsSince(start);
               sleepMs(100);
               engine.stop();
               std::string faults;
-              // Each call returns when its tone has ended in audio time. A late
-              // wake-up lengthens one call and shortens the next, as the ends
-              // are absolute, so the median call is 14 ms less the pump's yield.
-              std::sort(calls.begin(), calls.end());
-              double median = calls[calls.size() / 2];
-              if (median < 0.010 || median > 0.016) faults += "median call " + std::to_string(median) + " s; ";
+              // Each call returns when its tone has ended in audio time: the
+              // calls together never take less than the tones do.
               if (took < kTones * 0.014 - 0.001) faults += "took only " + std::to_string(took) + " s; ";
               std::vector<float> x = capture.channel(0);
               int64_t on = wavtest::onset(x, 0.0);

@@ -20,6 +20,8 @@
 class ConsolePump : public PumpConSveglia {
  public:
   explicit ConsolePump(int idleUs = 500);
+  // What an idle pump yields, in microseconds: idleUs kept within 0 to 1000.
+  int idleUs() const { return idleUs_; }
   ~ConsolePump() override;
   ConsolePump(const ConsolePump&) = delete;
   ConsolePump& operator=(const ConsolePump&) = delete;
