@@ -128,7 +128,7 @@ class Memoria {
   // The last message of each priority in a data entry, recorded once its
   // list has grown past kLungo messages.
   using Coda = std::array<Rif, 4>;
-  static constexpr int kLungo = 64;
+  static constexpr int kLungo = 8;
   // Longer walks of the time list jump ahead through the marks.
   static constexpr int kPassiBrevi = 64;
 
