@@ -52,7 +52,7 @@ class MidiSongBlaster : public MidiSongWave {
   uint8_t Riposiziona = 0;
   size_t ProssimoEsclusivo = 0;  // the next system-exclusive message of the song
   unsigned Riavvolgimenti = 0;   // jumps back so far
-  int16_t IndiceTempo = 0;
+  int32_t IndiceTempo = 0;
   // The clock's reading at which song time reads 0, at the tempo in force.
   uint32_t Inizio = 0;
   uint8_t Fermati = 0;

@@ -42,7 +42,7 @@ class MidiSongSpeaker : public MidiSongWave {
   uint8_t VociAttive = 0;
   int32_t TickAttuale = 0;
   uint8_t Saltando = 0;
-  int16_t IndiceTempo = 0;
+  int32_t IndiceTempo = 0;
   // The tone generator of the next performance, as handed over. When null,
   // the platform's tone generator is used.
   ToneGenerator* ControlloSoundz = nullptr;

@@ -20,9 +20,10 @@ MidiSong::MidiSong(const char* path, int8_t& errore, Interfaccia* schermo) : Fil
   TickCorrente = 0;
   TickMassimo = 0;
   NumTempi = 0;
-  Tempi[0] = 500000;
-  TickTempi[0] = 0;
-  SecondiTempi[0] = 0;
+  Tempi.assign(1, 500000);
+  TickTempi.assign(1, 0);
+  SecondiTempi.assign(1, 0.0f);
+  secondiUltimo_ = 0;
   for (uint8_t& c : Canali) c = 1;
   if (errore == -2) return;
   int8_t erroreMemoria = 0;
@@ -43,7 +44,13 @@ MidiSong::MidiSong(const char* path, int8_t& errore, Interfaccia* schermo) : Fil
     ErroreMsg("Memoria Esaurita leggendo il file", "Errore");
     errore = -2;
   }
-  ordinaTempi();
+  try {
+    ordinaTempi();
+  } catch (const std::bad_alloc&) {
+    // The table stays in the order read: times are then wrong, never unsafe.
+    ErroreMsg("Memoria Esaurita leggendo il file", "Errore");
+    errore = -2;
+  }
   OrdinaEsclusivi(Esclusivi);
 }
 
@@ -292,13 +299,19 @@ Esito MidiSong::TextEvent(int, int, const char* testo) {
 }
 
 Esito MidiSong::SetTempo(int32_t tempo) {
-  if (NumTempi == MaxTempi - 1) {
+  try {
+    Tempi.push_back(tempo);
+    TickTempi.push_back(TickCorrente);
+    SecondiTempi.push_back(0.0f);
+  } catch (const std::bad_alloc&) {
+    // No memory for one more entry: the table stays as it was.
+    Tempi.resize(size_t(NumTempi) + 1);
+    TickTempi.resize(size_t(NumTempi) + 1);
     ErroreMsg("Superati MaxTempi", "Errore");
     return kFallito;
   }
-  int n = ++NumTempi;
-  Tempi[n] = tempo;
-  TickTempi[n] = TickCorrente;
-  SecondiTempi[n] = secondiDopo(n);
+  int32_t n = ++NumTempi;
+  secondiUltimo_ += segmento(n);
+  SecondiTempi[n] = static_cast<float>(secondiUltimo_);
   return kFatto;
 }
