@@ -134,7 +134,7 @@ def burst_figures(lines):
     out = []
     nexts = [s - d for d, s, w in lines if w == "99 2a 64"]
     for k, mine in enumerate((lambda w: w[0] == "9" and w.endswith(" 3c"),
-                              lambda w: w[0] == "9" and w[1] != "9" and w.endswith(" 00"))):
+                              lambda w: w[0] == "9" and w.endswith(" 00"))):
         burst = [(d, s) for d, s, w in lines if mine(w)]
         if not burst:
             out.append(None)
