@@ -26,7 +26,8 @@ All on a private PulseAudio server (bench/pulse_server.py), optionally with
 every core busy (one busy-loop process per core, at normal priority).
 
 Usage: bench/bench_dense.py FONIVAR_CLI [--seconds S] [--rate N] [--burst N]
-                            [--next MS] [--runs R] [--busy] [--keep DIR]
+                            [--next MS] [--runs R] [--busy] [--polyphony N]
+                            [--keep DIR]
 """
 
 import argparse
@@ -78,20 +79,25 @@ def dense_song(seconds, rate):
     return song(ev, int(seconds * 1000) + HOLD + 10)
 
 
-def sparse_events(seconds):
+def sparse_events(seconds, free=()):
+    """A note every 20 ms, held 10 ms, but for those that would sound within
+    one of the (start, end) tick ranges of free."""
     ev = []
     for k, t in enumerate(range(0, int(seconds * 1000), 20)):
+        if any(a - 10 <= t <= b for a, b in free):
+            continue
         ch, key = nota(k)
         ev += [(t, [0x90 | ch, key, 80]), (t + 10, [0x80 | ch, key, 0])]
     return ev
 
 
 def burst_song(seconds, burst, after):
-    """The sparse song, the bursts at 2,000 and 2,500 ms (both on a tick the
-    sparse notes leave free), and one note at NEXT ms after each."""
-    ev = [e for e in sparse_events(seconds)
-          if not (2000 - 10 <= e[0] <= 2000 + after or 2500 - 10 <= e[0] <= 2500 + after)]
+    """The sparse song, the bursts at 2,005 and 2,505 ms (the sparse notes
+    leave them and the tick after each free), and a hi-hat at NEXT ms after
+    each. The note-offs are note-ons of velocity 0, to be told from the
+    sparse song's."""
     on, off = 2000 + 5, 2500 + 5
+    ev = sparse_events(seconds, ((on, on + after + 5), (off, off + after + 5)))
     for k in range(burst):
         ch, key = nota(k)
         ev += [(on, [0x90 | ch, key, 60]), (off, [0x90 | ch, key, 0])]
