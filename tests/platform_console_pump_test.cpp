@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/machine/console_pump.h"
+#include "platform/machine/sveglia.h"
 
 namespace {
 
@@ -171,6 +173,68 @@ TEST(ConsolePump, BackToBackPumpsWithTimesPastYieldNowAndThen) {
   auto elapsed = std::chrono::steady_clock::now() - start;
   // 40 yields when nothing comes between; a loaded machine may break a run.
   EXPECT_GE(elapsed, std::chrono::microseconds(20 * kIdleUs));
+}
+
+// The spin guard on a clock of its own: pumps with their wake-up time past,
+// `spacingUs` apart, `sends` things handed over between each two; how often
+// the pump yields.
+struct GiriCase {
+  const char* what;
+  int pumps;
+  int spacingUs;
+  bool sends;
+  int yields;
+};
+
+class GuardiaGiriTable : public ::testing::TestWithParam<GiriCase> {};
+
+TEST_P(GuardiaGiriTable, YieldsOnlyForASpin) {
+  const GiriCase& c = GetParam();
+  GuardiaGiri giri;
+  auto t = std::chrono::steady_clock::time_point() + std::chrono::seconds(1);
+  int yields = 0;
+  for (int i = 0; i < c.pumps; ++i) {
+    if (c.sends) giri.inviato();
+    if (giri.gira(t)) ++yields;
+    giri.tornato(t);
+    t += std::chrono::microseconds(c.spacingUs);
+  }
+  EXPECT_EQ(yields, c.yields) << c.what;
+}
+
+std::string nomeGiri(const ::testing::TestParamInfo<GiriCase>& info) {
+  static const char* const kNomi[] = {"Spin", "TickOf10000Sends", "SpacedPumps"};
+  return kNomi[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConsolePump, GuardiaGiriTable,
+    ::testing::Values(
+        // The first pump has no pump before it within 20 us.
+        GiriCase{"a spin, once per kDiSeguito", 3 * GuardiaGiri::kDiSeguito + 1, 1, false, 3},
+        GiriCase{"a tick of 10,000 messages, each with its pump", 10000, 1, true, 0},
+        GiriCase{"pumps with time between them", 10000, 25, false, 0}),
+    nomeGiri);
+
+// What a player hands over reaches its pump as work (the trace forwards
+// its deadlines to the same Sveglia).
+TEST(ConsolePump, SvegliaTellsThePumpOfEachSend) {
+  struct Contapompa : PumpConSveglia {
+    int inviati = 0;
+    void pumpOne() override {}
+    void svegliaAlle(std::chrono::steady_clock::time_point) override {}
+    void inviato() override { ++inviati; }
+  } pump;
+  struct Fermo : MonotonicClock {
+    uint32_t nowMs() override { return 0; }
+    std::chrono::steady_clock::time_point inizioDi(uint32_t) override { return {}; }
+  } orologio;
+  Sveglia sveglia(orologio, pump);
+  sveglia.attesa(0, 0);
+  EXPECT_EQ(pump.inviati, 0);
+  sveglia.invio(0, 0);
+  sveglia.invio(0, 0);
+  EXPECT_EQ(pump.inviati, 2);
 }
 
 }  // namespace

@@ -228,7 +228,7 @@ TEST(RealtimeAudio, AFullCommandRingWaitsForTheRendererAndLosesNothing) {
   RealtimeAudioEngine engine(silent(512, &capture));
   ASSERT_TRUE(engine.attachVoices(synth.get()));
   // Far more than the ring holds, all at once: volume up and down, ending up.
-  for (int i = 0; i < 20000; ++i) engine.voiceMessage(i % 2 ? 0x7F07B0u : 0x0007B0u);
+  for (int i = 0; i < int(2 * AudioEngine::kComandi); ++i) engine.voiceMessage(i % 2 ? 0x7F07B0u : 0x0007B0u);
   engine.voiceMessage(0x7F3C90);
   sleepMs(200);
   engine.stop();
@@ -257,7 +257,7 @@ TEST(RealtimeAudio, AWaitForRoomPumpsOnceAtATimeAndGivesUpOnAStreamThatRendersNo
   } pump;
   pump.engine = &engine;
   engine.setPump(&pump);
-  for (int i = 0; i < 20000; ++i) engine.voiceMessage(i % 2 ? 0x7F07B0u : 0x0007B0u);
+  for (int i = 0; i < int(2 * AudioEngine::kComandi); ++i) engine.voiceMessage(i % 2 ? 0x7F07B0u : 0x0007B0u);
   engine.voiceMessage(0x7F3C90);
   EXPECT_GT(pump.calls, 0);
   EXPECT_EQ(pump.deepest, 1);
@@ -265,7 +265,30 @@ TEST(RealtimeAudio, AWaitForRoomPumpsOnceAtATimeAndGivesUpOnAStreamThatRendersNo
   engine.stop();
   EXPECT_GT(wavtest::onset(capture.channel(0), 0.01), 0);
   engine.setPump(nullptr);
-  for (int i = 0; i < 20000; ++i) engine.voiceMessage(0x7F07B0u);  // returns
+  for (int i = 0; i < int(2 * AudioEngine::kComandi); ++i) engine.voiceMessage(0x7F07B0u);  // returns
+}
+
+// A tick of 10,000 notes and the note-offs of 10,000 others goes into the
+// ring at once: no wait for room (which would pump), so the tick after it is
+// not held up by the renderer.
+TEST(RealtimeAudio, ATickOfTenThousandNotesAndTheirNoteOffsFindsRoomAtOnce) {
+  std::unique_ptr<FluidSynthSource> synth = voices();
+  ASSERT_NE(synth, nullptr);
+  RealtimeAudioEngine engine(silent(512));
+  ASSERT_TRUE(engine.attachVoices(synth.get()));
+  struct CountingPump : Pump {
+    int calls = 0;
+    void pumpOne() override { ++calls; }
+  } pump;
+  engine.setPump(&pump);
+  for (int k = 0; k < 10000; ++k) {
+    const uint32_t note = uint32_t(0x90 | (k % 16)) | uint32_t(36 + k % 48) << 8;
+    engine.voiceMessage(note | 0x500000u);
+    engine.voiceMessage(note);  // velocity 0
+  }
+  EXPECT_EQ(pump.calls, 0);
+  engine.setPump(nullptr);
+  engine.stop();
 }
 
 // Last frame of x at or above the quiet level; -1 if none.

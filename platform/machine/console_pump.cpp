@@ -84,12 +84,8 @@ void ConsolePump::pumpOne() {
     const auto adesso = std::chrono::steady_clock::now();
     auto resta = quando_ - adesso;
     if (resta <= resta.zero()) {
-      diSeguito_ = adesso - ultimo_ < std::chrono::microseconds(20) ? diSeguito_ + 1 : 0;
-      if (diSeguito_ >= kDiSeguito) {
-        diSeguito_ = 0;
-        dormiFino(adesso + std::chrono::microseconds(idleUs_));
-      }
-      ultimo_ = std::chrono::steady_clock::now();
+      if (giri_.gira(adesso)) dormiFino(adesso + std::chrono::microseconds(idleUs_));
+      giri_.tornato(std::chrono::steady_clock::now());
       return;
     }
     if (resta > passo) {

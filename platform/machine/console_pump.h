@@ -34,10 +34,10 @@ class ConsolePump : public PumpConSveglia {
   // until a whole number of kPassoMs before it, so that a caller that pumps
   // again meanwhile stays responsive. A stop request ends the sleep. A
   // caller that keeps pumping with times past and nothing else between
-  // (kDiSeguito pumps within microseconds of each other) is made to yield
-  // for idleUs, as it would spin.
+  // (GuardiaGiri) is made to yield for idleUs, as it would spin.
   void svegliaAlle(std::chrono::steady_clock::time_point t) override;
-  static constexpr int kDiSeguito = 256;
+  void inviato() override { giri_.inviato(); }
+  static constexpr int kDiSeguito = GuardiaGiri::kDiSeguito;
 
   // Runs inside pumpOne() after each stop request.
   std::function<void()> onInterrupt;
@@ -51,8 +51,7 @@ class ConsolePump : public PumpConSveglia {
   int idleUs_;
   bool sveglia_ = false;
   std::chrono::steady_clock::time_point quando_;
-  int diSeguito_ = 0;  // pumps that returned at once, back to back
-  std::chrono::steady_clock::time_point ultimo_;  // when the last of them returned
+  GuardiaGiri giri_;
   struct Saved;
   Saved* saved_;
 };
