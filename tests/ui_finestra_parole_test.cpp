@@ -124,8 +124,8 @@ TEST_P(FinestraParolePerformance, TheSyllableSungIsHighlightedThroughSeeksAndSto
   guarda(5001 + 500);
   at(ui, 6000, [&] { ui.click(302); });  // Stop
   ui.click(302);
-  EXPECT_EQ(visti, (std::vector<std::string>{"1:s0 ", "500:s0 ", "1500:s1 ", "2001:s12 ", "2600:s12 ", "3100:s13 ",
-                                             "4501:s4 ", "5100:s4 ", "5501:s5 "}));
+  EXPECT_EQ(visti, (std::vector<std::string>{"1:s0", "500:s0", "1500:s1", "2001:s12", "2600:s12", "3100:s13", "4501:s4",
+                                             "5100:s4", "5501:s5"}));
   EXPECT_EQ(f->sillabaCorrente(), -1);
   EXPECT_TRUE(ui.boxes.boxes.empty());
 }
@@ -149,7 +149,7 @@ TEST(FinestraParole, TheCorpusKaraokeFileIsSungSyllableBySyllableToItsEnd) {
   });
   ui.click(302);
   QStringList attese;
-  for (const Sillaba& s : f->parole().sillabe) attese << QString::fromStdString(s.testo);
+  for (const Sillaba& s : f->parole().sillabe) attese << QString::fromStdString(s.testo).trimmed();
   EXPECT_EQ(cantate, attese);
   EXPECT_TRUE(ui.boxes.boxes.empty());
 }

@@ -36,13 +36,14 @@ FinestraParole::FinestraParole(TMainDialog* dialogo, QWidget* parent)
   colonna->addWidget(titolo_);
   colonna->addWidget(informazioni_);
   colonna->addWidget(vista_, 1);
-  resize(fontMetrics().averageCharWidth() * 48, fontMetrics().height() * 24);
-
   connect(dialogo_, &TMainDialog::canzoneCambiata, this, &FinestraParole::caricaCanzone);
   connect(dialogo_, &TMainDialog::statoCambiato, this, &FinestraParole::statoCambiato);
   connect(dialogo_, &TMainDialog::testoMostrato, this, &FinestraParole::testoMostrato);
   connect(dialogo_, &TMainDialog::secondiMostrati, this, &FinestraParole::posizioneCambiata);
   cambiaDimensione(0);
+  // Room for a line of about 40 characters and a dozen lines.
+  const QFontMetrics fm(vista_->font());
+  resize(fm.averageCharWidth() * 44, fm.lineSpacing() * 12 + titolo_->sizeHint().height() * 3);
   caricaCanzone();
 }
 
@@ -72,8 +73,12 @@ void FinestraParole::caricaCanzone() {
     }
     for (size_t i = r.prima; i < r.prima + r.quante; ++i) {
       inizio_[i] = c.position();
-      c.insertText(QString::fromStdString(parole_.sillabe[i].testo));
-      fine_[i] = c.position();
+      const QString testo = QString::fromStdString(parole_.sillabe[i].testo);
+      c.insertText(testo);
+      // The highlight leaves out the blanks after the syllable.
+      int spazi = 0;
+      while (spazi < testo.size() && testo[testo.size() - 1 - spazi].isSpace()) ++spazi;
+      fine_[i] = c.position() - spazi;
     }
   }
   corrente_ = -1;

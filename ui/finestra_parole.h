@@ -23,7 +23,8 @@ class FinestraParole : public QWidget {
   const Parole& parole() const { return parole_; }
   // The syllable highlighted, -1 for none.
   int sillabaCorrente() const { return corrente_; }
-  // The highlighted syllable's text as the view holds it; empty for none.
+  // The highlighted syllable's text as the view holds it, without the
+  // blanks after it; empty for none.
   QString testoEvidenziato() const;
   QLabel* titolo() const { return titolo_; }
   QLabel* informazioni() const { return informazioni_; }
@@ -58,7 +59,7 @@ class FinestraParole : public QWidget {
   QLabel* informazioni_;
   QTextEdit* vista_;
   Parole parole_;
-  std::vector<int> inizio_, fine_;  // each syllable's characters in the view
+  std::vector<int> inizio_, fine_;  // each syllable's highlight in the view
   int corrente_ = -1;
   int passi_ = 0;  // of the text size, from the window's font
 };
