@@ -99,7 +99,7 @@ TEST(FinestraParole, ParagraphsAreSetApartByABlankLineAndKeysChangeTheTextSize) 
 class FinestraParolePerformance : public ::testing::TestWithParam<int> {};
 
 // Syllable N is sung at second N; >> 10 sec. at 2 s goes to 12 s, << 10 sec.
-// at 14.5 s back to 4.5 s (the seeks' whole seconds).
+// at 14.5 s back to 4 s (the seeks' whole seconds).
 TEST_P(FinestraParolePerformance, TheSyllableSungIsHighlightedThroughSeeksAndStop) {
   UiDialog ui;
   ui.chooseOutput(GetParam());
@@ -114,6 +114,8 @@ TEST_P(FinestraParolePerformance, TheSyllableSungIsHighlightedThroughSeeksAndSto
   guarda(1);
   guarda(500);
   guarda(1500);
+  at(ui, 1600, [&] { ui.dialog->impostaRipeti(false); });  // a change of state within the performance
+  guarda(1601);
   at(ui, 2000, [&] { ui.click(237); });  // >> 10 sec.
   guarda(2001);
   guarda(2600);
@@ -124,7 +126,7 @@ TEST_P(FinestraParolePerformance, TheSyllableSungIsHighlightedThroughSeeksAndSto
   guarda(5001 + 500);
   at(ui, 6000, [&] { ui.click(302); });  // Stop
   ui.click(302);
-  EXPECT_EQ(visti, (std::vector<std::string>{"1:s0", "500:s0", "1500:s1", "2001:s12", "2600:s12", "3100:s13", "4501:s4",
+  EXPECT_EQ(visti, (std::vector<std::string>{"1:s0", "500:s0", "1500:s1", "1601:s1", "2001:s12", "2600:s12", "3100:s13", "4501:s4",
                                              "5100:s4", "5501:s5"}));
   EXPECT_EQ(f->sillabaCorrente(), -1);
   EXPECT_TRUE(ui.boxes.boxes.empty());

@@ -86,13 +86,17 @@ void FinestraParole::caricaCanzone() {
   vista_->verticalScrollBar()->setValue(0);
 }
 
+bool FinestraParole::canta() const {
+  return dialogo_->inEsecuzione() && !dialogo_->fermataInCorso() && dialogo_->Canzone();
+}
+
 void FinestraParole::testoMostrato() {
-  if (!dialogo_->inEsecuzione() || !dialogo_->Canzone()) return;
+  if (!canta()) return;
   evidenzia(parole_.SillabaAlTick(dialogo_->Canzone()->LeggiTick()));
 }
 
 void FinestraParole::posizioneCambiata() {
-  if (!dialogo_->inEsecuzione() || !dialogo_->Canzone()) return;
+  if (!canta()) return;
   // Whole seconds of song time: a syllable shown within the second reached
   // stays.
   const float secondi = dialogo_->Canzone()->LeggiSecondi();
@@ -101,7 +105,13 @@ void FinestraParole::posizioneCambiata() {
   evidenzia(sillaba);
 }
 
-void FinestraParole::statoCambiato() { evidenzia(-1); }
+void FinestraParole::statoCambiato() {
+  // Only a performance's start and end: a tempo or repetition chosen during
+  // one changes nothing sung.
+  if (canta() == canta_) return;
+  canta_ = canta();
+  evidenzia(-1);
+}
 
 QString FinestraParole::testoEvidenziato() const {
   if (corrente_ < 0) return QString();

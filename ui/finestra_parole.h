@@ -40,7 +40,7 @@ class FinestraParole : public QWidget {
   // one shown.
   void posizioneCambiata();
   // A performance started (nothing sung yet) or the controls went idle
-  // (nothing highlighted).
+  // (nothing highlighted); other changes of the state keep the syllable.
   void statoCambiato();
   // Text size, one step at a time (Ctrl++, Ctrl+-, Ctrl+0 resets).
   void ingrandisci();
@@ -51,6 +51,8 @@ class FinestraParole : public QWidget {
   void keyPressEvent(QKeyEvent* e) override;
 
  private:
+  // A performance runs and no stop was asked for.
+  bool canta() const;
   void evidenzia(int sillaba);
   void cambiaDimensione(int passi);
 
@@ -62,4 +64,5 @@ class FinestraParole : public QWidget {
   std::vector<int> inizio_, fine_;  // each syllable's highlight in the view
   int corrente_ = -1;
   int passi_ = 0;  // of the text size, from the window's font
+  bool canta_ = false;  // as statoCambiato last saw the dialog
 };
