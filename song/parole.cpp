@@ -21,6 +21,9 @@ class Impaginatore {
  public:
   explicit Impaginatore(Parole& p) : p_(p) {}
   void stacco(Stacco s) { pendente_ = std::max(pendente_, s); }
+  // A line end of the text: a second one before the next syllable (a blank
+  // line), or a lone LF, ends the paragraph.
+  void fineRiga(bool lf) { stacco(lf || ++fini_ > 1 ? kParagrafo : kRiga); }
   void sillaba(int32_t tick, float secondi, const std::string& byte) {
     if (byte.empty()) return;
     std::string testo = testoInUtf8(byte);
@@ -32,6 +35,7 @@ class Impaginatore {
       p_.righe.push_back(r);
       pendente_ = kNessuno;
     }
+    fini_ = 0;
     p_.sillabe.push_back({tick, secondi, std::move(testo)});
     ++p_.righe.back().quante;
   }
@@ -39,25 +43,27 @@ class Impaginatore {
  private:
   Parole& p_;
   Stacco pendente_ = kNessuno;
+  int fini_ = 0;
 };
 
 // One event's text: leading "\" starts a paragraph and "/" a line, as .kar
-// files mark them; inside it CR ends the line and LF the paragraph, as lyric
-// events mark them.
+// files mark them; inside it CR (or CR LF) ends the line and a lone LF or a
+// blank line the paragraph, as lyric events mark them.
 void impagina(Impaginatore& imp, const TestoLetto& t, float secondi) {
+  const std::string& b = t.byte;
   size_t i = 0;
-  for (; i < t.byte.size() && (t.byte[i] == '/' || t.byte[i] == '\\'); ++i)
-    imp.stacco(t.byte[i] == '\\' ? kParagrafo : kRiga);
+  for (; i < b.size() && (b[i] == '/' || b[i] == '\\'); ++i) imp.stacco(b[i] == '\\' ? kParagrafo : kRiga);
   std::string pezzo;
-  for (; i < t.byte.size(); ++i) {
-    const char c = t.byte[i];
-    if (c != '\r' && c != '\n') {
-      pezzo += c;
+  while (i < b.size()) {
+    if (b[i] != '\r' && b[i] != '\n') {
+      pezzo += b[i++];
       continue;
     }
     imp.sillaba(t.tick, secondi, pezzo);
     pezzo.clear();
-    imp.stacco(c == '\n' ? kParagrafo : kRiga);
+    const bool crlf = b[i] == '\r' && i + 1 < b.size() && b[i + 1] == '\n';
+    imp.fineRiga(b[i] == '\n');
+    i += crlf ? 2 : 1;
   }
   imp.sillaba(t.tick, secondi, pezzo);
 }
