@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTextEdit>
 #include <functional>
 
@@ -134,6 +136,44 @@ TEST_P(FinestraParolePerformance, TheSyllableSungIsHighlightedThroughSeeksAndSto
 
 INSTANTIATE_TEST_SUITE_P(Outputs, FinestraParolePerformance, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "Speaker" : "Midi"; });
+
+// Whether the highlighted syllable lies inside the view's visible part.
+bool inVista(const FinestraParole* f) {
+  QTextCursor c(f->vista()->document());
+  c.setPosition(f->vista()->document()->toPlainText().indexOf(f->testoEvidenziato() + " "));
+  return f->vista()->viewport()->rect().contains(f->vista()->cursorRect(c));
+}
+
+TEST(FinestraParole, TheViewScrollsToTheSyllableSungAndBackAfterASeek) {
+  UiDialog ui;
+  ui.chooseOutput(1);
+  ui.dialog->FileOpen(writeTempFile("parole_lunga.mid", karaoke(200)).c_str());
+  ui.dialog->MostraParole();
+  FinestraParole* f = finestra(ui);
+  ASSERT_NE(f, nullptr);
+  QScrollBar* barra = f->vista()->verticalScrollBar();
+  ASSERT_GT(barra->maximum(), 0) << "50 lines fit in the view";
+  EXPECT_EQ(barra->value(), 0) << "a song loaded shows its first lines";
+  std::vector<std::string> visti;
+  auto guarda = [&](uint32_t ms) {
+    at(ui, ms, [&, ms] {
+      visti.push_back(std::to_string(ms) + ":" + f->testoEvidenziato().toStdString() + (inVista(f) ? " in vista" : ""));
+    });
+  };
+  guarda(500);
+  at(ui, 1000, [&] { ui.click(236); });  // >> 60 sec.
+  at(ui, 1001, [&] { ui.click(236); });
+  at(ui, 1002, [&] { ui.click(236); });
+  guarda(1500);
+  at(ui, 1600, [&] { EXPECT_GT(barra->value(), 0); });
+  at(ui, 2000, [&] { ui.click(241); });  // << 60 sec.
+  at(ui, 2001, [&] { ui.click(241); });
+  at(ui, 2002, [&] { ui.click(241); });
+  guarda(2500);
+  at(ui, 3000, [&] { ui.click(302); });
+  ui.click(302);
+  EXPECT_EQ(visti, (std::vector<std::string>{"500:s0 in vista", "1500:s181 in vista", "2500:s2 in vista"}));
+}
 
 TEST(FinestraParole, TheCorpusKaraokeFileIsSungSyllableBySyllableToItsEnd) {
   UiDialog ui;

@@ -81,6 +81,9 @@ void FinestraParole::caricaCanzone() {
       fine_[i] = c.position() - spazi;
     }
   }
+  // The view's own cursor, pushed to the end by the insertions, would keep
+  // the end in view.
+  vista_->moveCursor(QTextCursor::Start);
   corrente_ = -1;
   evidenzia(-1);
   vista_->verticalScrollBar()->setValue(0);
