@@ -137,6 +137,24 @@ TEST_P(FinestraParolePerformance, TheSyllableSungIsHighlightedThroughSeeksAndSto
 INSTANTIATE_TEST_SUITE_P(Outputs, FinestraParolePerformance, ::testing::Values(0, 1),
                          [](const auto& info) { return info.param == 0 ? "Speaker" : "Midi"; });
 
+TEST(FinestraParole, OpenedDuringAPerformanceItShowsTheTimeReachedAndClearsAtStop) {
+  UiDialog ui;
+  ui.chooseOutput(1);
+  ui.dialog->FileOpen(writeTempFile("parole_durante.mid", karaoke(9)).c_str());
+  std::string aperta, dopo;
+  at(ui, 2500, [&] {
+    ui.dialog->MostraParole();
+    aperta = finestra(ui)->testoEvidenziato().toStdString();
+  });
+  at(ui, 3100, [&] { dopo = finestra(ui)->testoEvidenziato().toStdString(); });
+  at(ui, 3500, [&] { ui.click(302); });
+  ui.click(302);
+  EXPECT_EQ(aperta, "s2");
+  EXPECT_EQ(dopo, "s3");
+  ASSERT_NE(finestra(ui), nullptr);
+  EXPECT_EQ(finestra(ui)->sillabaCorrente(), -1);
+}
+
 // Whether the highlighted syllable lies inside the view's visible part.
 bool inVista(const FinestraParole* f) {
   QTextCursor c(f->vista()->document());

@@ -3,7 +3,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QScrollBar>
-#include <QTextBlock>
+#include <QTextFormat>
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QVBoxLayout>
@@ -12,7 +12,7 @@
 #include "ui/main_dialog.h"
 
 namespace {
-constexpr int kPassiMassimi = 12;  // of the text size, each way
+constexpr int kPassiMassimi = 12;  // of the text size up; half as many down
 constexpr double kFattorePasso = 1.15;
 }  // namespace
 
@@ -45,6 +45,9 @@ FinestraParole::FinestraParole(TMainDialog* dialogo, QWidget* parent)
   const QFontMetrics fm(vista_->font());
   resize(fm.averageCharWidth() * 44, fm.lineSpacing() * 12 + titolo_->sizeHint().height() * 3);
   caricaCanzone();
+  // Opened during a performance: the syllable of the time reached.
+  canta_ = canta();
+  if (canta_) posizioneCambiata();
 }
 
 void FinestraParole::caricaCanzone() {
