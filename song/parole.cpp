@@ -24,9 +24,9 @@ class Impaginatore {
   // A line end of the text: a second one before the next syllable (a blank
   // line), or a lone LF, ends the paragraph.
   void fineRiga(bool lf) { stacco(lf || ++fini_ > 1 ? kParagrafo : kRiga); }
-  void sillaba(int32_t tick, float secondi, const std::string& byte) {
-    if (byte.empty()) return;
-    std::string testo = testoInUtf8(byte);
+  // testo in UTF-8.
+  void sillaba(int32_t tick, float secondi, std::string testo) {
+    if (testo.empty()) return;
     std::replace(testo.begin(), testo.end(), '\t', ' ');
     if (p_.righe.empty() || pendente_ != kNessuno) {
       RigaParole r;
@@ -50,7 +50,9 @@ class Impaginatore {
 // files mark them; inside it CR (or CR LF) ends the line and a lone LF or a
 // blank line the paragraph, as lyric events mark them.
 void impagina(Impaginatore& imp, const TestoLetto& t, float secondi) {
-  const std::string& b = t.byte;
+  // Decoded whole, as the dialog's text line decodes it; the markers are
+  // ASCII either way.
+  const std::string b = testoInUtf8(t.byte);
   size_t i = 0;
   for (; i < b.size() && (b[i] == '/' || b[i] == '\\'); ++i) imp.stacco(b[i] == '\\' ? kParagrafo : kRiga);
   std::string pezzo;

@@ -64,9 +64,9 @@ TEST(Parole, LayoutOfKaraokeTextAndLyricEvents) {
        {{0, L, 1, "a"}, {20, L, 1, "c"}, {10, L, 2, "b"}, {20, L, 2, "d"}}, "abcd"},
       {"empty texts and bare markers add no syllable",
        {{0, L, 0, ""}, {5, L, 0, "/"}, {10, L, 0, "x"}, {20, L, 0, ""}, {30, L, 0, "\r"}, {40, L, 0, "y"}}, "x|y"},
-      {"Latin-1 and UTF-8 syllables, each decoded by itself; tabs are blanks",
-       {{0, L, 0, "perch\xE9 "}, {10, L, 0, "citt\xC3\xA0\t"}, {20, L, 0, "\x80"}},
-       "perch\xC3\xA9 citt\xC3\xA0 \xE2\x82\xAC"},
+      {"Latin-1 and UTF-8 syllables, each event decoded whole by itself; tabs are blanks",
+       {{0, L, 0, "perch\xE9 "}, {10, L, 0, "citt\xC3\xA0\t"}, {20, L, 0, "\x80"}, {30, L, 0, "\r\xC3\xA8\r\xE9x"}},
+       "perch\xC3\xA9 citt\xC3\xA0 \xE2\x82\xAC|\xC3\x83\xC2\xA8|\xC3\xA9x"},
   };
   for (const Case& c : cases) {
     const Parole p = daTesti(c.testi);
