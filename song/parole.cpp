@@ -72,14 +72,15 @@ void impagina(Impaginatore& imp, const TestoLetto& t, float secondi) {
 
 void intestazione(Parole& p, const std::string& byte) {
   const char chiave = byte.size() > 1 ? byte[1] : 0;
-  std::string valore = testoInUtf8(byte.substr(std::min<size_t>(2, byte.size())));
+  const std::string testo = testoInUtf8(byte);
+  std::string valore = testo.substr(std::min<size_t>(2, testo.size()));
   while (!valore.empty() && (valore.back() == '\r' || valore.back() == '\n' || valore.back() == ' ')) valore.pop_back();
   if (chiave == 'T' && p.titolo.empty())
     p.titolo = valore;
   else if (chiave == 'T' || chiave == 'I')
     p.informazioni.push_back(valore);
   else
-    p.altre.push_back(testoInUtf8(byte));
+    p.altre.push_back(testo);
 }
 }  // namespace
 
