@@ -122,6 +122,7 @@ Esito MidiSong::LeggiTraccia() {
     return kFallito;
   }
   TickCorrente = 0;
+  ++TracciaCorrente;
   TracciaEsclusivi esclusivi(Esclusivi);
   int runningStatus = 0;
   Messaggio messaggio;
@@ -294,7 +295,8 @@ Esito MidiSong::Program(int c, int p) {
   return store(*Eventi, TickCorrente, 0xC0, c, p, 0);
 }
 
-Esito MidiSong::TextEvent(int, int, const char* testo) {
+Esito MidiSong::TextEvent(int tipo, int, const char* testo) {
+  Testi.push_back({TickCorrente, static_cast<uint8_t>(tipo), TracciaCorrente, testo});
   return Eventi->AllocaTesto(TickCorrente, testo);
 }
 

@@ -13,6 +13,7 @@
 #include "song/esclusivi.h"
 #include "song/file_generico.h"
 #include "song/messaggio.h"
+#include "song/parole.h"
 #include "store/memoria.h"
 
 class MidiSong : public FileGenerico {
@@ -74,6 +75,8 @@ class MidiSong : public FileGenerico {
 
   // Seconds of tick through tempo entry indice (the entry in force at tick).
   float TickToTempi(int32_t tick, int indice) const;
+  // The song's words for a lyrics view, each syllable at its tick's time.
+  Parole LeggiParole() const;
   // The song's duration as "MM:SS".
   const char* LeggiDurata();
   // Memory zones used by the event store.
@@ -135,6 +138,8 @@ class MidiSong : public FileGenerico {
   Interfaccia* Schermo = nullptr;
   std::unique_ptr<Memoria> Eventi;  // empty when the file was not opened
   std::vector<Esclusivo> Esclusivi;  // the system-exclusive messages, by tick
+  std::vector<TestoLetto> Testi;     // the text meta events, in file order
+  int16_t TracciaCorrente = -1;      // the track being read, from 0
   uint8_t Canali[16];
   // The tempo table, entries 0 to NumTempi; it grows with the song's changes.
   std::vector<int32_t> Tempi;

@@ -75,6 +75,7 @@ void InterfacciaQt::SendTempoChange(int32_t tempo, int indice) {
 void InterfacciaQt::SendTesto(const char* testo) {
   vista_.testo1->setText(primiCaratteri(vista_.testo2->text(), 79));
   vista_.testo2->setText(rigaTesto(testo));
+  if (vista_.testoMostrato) vista_.testoMostrato(testo ? testo : "");
 }
 
 void InterfacciaQt::SendInfo(const char* testo) {

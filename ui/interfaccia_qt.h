@@ -26,6 +26,7 @@ struct VistaDialogo {
   QLabel* testo2 = nullptr;
   std::function<void(const QString&)> scriviInfo;
   std::function<void()> aggiornaSecondi;
+  std::function<void(const char*)> testoMostrato;  // after the lines are written; may be empty
 };
 
 class InterfacciaQt : public Interfaccia {

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "platform/errore.h"
 #include "ui/etichetta_elisa.h"
+#include "ui/finestra_parole.h"
 #include "ui/interfaccia_qt.h"
 #include "ui/layout.h"
 #include "ui/testo_file.h"
@@ -34,6 +36,8 @@ TMainDialog::TMainDialog(const Platform& machine, QWidget* parent, const QFont* 
   timer1_ = new QTimer(this);
   timer1_->setInterval(1000);
   connect(timer1_, &QTimer::timeout, this, [this] { EvTimer(1); });
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this), &QShortcut::activated, this,
+          &TMainDialog::MostraParole);
   creaControlli();
   SetupWindow();
 }
@@ -221,8 +225,21 @@ void TMainDialog::SetupWindow() {
   vista.testo1 = EtichettaTesto1;
   vista.testo2 = EtichettaTesto2;
   vista.scriviInfo = [this](const QString& testo) { ScriviInfo(testo); };
-  vista.aggiornaSecondi = [this] { EvTimer(0); };
+  vista.aggiornaSecondi = [this] {
+    EvTimer(0);
+    emit secondiMostrati();
+  };
+  vista.testoMostrato = [this](const char* testo) {
+    if (*testo) emit testoMostrato();
+  };
   Interf = std::make_unique<InterfacciaQt>(std::move(vista));
+}
+
+void TMainDialog::MostraParole() {
+  if (!parole_) parole_ = new FinestraParole(this, this);
+  parole_->show();
+  parole_->raise();
+  parole_->activateWindow();
 }
 
 void TMainDialog::abilitaRicerca(bool si) {

@@ -24,6 +24,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class EtichettaElisa;
+class FinestraParole;
 class InterfacciaQt;
 
 class TMainDialog : public QDialog {
@@ -126,11 +127,19 @@ class TMainDialog : public QDialog {
   void impostaRipeti(bool ripeti);
   bool ripeti() const { return riproduzione_.ripeti(); }
 
+ public slots:
+  // Shows the lyrics window (Ctrl+L), created the first time.
+  void MostraParole();
+
  signals:
   // A performance started, or the controls went back to idle.
   void statoCambiato();
   // A song was loaded or unloaded.
   void canzoneCambiata();
+  // The bridge showed a song text (not the blank lines of a jump), or the
+  // elapsed time at once (after a jump).
+  void testoMostrato();
+  void secondiMostrati();
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -165,6 +174,7 @@ class TMainDialog : public QDialog {
   std::vector<std::pair<QWidget*, QString>> testiFissi_;
   UnitaDialogo unita_{};
   QTimer* timer1_ = nullptr;
+  FinestraParole* parole_ = nullptr;
   bool esecuzione_ = false;
   bool fermata_ = false;
   bool chiudiDopo_ = false;
