@@ -221,9 +221,9 @@ TEST(Riproduzione, AFailedResetEndsTheStartOrIsLeftToThePerformance) {
 
 
 // A song of 4.5 s, one tick a millisecond up to 3 s and half a millisecond
-// after: programs, controllers, bends, the pedal, a GM reset and two master
-// volumes before 3.3 s, where nothing sounds, and notes, a bend and a
-// controller after it.
+// after: programs, controllers, bends, the pedal, a GM reset, two master
+// volumes and a text before 3.3 s, where nothing sounds, and notes, a bend,
+// a controller and a text after it.
 Bytes statoSong() {
   const Bytes gmOn = {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
   auto volume = [](uint8_t msb) { return Bytes{0xF0, 0x07, 0x7F, 0x7F, 0x04, 0x01, 0x00, msb, 0xF7}; };
@@ -239,6 +239,7 @@ Bytes statoSong() {
                           {800, {0xB1, 0x0A, 0x14}},
                           {900, {0xC1, 0x28}},
                           {1000, {0xE1, 0x10, 0x50}},
+                          {1100, {0xFF, 0x01, 0x02, 'l', 'a'}},
                           {1200, {0x91, 0x40, 0x50}},
                           {1500, {0x81, 0x40, 0x00}},
                           {1800, volume(0x30)},
@@ -252,6 +253,7 @@ Bytes statoSong() {
                           {4000, {0xE0, 0x00, 0x40}},
                           {4200, {0x80, 0x3C, 0x00}},
                           {4400, {0xB0, 0x07, 0x50}},
+                          {4600, {0xFF, 0x01, 0x02, 'l', 'o'}},
                           {5000, {0x91, 0x43, 0x60}},
                           {6000, {0x81, 0x43, 0x00}}})});
 }
@@ -300,10 +302,11 @@ struct StatoDevice {
 // One performance of statoSong on a player, taken to kPunto as come says:
 // the device's state at the moment song time read kPunto, what the device
 // was sent after it (MIDI messages, or the speaker's tones, in ms from that
-// moment) and the last tempo shown.
+// moment), the notes and texts shown after it and the last tempo shown.
 struct Percorso {
   StatoDevice stato;
   std::vector<std::string> dopo;
+  std::vector<std::string> mostrati;
   std::string tempo;
 };
 enum class Come { kDallInizio, kInizioDato, kAvanti, kIndietro, kPausa };
@@ -322,7 +325,11 @@ Percorso percorri(int devicio, Come come) {
   Riproduzione::Avvio avvio;
   avvio.devicio = devicio;
   uint32_t divisione = 0;
-  auto segna = [&] { divisione = sim.time.nowMs(); };
+  size_t chiamate = 0;
+  auto segna = [&] {
+    divisione = sim.time.nowMs();
+    chiamate = schermo.calls.size();
+  };
   switch (come) {
     case Come::kDallInizio: sim.time.at(kPunto, segna); break;
     case Come::kInizioDato: r.vaiA(kPunto); break;
@@ -356,6 +363,9 @@ Percorso percorri(int devicio, Come come) {
                          std::to_string(t.length));
   for (const std::string& c : schermo.calls)
     if (c.rfind("tempo ", 0) == 0) out.tempo = c;
+  for (size_t i = chiamate; i < schermo.calls.size(); ++i)
+    if (schermo.calls[i].rfind("noteon ", 0) == 0 || (schermo.calls[i].size() > 6 && schermo.calls[i].rfind("testo ", 0) == 0))
+      out.mostrati.push_back(schermo.calls[i]);
   EXPECT_TRUE(boxes.boxes.empty());
   return out;
 }
@@ -368,6 +378,7 @@ TEST(RiproduzionePunto, EveryWayToAPointLeavesTheDeviceAsPlayingToItDid) {
   for (int devicio : {1, 0}) {
     const Percorso riferimento = percorri(devicio, Come::kDallInizio);
     ASSERT_FALSE(riferimento.dopo.empty());
+    EXPECT_EQ(riferimento.mostrati, (std::vector<std::string>{"noteon 0 60 80 1", "testo lo", "noteon 1 67 96 1"}));
     EXPECT_TRUE(riferimento.stato.tasti.empty());
     EXPECT_EQ(riferimento.tempo, "tempo 500000 2");
     if (devicio == 1) {
@@ -380,6 +391,7 @@ TEST(RiproduzionePunto, EveryWayToAPointLeavesTheDeviceAsPlayingToItDid) {
       const int caso = static_cast<int>(come);
       EXPECT_TRUE(p.stato == riferimento.stato) << devicio << " " << caso;
       EXPECT_EQ(p.dopo, riferimento.dopo) << devicio << " " << caso;
+      EXPECT_EQ(p.mostrati, riferimento.mostrati) << devicio << " " << caso;
       EXPECT_EQ(p.tempo, riferimento.tempo) << devicio << " " << caso;
     }
   }
