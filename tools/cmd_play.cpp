@@ -38,7 +38,7 @@
 
 namespace {
 const char kUso[] =
-    "usage: fonivar-cli play FILE [--device K] [--tempo PERCENT] [--transpose N] [--loop]\n"
+    "usage: fonivar-cli play FILE [--device K] [--tempo PERCENT] [--transpose N] [--loop] [--start TIME]\n"
     "       [--soundfont FILE]... [--no-effects] [--gain G] [--polyphony N] [--trace OUT]\n"
     "       [--trace-start START] [--midi-log LOG]\n";
 
@@ -313,6 +313,7 @@ int cmdPlay(int argc, char** argv) {
   // A signal during the load has cut it short: nothing is played.
   if (int s = arrestoRichiesto()) return 128 + s;
   if (!caricata) return 1;
+  riproduzione.vaiA(o.inizioMs);
   const bool erroreLista = riproduzione.listaFallita();
   MidiSongWave* song = riproduzione.canzone();
   if (rifiutaScritti(scritti, o.posizionali[0], song, soundFonts)) return 2;
