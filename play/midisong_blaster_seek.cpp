@@ -45,6 +45,7 @@ void MidiSongBlaster::VaiA(uint32_t ms) {
   ProssimoEsclusivo = 0;
   volumeInSospeso_ = nullptr;
   for (int16_t& b : bendInSospeso_) b = -1;
+  bendDaRendere_ = false;
   ++Riavvolgimenti;
   azzera();
   saltaA(ms);
