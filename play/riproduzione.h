@@ -37,7 +37,11 @@ class Riproduzione {
   // afterwards: the file did not open, or the answer was No. A stop request
   // (arrestoRichiesto) during the load leaves the song as far as it was read.
   bool carica(const char* path, int devicio, Interfaccia* schermo, int8_t& errore, SeDanneggiata seDanneggiata);
-  void scarica() { canzone_.reset(); }
+  void scarica() {
+    canzone_.reset();
+    inPausa_ = false;
+    posizione_ = 0;
+  }
   // The song loaded, or null.
   MidiSongWave* canzone() const { return canzone_.get(); }
   // The song's .suo list failed: it plays without its samples.
