@@ -1,7 +1,9 @@
 #pragma once
 // The player interface of the desktop's media-player protocol, on the main
 // dialog's commands: each method does what the matching button does, with
-// its checks and messages, and only when the button could be pressed.
+// its checks and messages, and only when the button could be pressed; Pause
+// and the seeks to a time, which no button has, use the dialog's pause and
+// VaiA.
 // Methods that start a performance answer first and start it from the event
 // loop, so no caller waits for a song to end. A command that the dialog
 // cannot take now is answered with an error that says why, and the Can*
