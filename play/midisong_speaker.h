@@ -37,6 +37,8 @@ class MidiSongSpeaker : public MidiSongWave {
   void Sospendi(const std::function<void()>& fermo) override;
   // The tone generator; devicio is not used.
   void ConsegnaOutput(int devicio, ToneGenerator* tono) override;
+  void VaiA(uint32_t ms) override;
+  uint32_t LeggiMs() override;
 
   std::unique_ptr<Polifonia> Voci;  // only during a performance
   uint8_t VociAttive = 0;

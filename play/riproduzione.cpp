@@ -9,6 +9,8 @@ bool Riproduzione::carica(const char* path, int devicio, Interfaccia* schermo, i
   canzone_.reset();
   errore = 0;
   listaFallita_ = false;
+  inPausa_ = false;
+  posizione_ = 0;
   canzone_ = creaPlayer(devicio, path, errore, schermo, macchina_, tono_);
   // A stop request has cut the load short: the song stays as read, for the
   // front end to end on.
@@ -48,6 +50,9 @@ uint8_t Riproduzione::suona(const Avvio& avvio) {
   if (!canzone_) return 1;
   MidiSongWave& song = *canzone_;
   fermata_ = false;
+  inPausa_ = false;
+  song.PartenzaMs = posizione_;
+  posizione_ = 0;
   const auto fermato = [this, &avvio] { return fermata_ || (avvio.fermato && avvio.fermato()); };
   song.ConsegnaOutput(avvio.devicio, tono_);
   uint8_t r = 0;
@@ -65,16 +70,46 @@ uint8_t Riproduzione::suona(const Avvio& avvio) {
         r = song.Suona() != 0 ? 1 : 0;
     }
   }
-  if (r == 1) ErroreMsg("Errore mentre stavo suonando");
-  ferma();
+  song.PartenzaMs = 0;
+  if (r == 1) {
+    inPausa_ = false;
+    posizione_ = 0;
+    ErroreMsg("Errore mentre stavo suonando");
+  }
+  arresta();
   return r;
 }
 
 void Riproduzione::ferma() {
+  inPausa_ = false;
+  posizione_ = 0;
+  arresta();
+}
+
+void Riproduzione::arresta() {
   fermata_ = true;
   if (!canzone_) return;
   canzone_->Smetti();
   canzone_->StopSound();
+}
+
+void Riproduzione::pausa() {
+  if (!canzone_ || !canzone_->Suonando) return;
+  posizione_ = canzone_->LeggiMs();
+  inPausa_ = true;
+  arresta();
+}
+
+uint32_t Riproduzione::posizione() const {
+  if (canzone_ && canzone_->Suonando) return canzone_->LeggiMs();
+  return posizione_;
+}
+
+void Riproduzione::vaiA(uint32_t ms) {
+  if (canzone_ && canzone_->Suonando)
+    canzone_->VaiA(ms);
+  else
+    posizione_ = ms;
 }
 
 void Riproduzione::avanti(int16_t secondi) {

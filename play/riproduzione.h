@@ -37,7 +37,11 @@ class Riproduzione {
   // afterwards: the file did not open, or the answer was No. A stop request
   // (arrestoRichiesto) during the load leaves the song as far as it was read.
   bool carica(const char* path, int devicio, Interfaccia* schermo, int8_t& errore, SeDanneggiata seDanneggiata);
-  void scarica() { canzone_.reset(); }
+  void scarica() {
+    canzone_.reset();
+    inPausa_ = false;
+    posizione_ = 0;
+  }
   // The song loaded, or null.
   MidiSongWave* canzone() const { return canzone_.get(); }
   // The song's .suo list failed: it plays without its samples.
@@ -69,16 +73,34 @@ class Riproduzione {
     // left for Suona to report.
     bool resetFallitoFerma = false;
   };
-  // Hands the output to the song, resets it and performs it; then stops it
-  // and any sample, after "Errore mentre stavo suonando" when it failed.
-  // Nothing is played when a stop comes while the machine gets ready. The
-  // result of the performance: 1 when it failed, else 0.
+  // Hands the output to the song, resets it and performs it from the
+  // position kept (posizione()), caught up to there as after a jump; then
+  // stops it and any sample, after "Errore mentre stavo suonando" when it
+  // failed. Nothing is played when a stop comes while the machine gets
+  // ready. The result of the performance: 1 when it failed, else 0.
   uint8_t suona(const Avvio& avvio);
   // Asks the performance to stop and stops any sample; while the machine
   // gets ready, it keeps the performance from starting. A stop before
-  // suona() is the front end's to pass in Avvio::fermato.
+  // suona() is the front end's to pass in Avvio::fermato. The position kept
+  // and the pause are forgotten.
   void ferma();
   bool fermata() const { return fermata_; }
+
+  // Ends the running performance as a stop does (sustain up and All Notes
+  // Off on every channel) and keeps the point it had reached; suona()
+  // returns. Nothing without a performance.
+  void pausa();
+  bool inPausa() const { return inPausa_; }
+  // After pausa(), performs on from the position kept, as suona() does; 0
+  // and nothing else when not paused.
+  uint8_t riprendi(const Avvio& avvio) { return inPausa_ ? suona(avvio) : 0; }
+  // Song milliseconds: where the running performance is, else where the
+  // next one starts.
+  uint32_t posizione() const;
+  // Goes to song time ms, ahead or back: a running performance jumps there
+  // with a jump back's catch-up; otherwise the next performance starts
+  // there (a pause stays a pause).
+  void vaiA(uint32_t ms);
 
   // Commands for the performance running now, ignored without a song.
   void avanti(int16_t secondi);
@@ -94,4 +116,8 @@ class Riproduzione {
   bool ripeti_ = false;
   bool fermata_ = false;
   bool listaFallita_ = false;
+  bool inPausa_ = false;
+  uint32_t posizione_ = 0;  // where the next performance starts
+  // Stops the performance and any sample, keeping the position.
+  void arresta();
 };

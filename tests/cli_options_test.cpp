@@ -201,6 +201,7 @@ TEST(CliOptions, AMissingOrEmptyValueIsAUsageErrorNamingTheOption) {
       {"--transpose", "--transpose takes semitones from -24 to 24, not ''", true, true},
       {"--soundfont", "--soundfont takes a file", true, true},
       {"--gain", "--gain takes a number from 0 to 10, not ''", true, true},
+      {"--start", "--start takes a time in seconds or M:SS, not ''", true, true},
       {"--trace", "--trace takes a file", true, false},
       {"--trace-start", "--trace-start takes a file", true, false},
       {"--midi-log", "--midi-log takes a file", true, false},
@@ -237,6 +238,50 @@ TEST(CliOptions, AMissingOrEmptyValueIsAUsageErrorNamingTheOption) {
   }
 }
 
+// aSong with a program change at the start and a volume at 0.5 s.
+std::string aSongWithSetUp() {
+  static std::string path = writeTempFile(
+      "options-setup.mid", smf(0, 96, {timedTrack({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
+                                                   {0, {0xC0, 0x05}},
+                                                   {96, {0xB0, 0x07, 0x50}},
+                                                   {192, {0x90, 0x45, 0x64}},
+                                                   {384, {0x80, 0x45, 0x00}},
+                                                   {384, {0x99, 0x26, 0x64}},
+                                                   {400, {0x89, 0x26, 0x00}}})}));
+  return path;
+}
+
+// --start, however it is written: the song is caught up to there at once
+// (program and controller sent, the note that began before it not: only its
+// note-off comes, as after a seek), and plays on from there with the clock
+// at 0.
+TEST(CliOptions, StartCatchesUpToTheTimeAndPlaysOnFromIt) {
+  const Lines dopo = {"500 80 45 00", "500 99 26 64", "583 89 26 00"};
+  for (const char* tempo : {"1.5", "0:01.5", "1.500", "00:01.500"}) {
+    int status;
+    Lines log = run("log '" + aSongWithSetUp() + "' --start " + tempo, &status);
+    EXPECT_EQ(status, 0) << tempo;
+    EXPECT_EQ(notes(log), dopo) << tempo;
+    EXPECT_NE(std::find(log.begin(), log.end(), "0 c0 05 00"), log.end()) << tempo;
+    EXPECT_NE(std::find(log.begin(), log.end(), "0 b0 07 50"), log.end()) << tempo;
+  }
+  for (const char* zero : {"0", "0:00"}) EXPECT_EQ(run("log '" + aSong() + "' --start " + zero), run("log '" + aSong() + "'"));
+  // Past the end nothing is left to sound.
+  int status;
+  EXPECT_TRUE(notes(run("log '" + aSong() + "' --start 1:00", &status)).empty());
+  EXPECT_EQ(status, 0);
+}
+
+TEST(CliOptions, StartTakesSecondsOrMinutesAndSecondsOnly) {
+  for (const char* value : {"x", "1:60", "1:5", "-1", "+1", "1.2345", "1:", ":30", "1:30:00", "1.5:00", "2147484", "1e3"}) {
+    std::string out;
+    EXPECT_EQ(runCommand(cli() + " log '" + aSong() + "' --start '" + value + "' 2>&1", &out), 2) << value;
+    EXPECT_NE(out.find(std::string("fonivar-cli: --start takes a time in seconds or M:SS, not '") + value + "'"),
+              std::string::npos)
+        << value << ": " << out;
+  }
+}
+
 TEST(CliOptions, RenderAtHalfTempoSoundsTheNoteAtTwiceItsTime) {
   std::string out = tempDir() + "/options-half.wav";
   int status;
@@ -251,6 +296,20 @@ TEST(CliOptions, RenderAtHalfTempoSoundsTheNoteAtTwiceItsTime) {
   ASSERT_LT(first, samples.size()) << "silent render";
   // Stereo at 44100 Hz: frames, not samples.
   EXPECT_NEAR(double(first / 2) / 44100.0, 2.0, 0.003);
+}
+
+TEST(CliOptions, RenderFromAStartSoundsTheNoteThatMuchSooner) {
+  std::string out = tempDir() + "/options-start.wav";
+  int status;
+  run("render '" + aSong() + "' '" + out + "' --device 0 --start 0.25", &status);
+  ASSERT_EQ(status, 0);
+  std::string bytes;
+  ASSERT_EQ(runCommand("od -An -v -t d2 -w2 -j 44 '" + out + "'", &bytes), 0);
+  Lines samples = lines(bytes);
+  size_t first = 0;
+  while (first < samples.size() && std::abs(std::stoi(samples[first])) < 300) ++first;
+  ASSERT_LT(first, samples.size()) << "silent render";
+  EXPECT_NEAR(double(first / 2) / 44100.0, 0.75, 0.003);
 }
 
 TEST(CliOptions, NoStuckNotesUnderRandomScriptsAtATempoAndTransposition) {

@@ -5,10 +5,14 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "support/recording_interfaccia.h"
 #include "support/recording_presenter.h"
 #include "support/sim_platform.h"
 #include "support/test_files.h"
@@ -213,6 +217,229 @@ TEST(Riproduzione, AFailedResetEndsTheStartOrIsLeftToThePerformance) {
     EXPECT_EQ(texts.back(), "Errore mentre stavo suonando");
     EXPECT_EQ(texts.size(), resetFallitoFerma ? 2u : 3u) << "one report per failed open, then the performance's";
   }
+}
+
+
+// A song of 4.5 s, one tick a millisecond up to 3 s and half a millisecond
+// after: programs, controllers, bends, the pedal, a GM reset, two master
+// volumes and a text before 3.3 s, where nothing sounds, and notes, a bend,
+// a controller and a text after it.
+Bytes statoSong() {
+  const Bytes gmOn = {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  auto volume = [](uint8_t msb) { return Bytes{0xF0, 0x07, 0x7F, 0x7F, 0x04, 0x01, 0x00, msb, 0xF7}; };
+  return smf(0, 1000,
+             {timedTrack({{0, {0xFF, 0x51, 0x03, 0x0F, 0x42, 0x40}},
+                          {0, gmOn},
+                          {0, {0xC0, 0x05}},
+                          {0, {0xB0, 0x07, 0x64}},
+                          {0, {0xE0, 0x00, 0x30}},
+                          {100, {0x90, 0x3C, 0x64}},
+                          {400, {0x80, 0x3C, 0x00}},
+                          {600, volume(0x50)},
+                          {800, {0xB1, 0x0A, 0x14}},
+                          {900, {0xC1, 0x28}},
+                          {1000, {0xE1, 0x10, 0x50}},
+                          {1100, {0xFF, 0x01, 0x02, 'l', 'a'}},
+                          {1200, {0x91, 0x40, 0x50}},
+                          {1500, {0x81, 0x40, 0x00}},
+                          {1800, volume(0x30)},
+                          {2000, {0xE0, 0x7F, 0x7F}},
+                          {2000, {0xB0, 0x40, 0x7F}},
+                          {2200, {0x90, 0x48, 0x64}},
+                          {2400, {0x80, 0x48, 0x00}},
+                          {2600, {0xB0, 0x40, 0x00}},
+                          {3000, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
+                          {3700, {0x90, 0x3C, 0x50}},
+                          {4000, {0xE0, 0x00, 0x40}},
+                          {4200, {0x80, 0x3C, 0x00}},
+                          {4400, {0xB0, 0x07, 0x50}},
+                          {4600, {0xFF, 0x01, 0x02, 'l', 'o'}},
+                          {5000, {0x91, 0x43, 0x60}},
+                          {6000, {0x81, 0x43, 0x00}}})});
+}
+constexpr uint32_t kPunto = 3300;  // song ms where the song is taken to
+
+// What a device holds after a run of messages: each channel's program,
+// controllers (the pedal up and the channel mode messages as no state) and
+// bend, the keys down, the system-exclusive reset and master volume.
+struct StatoDevice {
+  std::map<int, int> programmi;
+  std::map<std::pair<int, int>, int> controlli;
+  std::map<int, int> bend;
+  std::set<std::pair<int, int>> tasti;
+  std::vector<uint8_t> reset, volume;
+
+  void applica(const RecorderMidiOutputs::Entry& e) {
+    if (!e.sysex.empty()) {
+      if (e.sysex.size() > 4 && e.sysex[1] == 0x7F && e.sysex[3] == 0x04) {
+        volume = e.sysex;
+      } else {
+        reset = e.sysex;
+        volume.clear();
+      }
+      return;
+    }
+    const int s = e.message & 0xF0, c = e.message & 0x0F, a = (e.message >> 8) & 0x7F, b = (e.message >> 16) & 0x7F;
+    if (s == 0xC0) programmi[c] = a;
+    if (s == 0xE0) bend[c] = a | b << 7;
+    if (s == 0x90 && b != 0) tasti.insert({c, a});
+    if (s == 0x80 || (s == 0x90 && b == 0)) tasti.erase({c, a});
+    if (s == 0xB0 && a == 123)
+      for (int k = 0; k < 128; ++k) tasti.erase({c, k});
+    if (s == 0xB0 && a < 120) controlli[{c, a}] = b;
+    if (s == 0xB0 && a == 64 && b == 0) controlli.erase({c, a});
+  }
+  bool operator==(const StatoDevice& o) const {
+    auto piegato = [](std::map<int, int> m) {
+      for (auto it = m.begin(); it != m.end();) it = it->second == 8192 ? m.erase(it) : std::next(it);
+      return m;
+    };
+    return programmi == o.programmi && controlli == o.controlli && piegato(bend) == piegato(o.bend) &&
+           tasti == o.tasti && reset == o.reset && volume == o.volume;
+  }
+};
+
+// One performance of statoSong on a player, taken to kPunto as come says:
+// the device's state at the moment song time read kPunto, what the device
+// was sent after it (MIDI messages, or the speaker's tones, in ms from that
+// moment), the notes and texts shown after it and the last tempo shown.
+struct Percorso {
+  StatoDevice stato;
+  std::vector<std::string> dopo;
+  std::vector<std::string> mostrati;
+  std::string tempo;
+};
+enum class Come { kDallInizio, kInizioDato, kAvanti, kIndietro, kPausa };
+
+Percorso percorri(int devicio, Come come) {
+  SimPlatform sim;
+  RecordingPresenter boxes;
+  RecordingInterfaccia schermo;
+  Platform p = sim.platform();
+  p.scadenze = &sim.time;
+  static int n = 0;
+  std::string path = writeTempFile("riproduzione_punto" + std::to_string(n++) + ".mid", statoSong());
+  Riproduzione r(p, &sim.tone);
+  int8_t errore = 0;
+  EXPECT_TRUE(r.carica(path.c_str(), devicio, &schermo, errore, Riproduzione::SeDanneggiata::kTieni));
+  Riproduzione::Avvio avvio;
+  avvio.devicio = devicio;
+  uint32_t divisione = 0;
+  size_t chiamate = 0;
+  auto segna = [&] {
+    divisione = sim.time.nowMs();
+    chiamate = schermo.calls.size();
+  };
+  switch (come) {
+    case Come::kDallInizio: sim.time.at(kPunto, segna); break;
+    case Come::kInizioDato: r.vaiA(kPunto); break;
+    case Come::kAvanti: sim.time.at(1300, [&] { segna(); r.vaiA(kPunto); }); break;
+    case Come::kIndietro: sim.time.at(4200, [&] { segna(); r.vaiA(kPunto); }); break;
+    case Come::kPausa: sim.time.at(kPunto, [&] { r.pausa(); }); break;
+  }
+  EXPECT_EQ(r.suona(avvio), 0);
+  if (come == Come::kPausa) {
+    EXPECT_TRUE(r.inPausa());
+    EXPECT_EQ(r.posizione(), kPunto);
+    EXPECT_EQ(r.canzone()->Suonando, 0);
+    sim.time.advanceMs(5000);
+    segna();
+    EXPECT_EQ(r.riprendi(avvio), 0);
+    EXPECT_FALSE(r.inPausa());
+  }
+  Percorso out;
+  for (const auto& e : sim.midi.log) {
+    if (e.ms <= divisione) {
+      out.stato.applica(e);
+      continue;
+    }
+    char riga[48];
+    std::snprintf(riga, sizeof riga, "%u %06x", e.ms - divisione, e.message);
+    out.dopo.push_back(e.sysex.empty() ? riga : std::to_string(e.ms - divisione) + " sysex");
+  }
+  for (const auto& t : sim.tone.tones)
+    if (t.startMs >= divisione)
+      out.dopo.push_back(std::to_string(t.startMs - divisione) + " tone " + std::to_string(t.frequency) + " " +
+                         std::to_string(t.length));
+  for (const std::string& c : schermo.calls)
+    if (c.rfind("tempo ", 0) == 0) out.tempo = c;
+  for (size_t i = chiamate; i < schermo.calls.size(); ++i)
+    if (schermo.calls[i].rfind("noteon ", 0) == 0 || (schermo.calls[i].size() > 6 && schermo.calls[i].rfind("testo ", 0) == 0))
+      out.mostrati.push_back(schermo.calls[i]);
+  EXPECT_TRUE(boxes.boxes.empty());
+  return out;
+}
+
+// Starting at a time, jumping there ahead or back, and pausing there and
+// resuming leave the device as a performance that played to that point
+// left it, and what follows is the same, message for message and
+// millisecond for millisecond, on both players.
+TEST(RiproduzionePunto, EveryWayToAPointLeavesTheDeviceAsPlayingToItDid) {
+  for (int devicio : {1, 0}) {
+    const Percorso riferimento = percorri(devicio, Come::kDallInizio);
+    ASSERT_FALSE(riferimento.dopo.empty());
+    EXPECT_EQ(riferimento.mostrati, (std::vector<std::string>{"noteon 0 60 80 1", "testo lo", "noteon 1 67 96 1"}));
+    EXPECT_TRUE(riferimento.stato.tasti.empty());
+    EXPECT_EQ(riferimento.tempo, "tempo 500000 2");
+    if (devicio == 1) {
+      EXPECT_EQ(riferimento.stato.programmi, (std::map<int, int>{{0, 5}, {1, 40}}));
+      EXPECT_EQ(riferimento.stato.bend.at(0), 0x3FFF);
+      EXPECT_FALSE(riferimento.stato.volume.empty());
+    }
+    for (Come come : {Come::kInizioDato, Come::kAvanti, Come::kIndietro, Come::kPausa}) {
+      const Percorso p = percorri(devicio, come);
+      const int caso = static_cast<int>(come);
+      EXPECT_TRUE(p.stato == riferimento.stato) << devicio << " " << caso;
+      EXPECT_EQ(p.dopo, riferimento.dopo) << devicio << " " << caso;
+      EXPECT_EQ(p.mostrati, riferimento.mostrati) << devicio << " " << caso;
+      EXPECT_EQ(p.tempo, riferimento.tempo) << devicio << " " << caso;
+    }
+  }
+}
+
+// A pause ends the sound with the pedal up and All Notes Off on every
+// channel; a stop after it forgets the position, and the next performance
+// starts from the beginning.
+TEST(RiproduzionePunto, APauseSilencesAndAStopForgetsWhereItWas) {
+  SimPlatform sim;
+  RecordingPresenter boxes;
+  std::string path = writeTempFile("riproduzione_pausa.mid", statoSong());
+  Riproduzione r(sim.platform(), &sim.tone);
+  int8_t errore = 0;
+  ASSERT_TRUE(r.carica(path.c_str(), 1, nullptr, errore, Riproduzione::SeDanneggiata::kTieni));
+  Riproduzione::Avvio avvio;
+  avvio.devicio = 1;
+  r.pausa();  // nothing plays: nothing to pause
+  EXPECT_FALSE(r.inPausa());
+  sim.time.at(2100, [&] { r.pausa(); });
+  EXPECT_EQ(r.suona(avvio), 0);
+  ASSERT_TRUE(r.inPausa());
+  EXPECT_EQ(r.posizione(), 2100u);
+  StatoDevice stato;
+  for (const auto& e : sim.midi.log) stato.applica(e);
+  EXPECT_TRUE(stato.tasti.empty());
+  EXPECT_EQ(stato.controlli.count({0, 64}), 0u) << "the pedal that held the note is up";
+  // While paused a move changes where it resumes, and it stays a pause.
+  r.vaiA(500);
+  EXPECT_TRUE(r.inPausa());
+  EXPECT_EQ(r.posizione(), 500u);
+  r.ferma();
+  EXPECT_FALSE(r.inPausa());
+  EXPECT_EQ(r.posizione(), 0u);
+  const size_t prima = sim.midi.log.size();
+  EXPECT_EQ(r.riprendi(avvio), 0);
+  EXPECT_EQ(sim.midi.log.size(), prima) << "riprendi without a pause plays nothing";
+  sim.midi.log.clear();
+  const uint32_t zero = sim.time.nowMs();
+  EXPECT_EQ(r.suona(avvio), 0);
+  bool primaNota = false;
+  for (const auto& e : sim.midi.log)
+    if (e.message == 0x643C90) {
+      EXPECT_EQ(e.ms - zero, 100u);
+      primaNota = true;
+      break;
+    }
+  EXPECT_TRUE(primaNota) << "the song's first note is played, at its time";
 }
 
 }  // namespace

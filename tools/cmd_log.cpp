@@ -1,5 +1,5 @@
 // fonivar-cli log FILE [--device 0|1] [--script S] [--tempo PERCENT]
-// [--transpose N] [--loop]: the performance on the simulated clock, one line
+// [--transpose N] [--loop] [--start TIME]: the performance on the simulated clock, one line
 // per message, tone or sample cue, written as it is sent. The clock goes from
 // one of the player's deadlines to the next. The synthesizer's options are
 // accepted and change nothing: the log records what is sent, not what is
@@ -91,7 +91,7 @@ int cmdLog(int argc, char** argv) {
   if (!leggiOpzioni(argc, argv, true, o) || o.posizionali.size() != 1 || o.device > 1) {
     std::fprintf(stderr,
                  "usage: fonivar-cli log FILE [--device 0|1] [--script S]\n"
-                 "       [--tempo PERCENT] [--transpose N] [--loop]\n"
+                 "       [--tempo PERCENT] [--transpose N] [--loop] [--start TIME]\n"
                  "       [--soundfont FILE]... [--no-effects] [--gain G] [--polyphony N]\n");
     return 2;
   }
@@ -115,6 +115,7 @@ int cmdLog(int argc, char** argv) {
   applicaOpzioni(riproduzione, o);
   if (!riproduzione.carica(o.posizionali[0].c_str(), device, &schermo, errore, Riproduzione::SeDanneggiata::kChiedi))
     return 1;
+  riproduzione.vaiA(o.inizioMs);
   samples.song = riproduzione.canzone();
   inCorso = riproduzione.canzone();
   programma(o.script, time, *riproduzione.canzone());

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <utility>
 #include <vector>
@@ -38,7 +39,7 @@
 
 namespace {
 const char kUso[] =
-    "usage: fonivar-cli play FILE [--device K] [--tempo PERCENT] [--transpose N] [--loop]\n"
+    "usage: fonivar-cli play FILE [--device K] [--tempo PERCENT] [--transpose N] [--loop] [--start TIME]\n"
     "       [--soundfont FILE]... [--no-effects] [--gain G] [--polyphony N] [--trace OUT]\n"
     "       [--trace-start START] [--midi-log LOG]\n";
 
@@ -248,19 +249,50 @@ class TracceScritte {
 };
 
 // The performance, with the keys and the status line on a terminal; its
-// result.
+// result. Space pauses it: the performance ends, its position kept, and the
+// keys are read on until Space resumes it from there or a stop forgets it.
 uint8_t esegui(Riproduzione& riproduzione, const Riproduzione::Avvio& avvio, PlayPump& pump,
                TerminalInterfaccia* riga, const std::string& uscita) {
   RawTerminal tastiera(riga ? STDIN_FILENO : -1);
-  TastiEsecuzione tasti(*riproduzione.canzone());
+  TastiEsecuzione tasti(*riproduzione.canzone(), riga ? &riproduzione : nullptr);
   if (riga) {
     pump.terminale = &tastiera;
     pump.tasti = &tasti;
     pump.riga = riga;
+    riga->fermoMs = riproduzione.posizione();
     riga->mostra(riproduzione.canzone(), uscita);
   }
   uint8_t r = riproduzione.suona(avvio);
-  if (riga) riga->mostra(nullptr, uscita);
+  // A resume starts the machine again, but the trace keeps its zero.
+  Riproduzione::Avvio ripresa = avvio;
+  ripresa.pronti = nullptr;
+  const auto fermato = [&avvio] { return avvio.fermato && avvio.fermato(); };
+  while (riga && r == 0 && riproduzione.inPausa() && !fermato()) {
+    riga->inPausa = true;
+    riga->fermoMs = riproduzione.posizione();
+    riga->ridisegna();
+    while (riproduzione.inPausa() && !tasti.ripresaChiesta() && !fermato()) {
+      pump.pumpOne();
+      if (riproduzione.inPausa() && riga->fermoMs != int64_t(riproduzione.posizione())) {
+        riga->fermoMs = riproduzione.posizione();
+        riga->ridisegna();
+      }
+      // Nothing is due while paused: the keys are looked at 100 times a second.
+      timespec passo = {0, 10 * 1000 * 1000};
+      nanosleep(&passo, nullptr);
+    }
+    tasti.ripresaFatta();
+    if (!riproduzione.inPausa() || fermato()) break;
+    riga->inPausa = false;
+    r = riproduzione.riprendi(ripresa);
+  }
+  if (riga) {
+    // Once ended, the line shows the song's own time, as before any pause.
+    if (!riga->inPausa) riga->fermoMs = -1;
+    riga->mostra(nullptr, uscita);
+    riga->inPausa = false;
+    riga->fermoMs = -1;
+  }
   pump.terminale = nullptr;
   pump.tasti = nullptr;
   return r;
@@ -313,6 +345,7 @@ int cmdPlay(int argc, char** argv) {
   // A signal during the load has cut it short: nothing is played.
   if (int s = arrestoRichiesto()) return 128 + s;
   if (!caricata) return 1;
+  riproduzione.vaiA(o.inizioMs);
   const bool erroreLista = riproduzione.listaFallita();
   MidiSongWave* song = riproduzione.canzone();
   if (rifiutaScritti(scritti, o.posizionali[0], song, soundFonts)) return 2;

@@ -1,5 +1,5 @@
 // fonivar-cli render FILE OUT.wav|.flac|.ogg [--device 0|1] [--script S]
-// [--tempo PERCENT] [--transpose N] [--loop] [--soundfont FILE]...
+// [--tempo PERCENT] [--transpose N] [--loop] [--start TIME] [--soundfont FILE]...
 // [--no-effects] [--gain G] [--polyphony N]: the performance on the
 // simulated clock, written to a sound file of the format the output's
 // extension names; then the voices polyphony took, if any.
@@ -46,7 +46,7 @@ int cmdRender(int argc, char** argv) {
   if (!leggiOpzioni(argc, argv, true, o) || o.posizionali.size() != 2 || o.device > 1) {
     std::fprintf(stderr,
                  "usage: fonivar-cli render FILE OUT.wav|.flac|.ogg [--device 0|1] [--script S]\n"
-                 "       [--tempo PERCENT] [--transpose N] [--loop]\n"
+                 "       [--tempo PERCENT] [--transpose N] [--loop] [--start TIME]\n"
                  "       [--soundfont FILE]... [--no-effects] [--gain G] [--polyphony N]\n");
     return 2;
   }
@@ -110,6 +110,7 @@ int cmdRender(int argc, char** argv) {
     return interrotto() ? segnaleDiFine() : 1;
   }
   if (rifiutaUscita(destinazione, o.posizionali[0], riproduzione->canzone(), soundFonts)) return 2;
+  riproduzione->vaiA(o.inizioMs);
   programma(o.script, render.time(), *riproduzione->canzone());
   Riproduzione::Avvio avvio;
   avvio.devicio = device;

@@ -48,7 +48,47 @@ bool decimale(const char* testo, float lo, float hi, float& valore) {
   valore = static_cast<float>(v);
   return true;
 }
+// Digits, then optionally a point and one to three digits, as milliseconds;
+// false when the whole seconds pass limite.
+bool secondiInMs(const char* p, const char* fine, uint64_t limite, uint64_t& ms) {
+  const char* cifre = p;
+  uint64_t intere = 0;
+  while (p < fine && *p >= '0' && *p <= '9') {
+    intere = intere * 10 + uint64_t(*p++ - '0');
+    if (intere > limite) return false;
+  }
+  if (p == cifre) return false;
+  uint64_t frazione = 0;
+  if (p < fine && *p == '.') {
+    const char* dopo = ++p;
+    for (uint64_t peso = 100; p < fine && *p >= '0' && *p <= '9' && p - dopo < 3; ++p, peso /= 10)
+      frazione += uint64_t(*p - '0') * peso;
+    if (p == dopo) return false;
+  }
+  ms = intere * 1000 + frazione;
+  return p == fine;
+}
 }  // namespace
+
+bool leggiInizio(const char* testo, uint32_t& ms) {
+  const uint64_t kMassimo = 0x7FFFFFFFu;
+  const char* fine = testo + std::strlen(testo);
+  const char* duePunti = std::strchr(testo, ':');
+  uint64_t v = 0;
+  if (!duePunti) {
+    if (!secondiInMs(testo, fine, kMassimo / 1000, v)) return false;
+  } else {
+    uint64_t minuti = 0, secondi = 0;
+    if (!secondiInMs(testo, duePunti, kMassimo / 60000, minuti) || minuti % 1000 != 0) return false;
+    if (fine - duePunti < 3 || duePunti[1] < '0' || duePunti[1] > '5' || duePunti[2] < '0' || duePunti[2] > '9')
+      return false;
+    if (!secondiInMs(duePunti + 1, fine, 59, secondi)) return false;
+    v = minuti * 60 + secondi;
+  }
+  if (v > kMassimo) return false;
+  ms = static_cast<uint32_t>(v);
+  return true;
+}
 
 bool leggiOpzioni(int argc, char** argv, bool allowScript, Opzioni& o) {
   for (int i = 0; i < argc; ++i) {
@@ -104,6 +144,12 @@ bool leggiOpzioni(int argc, char** argv, bool allowScript, Opzioni& o) {
       const char* v = valore();
       if (!numero(v, 16, 65535, o.polyphony)) {
         std::fprintf(stderr, "fonivar-cli: --polyphony takes a number of voices from 16 to 65535, not '%s'\n", v);
+        return false;
+      }
+    } else if (std::strcmp(argv[i], "--start") == 0) {
+      const char* v = valore();
+      if (!leggiInizio(v, o.inizioMs)) {
+        std::fprintf(stderr, "fonivar-cli: --start takes a time in seconds or M:SS, not '%s'\n", v);
         return false;
       }
     } else if (argv[i][0] == '-' && argv[i][1] == '-') {

@@ -277,8 +277,6 @@ double TMainDialog::durataCanzone() const {
   return Caricato ? Canzone()->TickToTempi(Canzone()->TickMassimo, Canzone()->NumTempi) : 0.0;
 }
 
-int16_t TMainDialog::secondiTrascorsi() const { return suonando() ? Canzone()->LeggiSecondi() : 0; }
-
 bool TMainDialog::comandiBloccati() const { return QApplication::activeModalWidget() != nullptr; }
 
 void TMainDialog::chiudi() {

@@ -56,6 +56,17 @@ class TMainDialog : public QDialog {
   void PremutoBottoneStop();
   // The dialog's stop routine: back to the idle controls.
   void Smetti();
+  // Pauses the performance: it ends as a stop does and its position is
+  // kept; the controls go back to idle but for the elapsed time, which holds
+  // the position. Play resumes from there. Nothing unless playing.
+  void Pausa();
+  bool inPausa() const { return Caricato && riproduzione_.inPausa(); }
+  // Forgets the paused position: the elapsed time reads 0:00 again.
+  void DimenticaPausa();
+  // Song milliseconds: where the performance is, where it is paused, else 0.
+  uint32_t posizioneMs() const;
+  // Goes to song time ms: a performance jumps there, a pause resumes there.
+  void VaiA(uint32_t ms);
   void PremutoFw(int16_t secondi);
   void PremutoBw(int16_t secondi);
   void PremutoCheck(int canale);
@@ -113,11 +124,10 @@ class TMainDialog : public QDialog {
   void ScriviInfo(const QString& testo);
 
   // What a remote control reads: the loaded song's path (empty without a
-  // song), its duration in seconds, the seconds elapsed while playing (0
-  // otherwise), and whether a modal window keeps the controls from the user.
+  // song), its duration in seconds, and whether a modal window keeps the
+  // controls from the user.
   QString percorsoCanzone() const;
   double durataCanzone() const;
-  int16_t secondiTrascorsi() const;
   bool comandiBloccati() const;
   // The tempo (percent of the song's, 25 to 400) and the repetition that a
   // remote control chose: applied to the song loaded now and to every song
@@ -161,6 +171,9 @@ class TMainDialog : public QDialog {
   bool chiediFile();
   void scarica();
   void abilitaRicerca(bool si);
+  // The stop routine's controls, back to idle; the elapsed time holds a
+  // paused position.
+  void controlliFermi();
   // Closes the window through CanClose, as Quit does.
   void chiudi();
   // Before the first performance of the run on a machine without an audio

@@ -81,6 +81,7 @@ void TMainDialog::FileOpen(const QByteArray& path) {
       ErroreMsg("Non posso caricare il file: sto suonando. Premi Stop");
       return;
     }
+    DimenticaPausa();
     riproduzione_.scarica();
     Caricato = 0;
     BottonePlay->setEnabled(false);
@@ -123,6 +124,7 @@ void TMainDialog::FileOpen(const QByteArray& path) {
 }
 
 void TMainDialog::scarica() {
+  DimenticaPausa();
   Caricato = 0;
   riproduzione_.scarica();
   CancellaSchermo();

@@ -44,7 +44,7 @@ void TMainDialog::PremutoBottonePlay() {
   setAcceptDrops(false);
   Etichetta[7]->setText(QStringLiteral("Drag and Drop disabilitato"));
   ListaDevice->setEnabled(false);
-  Etichetta[6]->setText(QStringLiteral("0:00"));
+  Etichetta[6]->setText(testoSecondi(static_cast<int16_t>(riproduzione_.posizione() / 1000)));
   abilitaRicerca(true);
   emit statoCambiato();
   // The machine's preparativi follow the reset, whose set-up takes long
@@ -56,7 +56,10 @@ void TMainDialog::PremutoBottonePlay() {
   avvio.fermato = [this] { return fermata_ || chiudiDopo_; };
   avvio.pronti = [this] { timer1_->start(1000); };
   static_cast<void>(riproduzione_.suona(avvio));  // a failure has been shown
-  Smetti();
+  if (riproduzione_.inPausa())
+    controlliFermi();
+  else
+    Smetti();
   esecuzione_ = false;
   if (chiudiDopo_) {
     chiudiDopo_ = false;
@@ -67,11 +70,17 @@ void TMainDialog::PremutoBottonePlay() {
 void TMainDialog::Smetti() {
   fermata_ = true;
   if (Caricato) riproduzione_.ferma();
+  controlliFermi();
+}
+
+void TMainDialog::controlliFermi() {
+  fermata_ = true;
   BottonePlay->setText(QStringLiteral("Play"));
   ListaDevice->setEnabled(true);
   if (Caricato && Canzone()->NumeroWav != 0) BottoneTestWav->setEnabled(true);
   timer1_->stop();
-  Etichetta[6]->setText(QStringLiteral("0:00"));
+  Etichetta[6]->setText(inPausa() ? testoSecondi(static_cast<int16_t>(riproduzione_.posizione() / 1000))
+                                  : QStringLiteral("0:00"));
   EtichettaTesto1->clear();
   EtichettaTesto2->clear();
   EtichettaTempo->clear();
@@ -92,6 +101,32 @@ void TMainDialog::PremutoBottoneStop() {
     ErroreMsg("Non sto suonando");
   else
     Smetti();
+}
+
+void TMainDialog::Pausa() {
+  if (!suonando() || fermataInCorso()) return;
+  fermata_ = true;
+  riproduzione_.pausa();
+  controlliFermi();
+}
+
+void TMainDialog::DimenticaPausa() {
+  if (!inPausa()) return;
+  riproduzione_.ferma();
+  Etichetta[6]->setText(QStringLiteral("0:00"));
+  emit statoCambiato();
+}
+
+uint32_t TMainDialog::posizioneMs() const {
+  if (!Caricato) return 0;
+  if (suonando() || inPausa()) return riproduzione_.posizione();
+  return 0;
+}
+
+void TMainDialog::VaiA(uint32_t ms) {
+  if (!suonando() && !inPausa()) return;
+  riproduzione_.vaiA(ms);
+  if (inPausa()) Etichetta[6]->setText(testoSecondi(static_cast<int16_t>(ms / 1000)));
 }
 
 void TMainDialog::PremutoFw(int16_t secondi) {
