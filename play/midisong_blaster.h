@@ -79,6 +79,9 @@ class MidiSongBlaster : public MidiSongWave {
   // catch-up's end; the seek buttons' catch-up keeps the bends centred.
   int16_t bendInSospeso_[16];
   bool bendDaRendere_ = false;
+  // The walk back at the song's start for a jump back: the store, the
+  // system-exclusive messages and what waits to be restored.
+  void riavvolgi();
   // What a jump ends: samples, sustain and notes, bends centred, the texts.
   void azzera();
   // Song time reads ms at once, the events before it caught up.

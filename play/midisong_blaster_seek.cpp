@@ -25,15 +25,19 @@ void MidiSongBlaster::azzera() {
   }
 }
 
-void MidiSongBlaster::Backward(int secondi) {
-  if (!Suonando) return;
-  int16_t trascorsi = LeggiSecondi();
+void MidiSongBlaster::riavvolgi() {
   Riavvolgi(IndiceTempo);
   ProssimoEsclusivo = 0;
   volumeInSospeso_ = nullptr;
   for (int16_t& b : bendInSospeso_) b = -1;
   bendDaRendere_ = false;
   ++Riavvolgimenti;
+}
+
+void MidiSongBlaster::Backward(int secondi) {
+  if (!Suonando) return;
+  int16_t trascorsi = LeggiSecondi();
+  riavvolgi();
   Inizio = adesso();
   Forward(ObiettivoIndietro(trascorsi, secondi));
   Riposiziona = 1;
@@ -41,12 +45,7 @@ void MidiSongBlaster::Backward(int secondi) {
 
 void MidiSongBlaster::VaiA(uint32_t ms) {
   if (!Suonando) return;
-  Riavvolgi(IndiceTempo);
-  ProssimoEsclusivo = 0;
-  volumeInSospeso_ = nullptr;
-  for (int16_t& b : bendInSospeso_) b = -1;
-  bendDaRendere_ = false;
-  ++Riavvolgimenti;
+  riavvolgi();
   azzera();
   saltaA(ms);
   if (Schermo) Schermo->AggiornaSecondi();
