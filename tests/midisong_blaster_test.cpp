@@ -178,9 +178,8 @@ TEST(BlasterTempo, CatchUpAfterASeekStepsOverEveryChange) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::to_string(d.tempi.size()) + " tempos");
       Player p(d.file);
-      uint32_t at = d.quietMoment(c.from, [&](uint32_t t) {
-        return c.forward ? t + c.secondi * 1000.0 : (t / 1000 - uint32_t(c.secondi)) * 1000.0;
-      });
+      uint32_t at =
+          d.quietMoment(c.from, [&](uint32_t t) { return DenseTempoSong::salto(t, c.forward, c.secondi); });
       size_t mark = 0;
       double inizio = 0, landed = 0;
       p.sim.time.at(at, [&] {

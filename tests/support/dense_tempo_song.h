@@ -29,6 +29,11 @@ struct DenseTempoSong {
   // nor the song time that a jump made then lands on (landing(moment)) lies
   // within 30 ms of a note: a seek test at that moment has no close calls.
   uint32_t quietMoment(uint32_t from, const std::function<double(uint32_t)>& landing) const;
+  // Where a seek button's jump of secondi made at song time t (ms) lands: t
+  // plus them forward; back, whole seconds less them.
+  static double salto(uint32_t t, bool forward, int secondi) {
+    return forward ? t + secondi * 1000.0 : (t / 1000 - uint32_t(secondi)) * 1000.0;
+  }
   // The notes that start after song time ms.
   std::vector<Nota> notesAfter(double ms) const;
   // The tempo reports of a whole performance as the recording bridge writes
