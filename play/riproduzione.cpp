@@ -57,10 +57,9 @@ uint8_t Riproduzione::suona(const Avvio& avvio) {
   song.ConsegnaOutput(avvio.devicio, tono_);
   uint8_t r = 0;
   {
-    std::unique_ptr<PreparativiInUso> preparativi;
     bool resetFallito = false;
     if (!avvio.preparativiPrimaDelReset) resetFallito = song.Reset() != 0;
-    preparativi = std::make_unique<PreparativiInUso>(macchina_, fermato);
+    PreparativiInUso preparativi(macchina_, fermato);
     if (!fermato()) {
       if (avvio.pronti) avvio.pronti();
       if (avvio.preparativiPrimaDelReset) resetFallito = song.Reset() != 0;
