@@ -575,7 +575,7 @@ TEST(MprisBus, PropertiesHaveTheTypesPlayersExpect) {
   Cliente c;
   EXPECT_EQ(c.proprieta("org.mpris.MediaPlayer2", "Identity").toString(), "Fonivar");
   EXPECT_EQ(c.proprieta("org.mpris.MediaPlayer2", "SupportedMimeTypes").toStringList(),
-            (QStringList{"audio/midi", "audio/x-midi"}));
+            riga("ui/fonivar.desktop", "MimeType=").split(';', Qt::SkipEmptyParts));
   EXPECT_EQ(c.proprieta(kPlayer, "PlaybackStatus").toString(), "Stopped");
   const QVariant posizione = c.proprieta(kPlayer, "Position");
   EXPECT_EQ(posizione.userType(), QMetaType::LongLong);
