@@ -197,7 +197,8 @@ TEST(BridgeAccessibility, ButtonsWithoutCaptionIndicatorsAndLabelsAreNamed) {
   EXPECT_EQ(solo->role(), QAccessible::Button);
   EXPECT_EQ(name(ui.item(219)), "Solo 3");
   EXPECT_EQ(name(ui.dialog->Interf->spia(3)), "Channel 3 activity");
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(ui.dialog->Interf->spia(3))->role(), QAccessible::Indicator);
+  // A status bar: AT-SPI has no role for Qt's Indicator and reads it as unknown.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(ui.dialog->Interf->spia(3))->role(), QAccessible::StatusBar);
   ui.dialog->Interf->SendVolChange(2, 99);
   EXPECT_EQ(name(ui.item(703)), "99");
   EXPECT_EQ(description(ui.item(703)), "Volume, channel 3");
@@ -207,6 +208,33 @@ TEST(BridgeAccessibility, ButtonsWithoutCaptionIndicatorsAndLabelsAreNamed) {
   EXPECT_FALSE(check->state().checked);
   EXPECT_EQ(name(ui.item(302)), "Play");
   EXPECT_TRUE(QAccessible::queryAccessibleInterface(ui.item(302))->state().disabled);
+  EXPECT_EQ(name(ui.dialog), "Player");
+}
+
+// The check box's name says its channel and follows its caption, which
+// stays the instrument alone.
+TEST(BridgeAccessibility, CheckBoxNamesFollowTheInstrument) {
+  UiDialog ui;
+  InterfacciaQt& b = *ui.dialog->Interf;
+  auto name = [&](int c) { return QAccessible::queryAccessibleInterface(ui.item(200 + c))->text(QAccessible::Name); };
+  for (int c = 1; c <= 16; ++c) EXPECT_EQ(name(c), QStringLiteral("Channel %1").arg(c));
+  struct Case {
+    uint8_t channel, program;
+    const char* name;
+  } cases[] = {
+      {0, 73, "Channel 1, 73 Flute"},
+      {0, 0, "Channel 1, 0 Acoustic Grand Piano"},  // a second change renames
+      {9, 1, "Channel 10, 1 Bright Acoustic Piano"},
+      {15, 200, "Channel 16, 200 "},
+  };
+  for (const Case& c : cases) {
+    b.SendProgramChange(c.channel, c.program);
+    EXPECT_EQ(name(c.channel + 1), c.name) << int(c.program);
+    EXPECT_EQ(ui.text(201 + c.channel), etichettaStrumento(c.program));
+  }
+  ui.dialog->CancellaSchermo();
+  EXPECT_EQ(name(1), "Channel 1");
+  EXPECT_EQ(name(10), "Channel 10");
 }
 
 }  // namespace
