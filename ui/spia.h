@@ -19,8 +19,9 @@ struct ColoriSpia {
 
 // On the grey dialog (window 192, 192, 192) the bridge's own brushes: light
 // blue, grey, light green and light red. On any other window, shades of the
-// same hues that keep a contrast of at least 3.5 to 1 with the window and
-// with the silent square, which is a shade of the window itself.
+// same hues, moved towards white or black until they stand out by 3.5 to 1
+// (3 at the least) from the window and from the silent square, which is a
+// shade of the window itself.
 ColoriSpia coloriSpia(const QPalette& tavolozza);
 // The contrast ratio of two colours by their relative luminance, from 1
 // (the same) to 21 (black on white).
