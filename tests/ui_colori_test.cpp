@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "support/tavolozze.h"
+#include "support/test_files.h"
 #include "ui/colori.h"
 
 namespace {
@@ -89,6 +90,48 @@ TEST(ColoriTavolozze, GreyAndDarkTextsAreLegible) {
   }
   EXPECT_EQ(tavolozzaGrigia().color(QPalette::Window), QColor(192, 192, 192));
   EXPECT_EQ(tavolozzaGrigia().color(QPalette::Button), QColor(192, 192, 192));
+}
+
+std::string fonivar() {
+  std::string cli = FONIVAR_CLI;
+  return cli.substr(0, cli.rfind('/')) + "/fonivar";
+}
+
+// The real window on its own X server under each desktop setting: the
+// background it paints (the About box's, which opens first). The portal's
+// cases run on a private session bus where the script answers for it.
+TEST(ColoriFinestra, TheWindowPaintsThePaletteEachSettingChooses) {
+  for (const char* tool : {"Xvfb", "xdotool", "import", "dbus-run-session"})
+    if (runCommand(std::string("command -v ") + tool + " >/dev/null", nullptr) != 0)
+      GTEST_SKIP() << tool << " is not installed";
+  if (runCommand("test -x '" + fonivar() + "'", nullptr) != 0) GTEST_SKIP() << "no window in this build";
+  std::string py;
+  for (const char* p : {"python3", "/usr/bin/python3"})
+    if (py.empty() && runCommand(std::string(p) + " -c 'from gi.repository import Gio' 2>/dev/null", nullptr) == 0)
+      py = p;
+  if (py.empty()) GTEST_SKIP() << "no Python with gi (python3-gi)";
+  const std::string breezeScuro = "'KDE=49,54,59;239,240,241'", breeze = "'KDE=239,240,241;35,38,41'";
+  struct Case {
+    std::string setting;
+    const char* background;
+  } cases[] = {
+      {"", "192,192,192"},  // no theme, no preference: the grey dialog
+      {breezeScuro, "49,54,59"},
+      {breeze, "239,240,241"},
+      {"FONIVAR_PALETTE=dark", "53,53,53"},
+      {breezeScuro + " FONIVAR_PALETTE=grey", "192,192,192"},
+      {"GTK_THEME=Adwaita:dark", "53,53,53"},
+      {"PORTAL=1", "53,53,53"},
+      {"PORTAL=2", "192,192,192"},
+      {breeze + " PORTAL=1", "239,240,241"},
+  };
+  for (const Case& c : cases) {
+    std::string out;
+    runCommand("dbus-run-session -- " + py + " '" FONIVAR_SOURCE_DIR "/tests/window_colours.py' '" + fonivar() +
+                   "' " + c.setting + " 2>/dev/null",
+               &out);
+    EXPECT_EQ(out, std::string(c.background) + "\n") << c.setting;
+  }
 }
 
 }  // namespace
