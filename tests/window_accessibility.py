@@ -10,7 +10,8 @@
 #   lit C DESCRIPTION                 a description-change event while playing
 #   after C NAME                      channel C's check box once SONG2 is loaded
 #   row C: ...                        channel C's row, as the tree shows it
-# Exits 77 when the accessibility bus cannot start.
+# Exits 77 when the accessibility bus cannot start. FONIVAR_A11Y_DEBUG=1 lets
+# the programs it starts write to standard error.
 #   dbus-run-session -- python3 tests/window_accessibility.py FONIVAR SONG SONG2 ROW
 import os, shutil, subprocess, sys, tempfile, time
 from urllib.parse import quote
