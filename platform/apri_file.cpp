@@ -1,5 +1,7 @@
 #include "platform/apri_file.h"
 
+#include "platform/arresto.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,7 +64,7 @@ bool leggiTutto(int fd, uint64_t limite, std::vector<uint8_t>& dati) {
       dati.resize(size_t(posto));
     }
     ssize_t n = read(fd, dati.data() + letti, dati.size() - letti);
-    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EINTR && !arrestoRichiesto()) continue;
     if (n < 0) {
       int errore = errno;
       dati.clear();

@@ -19,6 +19,7 @@ std::FILE* apriFileLettura(const char* path);
 uint64_t limiteMemoria();
 
 // Everything fd holds up to its end (a pipe, a terminal, a file), in place of
-// dati; false with errno set when a read fails, or EFBIG, dati left empty,
-// once it holds more than limite bytes.
+// dati; false with errno set, dati left empty, when a read fails, when it
+// holds more than limite bytes (EFBIG), or when a signal that asked for a
+// stop (arrestoRichiesto) interrupted a read (EINTR).
 bool leggiTutto(int fd, uint64_t limite, std::vector<uint8_t>& dati);

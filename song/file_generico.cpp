@@ -24,6 +24,8 @@ std::FILE* FileGenerico::apriIngresso() {
     if (!leggiTutto(STDIN_FILENO, limiteMemoria(), dati)) errore = errno;
     dati.reserve(1);  // a stream of no bytes still needs a buffer
   }
+  // A stop asked for while it waited ends the load without a message.
+  if (errore == EINTR) return nullptr;
   if (errore != 0) {
     ErroreMsg(errore == EFBIG ? "Memoria Esaurita leggendo il file" : "Non esiste il file", "Errore");
     return nullptr;

@@ -16,7 +16,8 @@ class FileGenerico {
   // Whether the path "-" names standard input, as on the command line, whose
   // front end sets it: read whole into memory, at most limiteMemoria() bytes
   // ("Memoria Esaurita leggendo il file" past them), the first time it is
-  // opened, and the same bytes every time after. Unset, "-" is a file.
+  // opened, and the same bytes every time after; a stop asked for while it
+  // waits for them ends the open without a message. Unset, "-" is a file.
   static bool TrattinoIngresso;
   ~FileGenerico();
   FileGenerico(const FileGenerico&) = delete;

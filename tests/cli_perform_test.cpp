@@ -1,6 +1,7 @@
 // fonivar-cli log, render and dump as checked from outside.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <csignal>
@@ -889,4 +890,31 @@ TEST(CliStandardInput, ADashReadsTheSongFromStandardInputAsFromItsFile) {
   EXPECT_EQ(runCommand(cli() + " dump - <'" + demo() + "' 2>/dev/null", &out), 0);
   EXPECT_NE(out.find("\nsamples 0\n"), std::string::npos) << out;
   EXPECT_EQ(out.find(" cue "), std::string::npos) << out;
+}
+
+// A signal while play or render waits for standard input ends the wait and
+// the program at once, with 128 + the signal and no message: the song has
+// not been read.
+TEST(CliStandardInput, ASignalWhileWaitingForTheSongEndsTheProgram) {
+  const std::string fifo = tempDir() + "/stdin-wait";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string commands[] = {
+      "play - --device 1 --midi-log '" + tempDir() + "/stdin-wait.log'",
+      "render - '" + tempDir() + "/stdin-wait.wav'",
+  };
+  for (const std::string& command : commands) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+      // The shell holds the FIFO open for writing and never writes: the
+      // read waits. timeout only keeps a hang from stalling the test.
+      std::string out;
+      runCommand("exec 3<>'" + fifo + "'; env SDL_AUDIODRIVER=dummy timeout -s KILL 60 " + cli() + " " + command +
+                     " <'" + fifo + "' >/dev/null 2>'" + tempDir() + "/stdin-wait.err' & pid=$!; sleep 0.5; kill -" +
+                     std::to_string(signal) + " $pid; wait $pid; echo $?",
+                 &out);
+      EXPECT_EQ(out, std::to_string(128 + signal) + "\n") << command << " " << signal;
+      std::string err;
+      runCommand("cat '" + tempDir() + "/stdin-wait.err'", &err);
+      EXPECT_EQ(err, "") << command << " " << signal;
+    }
+  }
 }
