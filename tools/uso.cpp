@@ -18,7 +18,7 @@
   "  --polyphony N       voices the synthesizer sounds at once (16 to 65535)\n"
 
 #define FONIVAR_OPZIONI_SIMULATE                                                              \
-  "  --device 0|1        0 the PC speaker, 1 the built-in synthesizer (the default)\n"       \
+  "  --device 0|1        0 the PC speaker, 1 the MIDI output (the default)\n"                 \
   "  --script S          commands at simulated milliseconds, as the window's buttons:\n"     \
   "                      '5000 fw 10; 9000 bw 30; 12000 mute 3; 13000 unmute 3;\n"           \
   "                      15000 solo 5; 16000 allon; 17000 alloff; 20000 stop'\n"
