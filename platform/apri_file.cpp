@@ -1,5 +1,7 @@
 #include "platform/apri_file.h"
 
+#include "platform/arresto.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -44,4 +46,34 @@ uint64_t limiteMemoria() {
   long pagina = sysconf(_SC_PAGESIZE);
   if (pagine <= 0 || pagina <= 0) return kGiB;
   return std::min(kGiB, uint64_t(pagine) * uint64_t(pagina) / 4);
+}
+
+bool leggiTutto(int fd, uint64_t limite, std::vector<uint8_t>& dati) {
+  dati.clear();
+  size_t letti = 0;
+  for (;;) {
+    if (dati.size() - letti < (size_t(1) << 16)) {
+      // One byte past the bound tells a stream of exactly limite bytes from a longer one.
+      uint64_t posto = std::min<uint64_t>(std::max<size_t>(dati.size() * 2, size_t(1) << 16), limite + 1);
+      if (posto <= letti) {
+        dati.clear();
+        dati.shrink_to_fit();
+        errno = EFBIG;
+        return false;
+      }
+      dati.resize(size_t(posto));
+    }
+    ssize_t n = read(fd, dati.data() + letti, dati.size() - letti);
+    if (n < 0 && errno == EINTR && !arrestoRichiesto()) continue;
+    if (n < 0) {
+      int errore = errno;
+      dati.clear();
+      errno = errore;
+      return false;
+    }
+    if (n == 0) break;
+    letti += size_t(n);
+  }
+  dati.resize(letti);
+  return true;
 }

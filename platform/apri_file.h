@@ -5,6 +5,7 @@
 // or a block device is refused as a file that cannot be read.
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 // path opened read-only, close-on-exec, in blocking mode once its kind is
 // known: its descriptor, or -1 with errno set (open's own; EISDIR for a
@@ -16,3 +17,9 @@ std::FILE* apriFileLettura(const char* path);
 // The most bytes one file of ours may take in memory once decoded: 1 GiB,
 // or a quarter of the machine's memory when that is less.
 uint64_t limiteMemoria();
+
+// Everything fd holds up to its end (a pipe, a terminal, a file), in place of
+// dati; false with errno set, dati left empty, when a read fails, when it
+// holds more than limite bytes (EFBIG), or when a signal that asked for a
+// stop (arrestoRichiesto) interrupted a read (EINTR).
+bool leggiTutto(int fd, uint64_t limite, std::vector<uint8_t>& dati);

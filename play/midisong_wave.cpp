@@ -154,6 +154,7 @@ int MidiSongWave::leggiLista(std::FILE* lista) {
 }
 
 uint8_t MidiSongWave::CaricaWave() {
+  if (DaIngresso) return 0;  // a song from standard input has no list
   // A list that is not a file to read (a FIFO, a directory) is no list.
   std::FILE* lista = apriFileLettura(trovaLista(NomeFile).c_str());
   if (!lista) return 0;

@@ -27,7 +27,8 @@ class MidiSongWave : public MidiSong {
 
   // Reads the list beside the song, places one cue per entry in the store,
   // loads every sample and has the sample player prepare it. 0 when there is
-  // no list or every sample loaded; 1 when an error was reported.
+  // no list (a song read from standard input has none) or every sample
+  // loaded; 1 when an error was reported.
   uint8_t CaricaWave();
   // Starts sample n (from 1) as prepared; with wait, returns when it has
   // finished. 1 when n is not a loaded sample.

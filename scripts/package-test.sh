@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Debian package in BUILD (default build), checks what it holds and
-# what it depends on, then, as root with debootstrap, installs it with apt-get
-# in a clean Debian 12 root and renders the demo song there.
+# what it depends on, that lintian (with its informational tags) and
+# appstreamcli report nothing, then, as root with debootstrap, installs it
+# with apt-get in a clean Debian 12 root and renders the demo song there.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
@@ -24,8 +25,10 @@ deb=$(ls "$build"/fonivar_*.deb)
 contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 holds() {
   for f in usr/bin/fonivar usr/bin/fonivar-cli usr/share/applications/fonivar.desktop \
-           usr/share/icons/hicolor/scalable/apps/fonivar.svg usr/share/man/man1/fonivar.1 \
-           usr/share/man/man1/fonivar-cli.1 usr/share/mime/packages/fonivar.xml; do
+           usr/share/icons/hicolor/scalable/apps/fonivar.svg usr/share/man/man1/fonivar.1.gz \
+           usr/share/man/man1/fonivar-cli.1.gz usr/share/mime/packages/fonivar.xml \
+           usr/share/metainfo/org.fonivar.Fonivar.metainfo.xml usr/share/doc/fonivar/copyright \
+           usr/share/doc/fonivar/changelog.Debian.gz; do
     grep -qx "./$f" <<<"$contents" || { echo "package: $f is missing"; return 1; }
   done
   # fonivar-cli's sound modules, in their folder under the library folder.
@@ -42,8 +45,31 @@ needs() {
   done
   grep -q fluid-soundfont-gm <<<"$recommends" || { echo "package: does not recommend the SoundFont"; return 1; }
 }
+# Every tag lintian reports, errors, warnings and informational ones alike, is
+# a failure; so is any remark of appstreamcli on the package's metainfo.
+lintian_clean() {
+  local report
+  report=$(lintian --info --display-info "$deb" 2>&1 | grep -v '^N:' | grep -v 'running with root privileges' || true)
+  [ -z "$report" ] || { echo "package: lintian reports:"; echo "$report"; return 1; }
+}
+appstream_valid() {
+  local dir report
+  dir=$(mktemp -d)
+  dpkg-deb -x "$deb" "$dir"
+  report=$(appstreamcli validate --no-net --explain "$dir"/usr/share/metainfo/*.metainfo.xml 2>&1) ||
+    { echo "$report"; rm -rf "$dir"; return 1; }
+  rm -rf "$dir"
+  # Validation succeeds with warnings and infos: none is accepted.
+  if grep -qE '^[EWI]: ' <<<"$report"; then echo "$report"; return 1; fi
+}
 check contents holds
 check dependencies needs
+if command -v lintian >/dev/null; then check lintian lintian_clean; else check "lintian is installed" false; fi
+if command -v appstreamcli >/dev/null; then
+  check appstream appstream_valid
+else
+  check "appstreamcli is installed" false
+fi
 
 installs_in() {
   local root=$1

@@ -9,24 +9,60 @@
 #include "platform/errore.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+bool FileGenerico::TrattinoIngresso = false;
+
+std::FILE* FileGenerico::apriIngresso() {
+  static std::vector<uint8_t> dati;
+  static bool letto = false;
+  static int errore = 0;
+  if (!letto) {
+    letto = true;
+    if (!leggiTutto(STDIN_FILENO, limiteMemoria(), dati)) errore = errno;
+    dati.reserve(1);  // a stream of no bytes still needs a buffer
+  }
+  // A stop asked for while it waited ends the load without a message.
+  if (errore == EINTR) return nullptr;
+  if (errore != 0) {
+    ErroreMsg(errore == EFBIG ? "Memoria Esaurita leggendo il file" : "Non esiste il file", "Errore");
+    return nullptr;
+  }
+  std::FILE* f = fmemopen(dati.data(), dati.size(), "rb");
+  if (!f) ErroreMsg("Non esiste il file", "Errore");
+  return f;
+}
 
 FileGenerico::FileGenerico(const char* path, int8_t& errore) {
-  // A FIFO, a directory and the like are not opened (a FIFO would block).
-  File = apriFileLettura(path);
   struct stat info;
-  if (File && fstat(fileno(File), &info) != 0) {
-    std::fclose(File);
-    File = nullptr;
+  if (TrattinoIngresso && std::strcmp(path, "-") == 0) {
+    File = apriIngresso();
+    DaIngresso = 1;
+    info = {};
+    info.st_mode = S_IFREG;
+    if (File && std::fseek(File, 0, SEEK_END) == 0) info.st_size = std::ftell(File);
+    if (File) std::rewind(File);
+  } else {
+    // A FIFO, a directory and the like are not opened (a FIFO would block).
+    File = apriFileLettura(path);
+    if (File && fstat(fileno(File), &info) != 0) {
+      std::fclose(File);
+      File = nullptr;
+    }
+    if (!File) ErroreMsg("Non esiste il file", "Errore");
   }
   if (!File) {
-    ErroreMsg("Non esiste il file", "Errore");
     errore = -2;
     Aperto = 0;
     return;
   }
   // Songs are read byte by byte: a larger buffer takes fewer reads.
-  buffer_.resize(1 << 16);
-  std::setvbuf(File, buffer_.data(), _IOFBF, buffer_.size());
+  if (!DaIngresso) {
+    buffer_.resize(1 << 16);
+    std::setvbuf(File, buffer_.data(), _IOFBF, buffer_.size());
+  }
   errore = 0;
   Aperto = 1;
   std::snprintf(NomeFile, sizeof NomeFile, "%s", path);

@@ -12,6 +12,13 @@ class FileGenerico {
   // Opens path read-only. errore is 0 on success; on failure "Non esiste il
   // file" is shown and errore is -2.
   FileGenerico(const char* path, int8_t& errore);
+
+  // Whether the path "-" names standard input, as on the command line, whose
+  // front end sets it: read whole into memory, at most limiteMemoria() bytes
+  // ("Memoria Esaurita leggendo il file" past them), the first time it is
+  // opened, and the same bytes every time after; a stop asked for while it
+  // waits for them ends the open without a message. Unset, "-" is a file.
+  static bool TrattinoIngresso;
   ~FileGenerico();
   FileGenerico(const FileGenerico&) = delete;
   FileGenerico& operator=(const FileGenerico&) = delete;
@@ -46,11 +53,15 @@ class FileGenerico {
   std::vector<uint8_t> Avvolto;
   uint8_t Aperto = 0;
   char NomeFile[PATH_MAX] = {};
+  // Read from standard input: there is no folder, and no .suo list, beside it.
+  uint8_t DaIngresso = 0;
   int32_t AncoraDaLeggere = 0;
 
  private:
   // File's buffer; it outlives File.
   std::vector<char> buffer_;
+  // Standard input as a stream, or nullptr after its message.
+  static std::FILE* apriIngresso();
   // LeggiC at end of file: the message, then -2.
   static int finePrematura();
   // A RIFF RMID file (of dimensione bytes) is read from the start of its

@@ -136,9 +136,9 @@ TEST(CliDump, AFileThatIsNotAFileToReadEndsPromptlyWithTheMessageOfOneThatCannot
     std::string song;
     int status;
     std::string err;
-    std::string samples;  // the line of the output
+    std::string samples;  // the line of the output; "" for none at all
   } cases[] = {
-      {fifoSong, 1, "Errore: Non esiste il file\n", "samples 0\n"},
+      {fifoSong, 1, "Errore: Non esiste il file\n", ""},
       // A sample that cannot be read fails the list, which fails the command.
       {withFifoSample, 1, "Errore: Errore nella lettura di un file wav\n", "samples 0\n"},
       {withFifoList, 0, "", "samples 0\n"},
@@ -150,7 +150,30 @@ TEST(CliDump, AFileThatIsNotAFileToReadEndsPromptlyWithTheMessageOfOneThatCannot
     Esito r = dumpEntro(c.song);
     EXPECT_EQ(r.status, c.status) << c.song;
     EXPECT_EQ(r.err, c.err) << c.song;
-    EXPECT_NE(r.out.find(c.samples), std::string::npos) << c.song << "\n" << r.out;
+    if (c.samples.empty())
+      EXPECT_EQ(r.out, "") << c.song;
+    else
+      EXPECT_NE(r.out.find(c.samples), std::string::npos) << c.song << "\n" << r.out;
+  }
+}
+
+// A song that cannot be read, from a file or from standard input, is only
+// its message: nothing on standard output, and status 1.
+TEST(CliDump, ASongThatCannotBeReadPrintsNothing) {
+  const std::string dir = tempDir() + "/unreadable";
+  ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
+  const std::string cases[] = {
+      "'" + dir + "/missing.mid'",
+      "'" + dir + "'",
+      "- <&-",             // no standard input
+      "- <'" + dir + "'",  // one that cannot be read
+  };
+  for (const std::string& args : cases) {
+    std::string out, err;
+    EXPECT_EQ(runCommand(cli() + " dump " + args + " 2>'" + dir + "/err'", &out), 1) << args;
+    runCommand("cat '" + dir + "/err'", &err);
+    EXPECT_EQ(out, "") << args;
+    EXPECT_EQ(err, "Errore: Non esiste il file\n") << args;
   }
 }
 

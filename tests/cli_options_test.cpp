@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "support/random_script.h"
@@ -343,3 +346,147 @@ TEST(CliOptions, NoStuckNotesUnderRandomScriptsAtATempoAndTransposition) {
   }
 }
 }  // namespace
+
+namespace {
+// The window's program beside fonivar-cli, or "" in a build without it.
+std::string fonivar() {
+  const std::string c = cli();
+  const std::string f = c.substr(0, c.rfind('/')) + "/fonivar";
+  return runCommand("test -x '" + f + "'", nullptr) == 0 ? f : std::string();
+}
+
+// The window run with no display to open: any attempt at one fails it.
+std::string senzaDisplay(const std::string& args) {
+  return "env -u DISPLAY -u WAYLAND_DISPLAY QT_QPA_PLATFORM=xcb HOME='" + tempDir() + "' '" + fonivar() + "' " + args;
+}
+
+struct Uscita {
+  int status;
+  std::string out, err;
+};
+
+Uscita esegui(const std::string& command) {
+  const std::string errPath = tempDir() + "/help.err";
+  Uscita u;
+  u.status = runCommand(command + " 2>'" + errPath + "' </dev/null", &u.out);
+  runCommand("cat '" + errPath + "'", &u.err);
+  return u;
+}
+
+// Each --help of both programs, and the manual page that documents it.
+struct Aiuto {
+  std::string command;
+  std::string usage;  // how its output starts
+  std::string manual;
+};
+
+std::vector<Aiuto> aiuti() {
+  const std::string cliPage = FONIVAR_SOURCE_DIR "/man/fonivar-cli.1";
+  std::vector<Aiuto> a = {
+      {cli() + " --help", "usage: fonivar-cli COMMAND", cliPage},
+      {cli() + " dump --help", "usage: fonivar-cli dump FILE\n", cliPage},
+      {cli() + " devices --help", "usage: fonivar-cli devices [--soundfonts]", cliPage},
+      {cli() + " play --help", "usage: fonivar-cli play FILE [--device K]", cliPage},
+      {cli() + " render --help", "usage: fonivar-cli render FILE OUT.wav|.flac|.ogg", cliPage},
+      {cli() + " log --help", "usage: fonivar-cli log FILE [--device 0|1]", cliPage},
+  };
+  if (!fonivar().empty())
+    a.push_back({senzaDisplay("--help"), "usage: fonivar [--soundfont SF]... [--polyphony N] [FILE]\n",
+                 FONIVAR_SOURCE_DIR "/man/fonivar.1"});
+  return a;
+}
+
+// The options a help lists: words that start with "-" and a letter after a
+// blank, a bracket, a bar or a parenthesis.
+std::set<std::string> opzioniElencate(const std::string& help) {
+  std::set<std::string> opzioni;
+  for (size_t i = 0; i + 1 < help.size(); ++i) {
+    if (help[i] != '-' || (i > 0 && std::string(" \n[|(").find(help[i - 1]) == std::string::npos)) continue;
+    size_t fine = i + (help[i + 1] == '-' ? 2 : 1);
+    if (fine >= help.size() || help[fine] < 'a' || help[fine] > 'z') continue;
+    while (fine < help.size() && ((help[fine] >= 'a' && help[fine] <= 'z') || help[fine] == '-')) ++fine;
+    opzioni.insert(help.substr(i, fine - i));
+    i = fine;
+  }
+  return opzioni;
+}
+}  // namespace
+
+// --help and -h, anywhere among a command's arguments and before any usage
+// error in them, and --version: on standard output with status 0; the
+// window's without opening one. A write error on standard output is status 1.
+TEST(CliHelp, HelpAndVersionPrintOnStandardOutputAndExitWithZero) {
+  std::vector<Aiuto> casi = aiuti();
+  const std::string song = "'" + aSong() + "'";
+  casi.push_back({cli() + " -h", "usage: fonivar-cli COMMAND", ""});
+  casi.push_back({cli() + " dump -h", "usage: fonivar-cli dump FILE\n", ""});
+  casi.push_back({cli() + " log " + song + " --tempo 1000 --help", "usage: fonivar-cli log", ""});
+  casi.push_back({cli() + " render " + song + " -h", "usage: fonivar-cli render", ""});
+  casi.push_back({cli() + " play --device 999 -h", "usage: fonivar-cli play", ""});
+  casi.push_back({cli() + " --version", std::string("fonivar-cli ") + FONIVAR_VERSION + "\n", ""});
+  if (!fonivar().empty()) {
+    casi.push_back({senzaDisplay("-h"), "usage: fonivar [--soundfont SF]", ""});
+    casi.push_back({senzaDisplay(song + " --help"), "usage: fonivar [--soundfont SF]", ""});
+    casi.push_back({senzaDisplay("--version"), std::string("fonivar ") + FONIVAR_VERSION + "\n", ""});
+  }
+  for (const Aiuto& c : casi) {
+    const Uscita u = esegui(c.command);
+    EXPECT_EQ(u.status, 0) << c.command << "\n" << u.err;
+    EXPECT_EQ(u.err, "") << c.command;
+    EXPECT_EQ(u.out.substr(0, c.usage.size()), c.usage) << c.command << "\n" << u.out;
+    if (c.usage.rfind("usage: ", 0) != 0) {
+      EXPECT_EQ(u.out, c.usage) << c.command;  // the version: one line
+    }
+    EXPECT_EQ(esegui(c.command + " >/dev/full").status, 1) << c.command;
+  }
+  // The keys of play are in its help.
+  EXPECT_NE(esegui(cli() + " play --help").out.find("Keys while a song plays"), std::string::npos);
+}
+
+// Usage errors stay on standard error, with status 2, and nothing on
+// standard output.
+TEST(CliHelp, UsageErrorsGoToStandardErrorWithTwo) {
+  struct Caso {
+    std::string command;
+    std::string usage;  // on standard error
+  };
+  std::vector<Caso> casi = {
+      {cli(), "usage:\n  fonivar-cli dump FILE\n"},
+      {cli() + " --helpful", "usage:\n"},
+      {cli() + " dump", "usage: fonivar-cli dump FILE\n"},
+      {cli() + " dump a b", "usage: fonivar-cli dump FILE\n"},
+      {cli() + " devices x", "usage: fonivar-cli devices"},
+      {cli() + " play", "usage: fonivar-cli play"},
+      {cli() + " log", "usage: fonivar-cli log"},
+      {cli() + " render '" + aSong() + "'", "usage: fonivar-cli render"},
+  };
+  for (const Caso& c : casi) {
+    const Uscita u = esegui(c.command);
+    EXPECT_EQ(u.status, 2) << c.command;
+    EXPECT_EQ(u.out, "") << c.command;
+    EXPECT_NE(u.err.find(c.usage), std::string::npos) << c.command << "\n" << u.err;
+  }
+}
+
+// Every option a --help lists is in the manual page of its program.
+TEST(CliHelp, TheManualPagesNameEveryOptionOfEachHelp) {
+  for (const Aiuto& a : aiuti()) {
+    const Uscita u = esegui(a.command);
+    std::ifstream f(a.manual);
+    std::string pagina((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(pagina.empty()) << a.manual;
+    // The page as it reads: "\-" is a minus.
+    for (size_t at; (at = pagina.find("\\-")) != std::string::npos;) pagina.replace(at, 2, "-");
+    const std::set<std::string> opzioni = opzioniElencate(u.out);
+    EXPECT_GE(opzioni.size(), 1u) << a.command;
+    for (const std::string& o : opzioni) {
+      bool trovata = false;
+      for (size_t at = pagina.find(o); at != std::string::npos && !trovata; at = pagina.find(o, at + 1)) {
+        const char dopo = at + o.size() < pagina.size() ? pagina[at + o.size()] : ' ';
+        const char prima = at > 0 ? pagina[at - 1] : ' ';
+        trovata = !(dopo == '-' || (dopo >= 'a' && dopo <= 'z')) && prima != '-';
+      }
+      EXPECT_TRUE(trovata) << o << " of '" << a.command << "' is not in " << a.manual;
+    }
+  }
+}

@@ -1,6 +1,7 @@
 // fonivar-cli log, render and dump as checked from outside.
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
 
 #include <cmath>
 #include <csignal>
@@ -802,3 +803,119 @@ TEST(CliPlay, SongTextsAndTheFileNameReachTheTerminalEscaped) {
   EXPECT_NE(out.find("esc\\x1b[2Jname.mid"), std::string::npos) << out;
 }
 }  // namespace
+
+namespace {
+// A command's run through the shell: status, standard output and error, and
+// what it wrote to out (render's file, play's MIDI log).
+struct Corsa {
+  int status;
+  std::string out, err, file;
+};
+
+Corsa corri(const std::string& command, const std::string& file) {
+  const std::string errPath = tempDir() + "/stdin.err";
+  Corsa c;
+  runCommand("rm -f '" + file + "'", nullptr);
+  c.status = runCommand(command + " 2>'" + errPath + "'", &c.out);
+  runCommand("cat '" + errPath + "'", &c.err);
+  std::ifstream f(file, std::ios::binary);
+  c.file.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return c;
+}
+
+// The messages of a MIDI log without their milliseconds, which a real-time
+// performance does not repeat.
+std::string senzaTempi(const std::string& log) {
+  std::istringstream in(log);
+  std::string out;
+  for (std::string l; std::getline(in, l);) out += l.substr(l.find(' ')) + "\n";
+  return out;
+}
+}  // namespace
+
+// "-" reads the song from standard input, a file or a pipe, and then acts
+// as on the file itself: the same output, messages and status for a song, a
+// damaged one and an empty one. Run where "-" would find a list named "suo"
+// (its name with the extension replaced): a song from standard input has no
+// .suo list.
+TEST(CliStandardInput, ADashReadsTheSongFromStandardInputAsFromItsFile) {
+  const std::string dir = tempDir() + "/stdin";
+  ASSERT_EQ(runCommand("mkdir -p '" + dir + "'", nullptr), 0);
+  writeTempFile("stdin/suo", std::string("0 missing.wav\n"));
+  const std::string songs[] = {
+      writeTempFile("stdin/song.mid",
+                    smf(1, 96, {timedTrack({{0, {0xFF, 0x01, 0x02, 'h', 'i'}}}),
+                                timedTrack({{0, {0xC0, 0x05}}, {0, {0x90, 0x45, 0x64}}, {24, {0x80, 0x45, 0x00}}})})),
+      writeTempFile("stdin/damaged.mid", cat({header(0, 1, 96), track({0x00, 0x90, 0x45, 0x64, 0x10})})),
+      writeTempFile("stdin/empty.mid", Bytes{}),
+  };
+  const std::string outFile = dir + "/out.wav", midiLog = dir + "/midi.log";
+  struct Comando {
+    std::string args;  // SONG stands for the song's argument
+    std::string file;  // what it writes, beside its standard output
+    bool realTime;
+  } comandi[] = {
+      {"dump SONG", "", false},
+      {"log SONG", "", false},
+      {"log SONG --device 0 --tempo 50", "", false},
+      {"render SONG '" + outFile + "'", outFile, false},
+      {"play SONG --device 1 --midi-log '" + midiLog + "'", midiLog, true},
+  };
+  for (const std::string& song : songs) {
+    for (const Comando& c : comandi) {
+      const auto comando = [&](const std::string& argomento) {
+        std::string args = c.args;
+        args.replace(args.find("SONG"), 4, argomento);
+        return "(cd '" + dir + "' && env SDL_AUDIODRIVER=dummy " + cli() + " " + args + ")";
+      };
+      SCOPED_TRACE(c.args + " of " + song);
+      const Corsa dalFile = corri(comando("'" + song + "'") + " </dev/null", c.file);
+      const Corsa modi[] = {corri(comando("-") + " <'" + song + "'", c.file),
+                            corri("cat '" + song + "' | " + comando("-"), c.file)};
+      for (const Corsa& r : modi) {
+        EXPECT_EQ(r.status, dalFile.status);
+        EXPECT_EQ(r.err, dalFile.err);
+        if (c.realTime) {
+          // What it printed names the song, and the times are its own.
+          EXPECT_EQ(senzaTempi(r.file), senzaTempi(dalFile.file));
+          EXPECT_NE(r.out.find("Playing - on"), std::string::npos) << r.out;
+        } else {
+          EXPECT_EQ(r.out, dalFile.out);
+          EXPECT_TRUE(r.file == dalFile.file) << "the files differ";
+        }
+      }
+    }
+  }
+  // The demo's samples are in the list beside its file, not on standard input.
+  std::string out;
+  EXPECT_EQ(runCommand(cli() + " dump - <'" + demo() + "' 2>/dev/null", &out), 0);
+  EXPECT_NE(out.find("\nsamples 0\n"), std::string::npos) << out;
+  EXPECT_EQ(out.find(" cue "), std::string::npos) << out;
+}
+
+// A signal while play or render waits for standard input ends the wait and
+// the program at once, with 128 + the signal and no message: the song has
+// not been read.
+TEST(CliStandardInput, ASignalWhileWaitingForTheSongEndsTheProgram) {
+  const std::string fifo = tempDir() + "/stdin-wait";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string commands[] = {
+      "play - --device 1 --midi-log '" + tempDir() + "/stdin-wait.log'",
+      "render - '" + tempDir() + "/stdin-wait.wav'",
+  };
+  for (const std::string& command : commands) {
+    for (int signal : {SIGTERM, SIGHUP}) {
+      // The shell holds the FIFO open for writing and never writes: the
+      // read waits. timeout only keeps a hang from stalling the test.
+      std::string out;
+      runCommand("exec 3<>'" + fifo + "'; env SDL_AUDIODRIVER=dummy timeout -s KILL 60 " + cli() + " " + command +
+                     " <'" + fifo + "' >/dev/null 2>'" + tempDir() + "/stdin-wait.err' & pid=$!; sleep 0.5; kill -" +
+                     std::to_string(signal) + " $pid; wait $pid; echo $?",
+                 &out);
+      EXPECT_EQ(out, std::to_string(128 + signal) + "\n") << command << " " << signal;
+      std::string err;
+      runCommand("cat '" + tempDir() + "/stdin-wait.err'", &err);
+      EXPECT_EQ(err, "") << command << " " << signal;
+    }
+  }
+}

@@ -7,7 +7,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/apri_file.h"
 #include "support/test_files.h"
@@ -70,5 +73,49 @@ TEST(ApriFile, TheMemoryBoundIsAGibibyteAtMostAndNeverMoreThanIsFree) {
   EXPECT_LE(limite, uint64_t(1) << 30);
   EXPECT_LE(limite, uint64_t(sysconf(_SC_AVPHYS_PAGES)) * uint64_t(sysconf(_SC_PAGESIZE)) + (uint64_t(64) << 20));
   EXPECT_GT(limite, 0u);
+}
+// Standard input is read whole from a pipe, in several reads past the
+// pipe's own buffer, and refused as soon as it holds one byte more than the
+// bound.
+TEST(ApriFile, ReadingAWholeDescriptorStopsOneBytePastTheBound) {
+  std::signal(SIGPIPE, SIG_IGN);  // the writer of a refused stream finds the pipe closed
+  struct Case {
+    size_t bytes;
+    uint64_t limite;
+    bool ok;
+  } cases[] = {
+      {0, 10, true}, {10, 10, true}, {11, 10, false}, {0, 0, true}, {1, 0, false},
+      {300000, 300000, true}, {300001, 300000, false}, {300000, uint64_t(1) << 30, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.bytes) + " bytes, bound " + std::to_string(c.limite));
+    std::vector<uint8_t> scritti(c.bytes);
+    for (size_t i = 0; i < scritti.size(); ++i) scritti[i] = uint8_t(i * 7 + i / 251);
+    int p[2];
+    ASSERT_EQ(pipe(p), 0);
+    std::thread scrittore([&] {
+      for (size_t fatto = 0; fatto < scritti.size();) {
+        ssize_t n = write(p[1], scritti.data() + fatto, scritti.size() - fatto);
+        if (n <= 0) break;
+        fatto += size_t(n);
+      }
+      close(p[1]);
+    });
+    std::vector<uint8_t> dati = {1, 2, 3};
+    errno = 0;
+    const bool letto = leggiTutto(p[0], c.limite, dati);
+    close(p[0]);
+    scrittore.join();
+    EXPECT_EQ(letto, c.ok);
+    if (c.ok) {
+      EXPECT_TRUE(dati == scritti);
+    } else {
+      EXPECT_EQ(errno, EFBIG);
+      EXPECT_TRUE(dati.empty());
+    }
+  }
+  std::vector<uint8_t> dati;
+  EXPECT_FALSE(leggiTutto(-1, 10, dati));
+  EXPECT_EQ(errno, EBADF);
 }
 }  // namespace

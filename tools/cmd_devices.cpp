@@ -14,6 +14,7 @@
 #include "tools/sound_modules.h"
 #include "tools/synth_scelta.h"
 #include "tools/uscita.h"
+#include "tools/uso.h"
 
 int cmdDevices(int argc, char** argv) {
   bool mostraSoundFont = false;
@@ -26,8 +27,7 @@ int cmdDevices(int argc, char** argv) {
   }
   Opzioni o;
   if (!leggiOpzioni(static_cast<int>(resto.size()), resto.data(), false, o) || !o.posizionali.empty()) {
-    std::fprintf(stderr, "usage: fonivar-cli devices [--soundfonts] [--soundfont FILE]...\n");
-    return 2;
+    return erroreUso(kUsoDevices);
   }
   FluidSynthSource::Options scelta = opzioniSynth(o);
   mostraSoundFont = mostraSoundFont || !scelta.stack.empty();

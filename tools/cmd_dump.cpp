@@ -11,6 +11,7 @@
 #include "tools/console_interfaccia.h"
 #include "play/riproduzione.h"
 #include "tools/uscita.h"
+#include "tools/uso.h"
 
 namespace {
 void printText(int32_t tick, const char* text) {
@@ -27,8 +28,7 @@ void printText(int32_t tick, const char* text) {
 
 int cmdDump(int argc, char** argv) {
   if (argc != 1) {
-    std::fprintf(stderr, "usage: fonivar-cli dump FILE\n");
-    return 2;
+    return erroreUso(kUsoDump);
   }
   ConsolePresenter presenter;
   PresenterInUso inUso(presenter);
@@ -39,6 +39,8 @@ int cmdDump(int argc, char** argv) {
   riproduzione.carica(argv[0], 1, &schermo, errore, Riproduzione::SeDanneggiata::kTieni);
   const bool erroreLista = riproduzione.listaFallita();
   MidiSongWave* song = riproduzione.canzone();
+  // A file that could not be read has nothing to list: only its message.
+  if (!song || song->Aperto == 0) return 1;
 
   std::printf("format %d\n", song->Formato);
   std::printf("tracks %d\n", song->NumeroTracce);

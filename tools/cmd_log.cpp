@@ -16,6 +16,7 @@
 #include "tools/options.h"
 #include "play/riproduzione.h"
 #include "tools/uscita.h"
+#include "tools/uso.h"
 
 namespace {
 // The song being logged: stopped at the first failed write, as nothing after
@@ -89,11 +90,7 @@ class LogSamples : public SamplePlayer {
 int cmdLog(int argc, char** argv) {
   Opzioni o;
   if (!leggiOpzioni(argc, argv, true, o) || o.posizionali.size() != 1 || o.device > 1) {
-    std::fprintf(stderr,
-                 "usage: fonivar-cli log FILE [--device 0|1] [--script S]\n"
-                 "       [--tempo PERCENT] [--transpose N] [--loop] [--start TIME]\n"
-                 "       [--soundfont FILE]... [--no-effects] [--gain G] [--polyphony N]\n");
-    return 2;
+    return erroreUso(kUsoLog);
   }
   if (ripeteSenzaFine(o)) {
     std::fprintf(stderr, "fonivar-cli: --loop needs a stop in the script, as in --script '60000 stop'\n");

@@ -35,14 +35,10 @@
 #include "tools/traccia_esecuzione.h"
 #include "tools/uscita_sicura.h"
 #include "tools/uscita.h"
+#include "tools/uso.h"
 #include "tools/voci_rubate.h"
 
 namespace {
-const char kUso[] =
-    "usage: fonivar-cli play FILE [--device K] [--tempo PERCENT] [--transpose N] [--loop] [--start TIME]\n"
-    "       [--soundfont FILE]... [--no-effects] [--gain G] [--polyphony N] [--trace OUT]\n"
-    "       [--trace-start START] [--midi-log LOG]\n";
-
 // The console's one-second timer: refreshes the elapsed time while the
 // performance pumps; on a terminal it also reads the keys, and serves Ctrl-Z:
 // the performance pauses while the program is stopped, and goes on from the
@@ -186,17 +182,10 @@ int esito(int8_t errore, bool erroreLista, uint8_t r) {
   return (errore != 0 || erroreLista || r != 0) ? 1 : 0;
 }
 
-// The arguments: 0 to go on, else the exit status (after the usage, or the
-// help that --help asks for).
+// The arguments: 0 to go on, else the exit status after the usage.
 int leggiArgomenti(int argc, char** argv, Opzioni& o, FileScritti& scritti) {
-  if (argc == 1 && std::strcmp(argv[0], "--help") == 0) {
-    std::printf("%s\n%s", kUso, kAiutoTasti);
-    return -1;
-  }
-  if (!leggiFileScritti(argc, argv, scritti) || !leggiOpzioni(argc, argv, false, o) || o.posizionali.size() != 1) {
-    std::fputs(kUso, stderr);
-    return 2;
-  }
+  if (!leggiFileScritti(argc, argv, scritti) || !leggiOpzioni(argc, argv, false, o) || o.posizionali.size() != 1)
+    return erroreUso(kUsoPlay);
   return 0;
 }
 
@@ -302,7 +291,7 @@ uint8_t esegui(Riproduzione& riproduzione, const Riproduzione::Avvio& avvio, Pla
 int cmdPlay(int argc, char** argv) {
   Opzioni o;
   FileScritti scritti;
-  if (int s = leggiArgomenti(argc, argv, o, scritti)) return s < 0 ? 0 : s;
+  if (int s = leggiArgomenti(argc, argv, o, scritti)) return s;
   const FluidSynthSource::Options sintetizzatore = opzioniSynth(o);
   std::vector<std::string> soundFonts = sintetizzatore.stack;
   soundFonts.insert(soundFonts.end(), sintetizzatore.search.begin(), sintetizzatore.search.end());

@@ -16,6 +16,7 @@
 #include "play/riproduzione.h"
 #include "tools/synth_scelta.h"
 #include "tools/uscita_sicura.h"
+#include "tools/uso.h"
 #include "tools/voci_rubate.h"
 
 namespace {
@@ -44,11 +45,7 @@ int segnaleDiFine() {
 int cmdRender(int argc, char** argv) {
   Opzioni o;
   if (!leggiOpzioni(argc, argv, true, o) || o.posizionali.size() != 2 || o.device > 1) {
-    std::fprintf(stderr,
-                 "usage: fonivar-cli render FILE OUT.wav|.flac|.ogg [--device 0|1] [--script S]\n"
-                 "       [--tempo PERCENT] [--transpose N] [--loop] [--start TIME]\n"
-                 "       [--soundfont FILE]... [--no-effects] [--gain G] [--polyphony N]\n");
-    return 2;
+    return erroreUso(kUsoRender);
   }
   if (ripeteSenzaFine(o)) {
     std::fprintf(stderr, "fonivar-cli: --loop needs a stop in the script, as in --script '60000 stop'\n");

@@ -1,4 +1,5 @@
-// fonivar [--soundfont SF]... [--polyphony N] [FILE]: the desktop player.
+// fonivar [--soundfont SF]... [--polyphony N] [FILE]: the desktop player;
+// fonivar --help | --version.
 // FILE, when given, is opened after the About box as if it had been dropped
 // on the dialog. The SoundFont stack and the polyphony named are remembered
 // for later runs that name none. On the session bus the window is a media
@@ -10,6 +11,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <unistd.h>
 #include <vector>
 
@@ -35,9 +37,41 @@ QByteArray cartellaDiLavoro() {
   }
   return QByteArray(b.data());
 }
+
+const char kUso[] = "usage: fonivar [--soundfont SF]... [--polyphony N] [FILE]\n";
+
+// --help, -h and --version, answered before the window and without a
+// display: the exit status, or -1 when none was asked for.
+int aiutoVersione(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i) {
+    const bool aiuto = std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0;
+    if (aiuto) {
+      std::printf(
+          "%s\n"
+          "The desktop player of Standard MIDI Files (and RMI files). FILE, when given,\n"
+          "is opened as if it had been dropped on the window.\n"
+          "\n"
+          "Options:\n"
+          "  --soundfont SF      a SoundFont of the synthesizer's stack, the first named\n"
+          "                      first; repeatable, and remembered for later runs\n"
+          "  --polyphony N       voices the synthesizer sounds at once (%d to %d),\n"
+          "                      remembered for later runs\n"
+          "  -h, --help          show this help and exit\n"
+          "  --version           show the version and exit\n",
+          kUso, kPolifoniaMinima, kPolifoniaMassima);
+    } else if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("fonivar %s\n", FONIVAR_VERSION);
+    } else {
+      continue;
+    }
+    return std::fflush(stdout) == 0 && !std::ferror(stdout) ? 0 : 1;
+  }
+  return -1;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (int s = aiutoVersione(argc, argv); s >= 0) return s;
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("fonivar"));
   QApplication::setDesktopFileName(QStringLiteral("fonivar"));
@@ -46,7 +80,6 @@ int main(int argc, char** argv) {
   QList<QByteArray> argomenti;
   for (int i = 1; i < argc; ++i) argomenti.append(QByteArray(argv[i]));
   std::vector<std::string> soundFonts;
-  const char kUso[] = "usage: fonivar [--soundfont SF]... [--polyphony N] [FILE]\n";
   if (!togliSoundFont(argomenti, soundFonts)) {
     std::fprintf(stderr, "fonivar: --soundfont takes a file\n%s", kUso);
     return 2;

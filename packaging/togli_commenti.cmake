@@ -1,0 +1,15 @@
+# Run by cpack once the package's files are staged: removes the .comment
+# section (the compiler's version) from each ELF file among them.
+file(GLOB_RECURSE files LIST_DIRECTORIES false "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+foreach(file ${files})
+  if(IS_SYMLINK ${file})
+    continue()
+  endif()
+  file(READ ${file} magic LIMIT 4 HEX)
+  if(magic STREQUAL "7f454c46")
+    execute_process(COMMAND ${CPACK_FONIVAR_STRIP} --remove-section=.comment ${file} RESULT_VARIABLE r)
+    if(NOT r EQUAL 0)
+      message(FATAL_ERROR "cannot remove the .comment section of ${file}")
+    endif()
+  endif()
+endforeach()
