@@ -44,8 +44,10 @@ std::vector<std::string> canzoniDi(const std::string& folder) {
 }
 }  // namespace
 
-size_t Coda::aggiungi(const std::string& path) {
-  const std::vector<std::string> nuovi = cartella(path) ? canzoniDi(path) : std::vector<std::string>{path};
+size_t Coda::aggiungi(const std::string& path, bool cartelle) {
+  std::vector<std::string> nuovi;
+  if (cartelle && cartella(path)) nuovi = canzoniDi(path);
+  if (nuovi.empty()) nuovi.push_back(path);
   for (const std::string& p : nuovi) {
     brani_.push_back(p);
     const size_t i = brani_.size() - 1;

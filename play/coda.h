@@ -28,10 +28,11 @@ class Coda {
   explicit Coda(uint32_t seme = std::random_device{}()) : caso_(seme) {}
 
   // Adds path at the end: a folder adds the songs it holds (regular files
-  // named .mid, .midi, .kar or .rmi in any case) in name order, anything
-  // else is added as it is, for its loading to report. How many were added.
-  // The first song added to an empty queue becomes the current one.
-  size_t aggiungi(const std::string& path);
+  // named .mid, .midi, .kar or .rmi in any case) in name order; anything
+  // else, a folder without songs and, with cartelle false, any folder is
+  // added as it is, for its loading to report. How many were added. The
+  // first song added to an empty queue becomes the current one.
+  size_t aggiungi(const std::string& path, bool cartelle = true);
   void svuota();
 
   // The songs, in the order they were added.

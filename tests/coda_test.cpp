@@ -49,8 +49,13 @@ TEST(Coda, AFolderAddsItsSongsInNameOrderAndAnythingElseAsGiven) {
                                            d + "/d.Rmi", d + "/e.midi", d + "/z.mid", d + "/notes.txt"};
   EXPECT_EQ(c.brani(), atteso);
   EXPECT_EQ(c.corrente(), 0) << "the first song added is current";
-  EXPECT_EQ(c.aggiungi(cartella("coda_empty")), 0u);
-  EXPECT_EQ(c.size(), atteso.size());
+  // A folder without songs is left for its loading to report.
+  const std::string vuota = cartella("coda_empty");
+  EXPECT_EQ(c.aggiungi(vuota), 1u);
+  EXPECT_EQ(c.brani().back(), vuota);
+  Coda soloFile;
+  EXPECT_EQ(soloFile.aggiungi(d, false), 1u);
+  EXPECT_EQ(soloFile.brani(), std::vector<std::string>{d});
 }
 
 // Three songs; each step is n (next), p (previous), e (a song's end) or a

@@ -776,8 +776,8 @@ TEST(MprisBus, ACommandTheDialogsStateDoesNotTakeIsRefusedWithWhy) {
             {kPlayer, "PlayPause", {}, kFailed},
             {kPlayer, "Seek", {qlonglong(10'000'000)}, kFailed},
             {kPlayer, "SetPosition", {nessuna, qlonglong(0)}, kFailed},
-            {kPlayer, "Next", {}, kNotSupported},
-            {kPlayer, "Previous", {}, kNotSupported},
+            {kPlayer, "Next", {}, kFailed},
+            {kPlayer, "Previous", {}, kFailed},
             // Nothing plays: already as asked.
             {kPlayer, "Stop", {}, ""},
             {kPlayer, "Pause", {}, ""}});
@@ -788,7 +788,7 @@ TEST(MprisBus, ACommandTheDialogsStateDoesNotTakeIsRefusedWithWhy) {
   verifica(c, "idle",
            {{kPlayer, "Seek", {qlonglong(10'000'000)}, kFailed},
             {kPlayer, "SetPosition", {corrente, qlonglong(5'000'000)}, kFailed},
-            {kPlayer, "Next", {}, kNotSupported},
+            {kPlayer, "Next", {}, kFailed},
             {kPlayer, "Stop", {}, ""}});
   EXPECT_EQ(ui.sim.time.nowMs(), 0u);
 
@@ -799,7 +799,7 @@ TEST(MprisBus, ACommandTheDialogsStateDoesNotTakeIsRefusedWithWhy) {
               {kPlayer, "SetPosition", {traccia("/org/fonivar/Track/999"), qlonglong(5'000'000)}, kInvalidArgs},
               {kPlayer, "SetPosition", {corrente, qlonglong(-1)}, kInvalidArgs},
               {kPlayer, "SetPosition", {corrente, qlonglong(60'000'000)}, kInvalidArgs},
-              {kPlayer, "Next", {}, kNotSupported}});
+              {kPlayer, "Next", {}, kFailed}});
     posizioni.push_back(mpris.lettore()->position());
     verifica(c, "playing", {{kPlayer, "Seek", {qlonglong(10'000'000)}, ""}});
     posizioni.push_back(mpris.lettore()->position());

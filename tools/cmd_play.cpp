@@ -315,12 +315,10 @@ uint8_t esegui(Riproduzione& riproduzione, const Riproduzione::Avvio& avvio, Pla
   return r;
 }
 
-// The songs named, a folder's in name order; after a message, empty when
-// there are none.
+// The songs named, a folder's in name order.
 Coda codaDi(const std::vector<std::string>& nomi, bool casuale) {
   Coda coda;
   for (const std::string& n : nomi) coda.aggiungi(n);
-  if (coda.vuota()) std::fprintf(stderr, "fonivar-cli: no song to play\n");
   if (casuale) coda.mescolaDaCapo();
   return coda;
 }
@@ -337,7 +335,6 @@ int cmdPlay(int argc, char** argv) {
   bool casuale = false;
   if (int s = leggiArgomenti(argc, argv, o, scritti, casuale)) return s < 0 ? 0 : s;
   const Coda brani = codaDi(o.posizionali, casuale);
-  if (brani.vuota()) return 1;
   if (brani.size() > 1 && (!scritti.traccia.empty() || !scritti.inizio.empty())) {
     std::fprintf(stderr, "fonivar-cli: --trace and --trace-start take one song\n");
     return 2;
