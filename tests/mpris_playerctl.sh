@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window driven by playerctl over the media-player protocol, on a private
 # Xvfb server and a private session bus: list, status, metadata, play,
-# position, seek, pause, play-pause, stop, open (with OpenUri's paths), and Quit; then a window
+# position, seek, pause, play-pause, stop, open (with OpenUri's paths), and Quit; a queue of
+# three (next, previous, loop Playlist, shuffle on); then a window
 # under a message box, which refuses every command and says so beforehand;
 # then later starts, which hand their files to the one window.
 #   tests/mpris_playerctl.sh BUILD_DIR/fonivar
@@ -66,10 +67,10 @@ expect_answer() {
 prop() {
   call org.freedesktop.DBus.Properties.Get "string:org.mpris.MediaPlayer2$1" "string:$2" | tail -1 | awk '{ print $NF }'
 }
-# Starts the window on a song, in the work folder, and closes the About box;
-# the environment given before it applies.
+# Starts the window on its songs, in the work folder, and closes the About
+# box; the environment given before it applies.
 start() {
-  (cd "$work" && exec "$fonivar" "$1") >"$work/fonivar.log" 2>&1 &
+  (cd "$work" && exec "$fonivar" "$@") >"$work/fonivar.log" 2>&1 &
   pid=$!
   # The About box comes first; the player is on the bus once it is closed.
   for _ in $(seq 150); do
@@ -205,6 +206,49 @@ expect_output "Playing" pc status
 quit || fail "Quit did not answer"
 expect_closed
 echo "quit: ok"
+
+# Three songs on the command line make a queue: next and previous play the
+# song gone to, Metadata follows it; loop Playlist and shuffle on are kept,
+# and with Playlist the end of the round goes round.
+start "$work/corto.mid" "$work/demo.mid" "$work/other.mid"
+expect_output "corto.mid" pc metadata xesam:title
+[ "$(prop .Player CanGoNext)" = "true" ] || fail "CanGoNext on the first song"
+[ "$(prop .Player CanGoPrevious)" = "false" ] || fail "CanGoPrevious on the first song"
+pc play
+expect_output "Playing" pc status
+pc next
+expect_output "demo.mid" pc metadata xesam:title
+expect_output "Playing" pc status
+expect_output "true" prop .Player CanGoPrevious
+pc previous
+expect_output "corto.mid" pc metadata xesam:title
+expect_output "Playing" pc status
+pc loop Playlist
+expect_output "Playlist" pc loop
+pc shuffle on
+expect_output "On" pc shuffle
+# Shuffled from the song playing: the next two are the other two, once each.
+seen="corto.mid"
+for _ in 1 2; do
+  before=$(pc metadata xesam:title)
+  pc next
+  for _ in $(seq 100); do [ "$(pc metadata xesam:title)" != "$before" ] && break; sleep 0.1; done
+  t=$(pc metadata xesam:title)
+  case " $seen " in *" $t "*) fail "shuffled: $t twice in a round ($seen)" ;; esac
+  seen="$seen $t"
+done
+expect_output "Playing" pc status
+expect_output "true" prop .Player CanGoNext
+before=$(pc metadata xesam:title)
+pc next
+for _ in $(seq 100); do [ "$(pc metadata xesam:title)" != "$before" ] && break; sleep 0.1; done
+[ "$(pc metadata xesam:title)" != "$before" ] || fail "Playlist: next after the round's last song did not go round"
+expect_output "Playing" pc status
+pc stop
+expect_output "Stopped" pc status
+quit || fail "Quit did not answer"
+expect_closed
+echo "queue: ok ($seen)"
 
 # Without an audio output the first Play shows the notice in a message box
 # and waits for its OK; meanwhile every command is refused, and the Can*
