@@ -1,9 +1,9 @@
-// fonivar [--soundfont SF]... [--polyphony N] [FILE]: the desktop player.
-// FILE, when given, is opened after the About box as if it had been dropped
-// on the dialog. The SoundFont stack and the polyphony named are remembered
-// for later runs that name none. On the session bus the window is a media
-// player that media keys and playerctl control, and the only one: a later
-// start hands its files to it and ends.
+// fonivar [--soundfont SF]... [--polyphony N] [FILE...]: the desktop player.
+// The FILEs, when given, are opened after the About box as if they had been
+// dropped on the dialog: a queue, its first song loaded. The SoundFont stack
+// and the polyphony named are remembered for later runs that name none. On
+// the session bus the window is a media player that media keys and playerctl
+// control, and the only one: a later start hands its files to it and ends.
 #include <QApplication>
 #include <QSettings>
 #include <QTimer>
@@ -46,7 +46,7 @@ int main(int argc, char** argv) {
   QList<QByteArray> argomenti;
   for (int i = 1; i < argc; ++i) argomenti.append(QByteArray(argv[i]));
   std::vector<std::string> soundFonts;
-  const char kUso[] = "usage: fonivar [--soundfont SF]... [--polyphony N] [FILE]\n";
+  const char kUso[] = "usage: fonivar [--soundfont SF]... [--polyphony N] [FILE...]\n";
   if (!togliSoundFont(argomenti, soundFonts)) {
     std::fprintf(stderr, "fonivar: --soundfont takes a file\n%s", kUso);
     return 2;
