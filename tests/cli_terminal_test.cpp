@@ -528,7 +528,8 @@ std::string oneKey(const std::string& name, uint8_t key, uint32_t secondi) {
 std::vector<int> keysPlayed(const std::string& log) {
   std::vector<int> k;
   for (uint32_t m : messages(log))
-    if ((m & 0xF0) == 0x90 && (m >> 16) != 0 && (k.empty() || k.back() != int(m >> 8 & 0x7F))) k.push_back(int(m >> 8 & 0x7F));
+    if ((m & 0xF0) == 0x90 && (m >> 16) != 0 && (k.empty() || k.back() != int(m >> 8 & 0x7F)))
+      k.push_back(int(m >> 8 & 0x7F));
   return k;
 }
 

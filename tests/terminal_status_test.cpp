@@ -41,7 +41,8 @@ TEST(TerminalStatus, InAQueueTheSongAndItsPlaceFollowTheOutput) {
   } casi[] = {
       {2, 7, "b.mid", "1:02/4:08 [#####---------------] 120 bpm | PC Speaker | 2/7 b.mid | paused"},
       {1, 1, "b.mid", "1:02/4:08 [#####---------------] 120 bpm | PC Speaker | paused"},
-      {10, 12, "Caf\xE9\x1b.kar", "1:02/4:08 [#####---------------] 120 bpm | PC Speaker | 10/12 Caf\xC3\xA9\\x1b.kar | paused"},
+      {10, 12, "Caf\xE9\x1b.kar",
+       "1:02/4:08 [#####---------------] 120 bpm | PC Speaker | 10/12 Caf\xC3\xA9\\x1b.kar | paused"},
   };
   for (const Caso& c : casi) {
     StatoEsecuzione s = playing();

@@ -275,7 +275,9 @@ void playOn() {
 
 QList<QByteArray> queueOf(const std::vector<std::pair<std::string, Bytes>>& songs) {
   QList<QByteArray> paths;
-  for (const auto& s : songs) paths.append(QByteArray::fromStdString(s.second.empty() ? tempDir() + "/" + s.first : writeSong(s.first, s.second)));
+  // A song without bytes is one that is not there.
+  for (const auto& s : songs)
+    paths.append(QByteArray::fromStdString(s.second.empty() ? tempDir() + "/" + s.first : writeSong(s.first, s.second)));
   return paths;
 }
 
@@ -287,7 +289,8 @@ TEST(MainDialogQueue, AtASongsEndTheNextPlaysPastOneThatDoesNotLoad) {
     UiDialog ui;
     ui.chooseOutput(1);
     ui.dialog->impostaRipetizione(ripetizione);
-    ui.dialog->ApriArgomenti(queueOf({{"coda-a.mid", oneKey(60, 2)}, {"coda-missing.mid", {}}, {"coda-b.mid", oneKey(62, 2)}}));
+    ui.dialog->ApriArgomenti(
+        queueOf({{"coda-a.mid", oneKey(60, 2)}, {"coda-missing.mid", {}}, {"coda-b.mid", oneKey(62, 2)}}));
     EXPECT_EQ(ui.state(), statoCaricata(false));
     // With repeat all, stopped in the list's second round.
     if (ripetizione == Coda::Ripetizione::kTutte) at(ui, 6500, [&] { ui.click(302); });
@@ -309,7 +312,8 @@ TEST(MainDialogQueue, AtASongsEndTheNextPlaysPastOneThatDoesNotLoad) {
 TEST(MainDialogQueue, NextPreviousAndASongChosenDuringAndBetweenPerformances) {
   UiDialog ui;
   ui.chooseOutput(1);
-  ui.dialog->ApriArgomenti(queueOf({{"np-a.mid", oneKey(60, 30)}, {"np-b.mid", oneKey(62, 30)}, {"np-c.mid", oneKey(64, 30)}}));
+  ui.dialog->ApriArgomenti(
+      queueOf({{"np-a.mid", oneKey(60, 30)}, {"np-b.mid", oneKey(62, 30)}, {"np-c.mid", oneKey(64, 30)}}));
   EXPECT_FALSE(ui.dialog->puoPrecedente());
   EXPECT_TRUE(ui.dialog->puoSuccessiva());
   at(ui, 1000, [&] { ui.dialog->Successiva(); });

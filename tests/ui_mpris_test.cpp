@@ -910,7 +910,8 @@ TEST(MprisBus, TheQueueIsSteppedThroughAndItsRepetitionAndShuffleSet) {
   EXPECT_TRUE(c.proprieta(kPlayer, "CanGoPrevious").toBool());
   EXPECT_EQ(ui.state(), statoCaricata(false)) << "idle: loaded, not played";
   bool cambiato = false;
-  for (const std::string& v : cambiamenti.visti) cambiato = cambiato || v.find("CanGoPrevious=true") != std::string::npos;
+  for (const std::string& v : cambiamenti.visti)
+    cambiato = cambiato || v.find("CanGoPrevious=true") != std::string::npos;
   EXPECT_TRUE(cambiato) << "PropertiesChanged with CanGoPrevious";
 
   // Playing: Next stops the song and plays the next one; Stop ends there.

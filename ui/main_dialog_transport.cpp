@@ -55,7 +55,7 @@ void TMainDialog::PremutoBottonePlay() {
   avvio.devicio = Devicio;
   avvio.fermato = [this] { return fermata_ || chiudiDopo_; };
   avvio.pronti = [this] { timer1_->start(1000); };
-  // A failure has been shown.
+  // A failure has been shown; a song that ended by itself lets the queue go on.
   const bool finita = riproduzione_.suona(avvio) == 0 && !fermata_ && !chiudiDopo_ && !riproduzione_.inPausa();
   if (riproduzione_.inPausa())
     controlliFermi();
