@@ -42,8 +42,13 @@ void Riproduzione::impostaTrasposizione(int semitoni) {
 }
 
 void Riproduzione::impostaRipeti(bool ripeti) {
-  ripeti_ = ripeti;
-  if (canzone_) canzone_->Ripeti = ripeti ? 1 : 0;
+  impostaRipetizione(ripeti ? Coda::Ripetizione::kUna : Coda::Ripetizione::kNo);
+}
+
+void Riproduzione::impostaRipetizione(Coda::Ripetizione r) {
+  coda_.impostaRipetizione(r);
+  ripeti_ = r == Coda::Ripetizione::kUna;
+  if (canzone_) canzone_->Ripeti = ripeti_ ? 1 : 0;
 }
 
 uint8_t Riproduzione::suona(const Avvio& avvio) {

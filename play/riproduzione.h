@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/platform.h"
+#include "play/coda.h"
 #include "play/midisong_wave.h"
 
 class ToneGenerator;
@@ -50,10 +51,20 @@ class Riproduzione {
   // Applied to the song loaded now and to every song loaded later.
   void impostaTempo(int percento);
   void impostaTrasposizione(int semitoni);
+  // Repeat one (true) or none: impostaRipetizione(kUna) or (kNo).
   void impostaRipeti(bool ripeti);
   int tempo() const { return tempo_; }
   int trasposizione() const { return trasposizione_; }
+  // Repeat one.
   bool ripeti() const { return ripeti_; }
+  // The queue's repetition; repeat one is the song's own.
+  void impostaRipetizione(Coda::Ripetizione r);
+  Coda::Ripetizione ripetizione() const { return coda_.ripetizione(); }
+
+  // The songs played one after the other: the front end loads the one it
+  // names, and moves on at a song's end, at Next and at Previous.
+  Coda& coda() { return coda_; }
+  const Coda& coda() const { return coda_; }
 
   // How a front end wants its performance started.
   struct Avvio {
@@ -111,6 +122,7 @@ class Riproduzione {
   Platform macchina_;
   ToneGenerator* tono_;
   std::unique_ptr<MidiSongWave> canzone_;
+  Coda coda_;
   int tempo_ = 100;
   int trasposizione_ = 0;
   bool ripeti_ = false;

@@ -386,12 +386,12 @@ std::vector<Aiuto> aiuti() {
       {cli() + " --help", "usage: fonivar-cli COMMAND", cliPage},
       {cli() + " dump --help", "usage: fonivar-cli dump FILE\n", cliPage},
       {cli() + " devices --help", "usage: fonivar-cli devices [--soundfonts]", cliPage},
-      {cli() + " play --help", "usage: fonivar-cli play FILE [--device K]", cliPage},
+      {cli() + " play --help", "usage: fonivar-cli play FILE... [--device K]", cliPage},
       {cli() + " render --help", "usage: fonivar-cli render FILE OUT.wav|.flac|.ogg", cliPage},
       {cli() + " log --help", "usage: fonivar-cli log FILE [--device 0|1]", cliPage},
   };
   if (!fonivar().empty())
-    a.push_back({senzaDisplay("--help"), "usage: fonivar [--soundfont SF]... [--polyphony N] [FILE]\n",
+    a.push_back({senzaDisplay("--help"), "usage: fonivar [--soundfont SF]... [--polyphony N] [FILE...]\n",
                  FONIVAR_SOURCE_DIR "/man/fonivar.1"});
   return a;
 }

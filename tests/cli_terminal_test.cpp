@@ -4,6 +4,7 @@
 // its start-up is part of every run.
 #include <gtest/gtest.h>
 #include <pty.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -511,5 +512,132 @@ TEST(CliTerminal, HelpListsTheKeys) {
   for (const char* key : {"Space", "pause / resume", "Left / Right", "PgDn / PgUp", "Down / Up", "1 ... 9, 0", "Shift+1", "s, then a channel",
                           "all channels on", "q, Escape"})
     EXPECT_NE(out.find(key), std::string::npos) << key << "\n" << out;
+}
+
+// A song of secondi seconds, on one key: a note every half second.
+std::string oneKey(const std::string& name, uint8_t key, uint32_t secondi) {
+  std::vector<Timed> ev = {{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}};
+  for (uint32_t t = 0; t < secondi * 192; t += 96) {
+    ev.push_back({t, {0x90, key, 0x50}});
+    ev.push_back({t + 48, {0x80, key, 0x00}});
+  }
+  return writeTempFile(name, smf(0, 96, {timedTrack(ev)}));
+}
+
+// The keys of the notes played, each run of the same key once.
+std::vector<int> keysPlayed(const std::string& log) {
+  std::vector<int> k;
+  for (uint32_t m : messages(log))
+    if ((m & 0xF0) == 0x90 && (m >> 16) != 0 && (k.empty() || k.back() != int(m >> 8 & 0x7F)))
+      k.push_back(int(m >> 8 & 0x7F));
+  return k;
+}
+
+bool logHas(const std::string& log, int key) {
+  const std::vector<int> k = keysPlayed(log);
+  return std::find(k.begin(), k.end(), key) != k.end();
+}
+
+// Waits up to 30 s for the key's notes in the MIDI log.
+bool waitForKey(Child& c, const std::string& log, int key) {
+  return c.waitFor([&](const std::string&) { return logHas(log, key); }, 0);
+}
+
+// Songs a and b, then a folder of c and d: the queue of several files.
+struct Queue {
+  std::string a, b, dir;
+  explicit Queue(uint32_t secondi) {
+    a = oneKey("queue-a.mid", 60, secondi);
+    b = oneKey("queue-b.mid", 62, secondi);
+    dir = tempDir() + "/queue-dir";
+    mkdir(dir.c_str(), 0700);
+    oneKey("queue-dir/d.mid", 65, secondi);
+    oneKey("queue-dir/c.MID", 64, secondi);
+    writeTempFile("queue-dir/notes.txt", std::string("not a song\n"));
+  }
+};
+
+// a b DIR on a terminal: the songs in order, each with its place on the
+// status line; n goes on to the next at once, p back to the one before, and
+// the last one's end ends the program.
+TEST(CliTerminal, SeveralSongsPlayInOrderAndNAndPMoveThroughThem) {
+  Queue q(2);
+  const std::string log = tempDir() + "/queue-keys.log";
+  Child c(Child::kTerminal, q.a, log, kShell, {q.b, q.dir});
+  ASSERT_TRUE(c.waitFor("| 1/4 queue-a.mid")) << c.out();
+  ASSERT_TRUE(c.waitFor("| 2/4 queue-b.mid")) << c.out();
+  ASSERT_TRUE(waitForKey(c, log, 62)) << c.out();
+  size_t at = c.type("n");
+  ASSERT_TRUE(c.waitFor("| 3/4 c.MID", at)) << c.out().substr(at);
+  ASSERT_TRUE(waitForKey(c, log, 64)) << c.out();
+  at = c.type("p");
+  ASSERT_TRUE(c.waitFor("| 2/4 queue-b.mid", at)) << c.out().substr(at);
+  int status = c.finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_EQ(keysPlayed(log), (std::vector<int>{60, 62, 64, 62, 64, 65}));
+  for (const char* song : {"Playing " , "queue-a.mid on", "queue-b.mid on", "queue-dir/c.MID on", "queue-dir/d.mid on"})
+    EXPECT_NE(c.out().find(song), std::string::npos) << song;
+  EXPECT_TRUE(cooked(c.terminal()));
+  expectCleanStop(log, "after the queue");
+}
+
+// Piped: the songs once each in order, or shuffled; --loop goes round the
+// list; a song that does not load is reported and skipped, and the exit
+// status says so.
+TEST(CliQueue, InOrderShuffledOrRoundTheListASongThatFailsSkipped) {
+  Queue q(1);
+  struct Caso {
+    const char* nome;
+    std::vector<std::string> extra;
+    size_t playing;  // "Playing" lines to wait for; then Ctrl-C when looping
+    bool loop;
+    int status;
+  } casi[] = {
+      {"in order", {q.b, q.dir}, 4, false, 0},
+      {"shuffled", {q.b, q.dir, "--shuffle"}, 4, false, 0},
+      {"round the list", {q.b, q.dir, "--loop"}, 6, true, 0},
+      {"shuffled round the list", {q.b, q.dir, "--loop", "--shuffle"}, 9, true, 0},
+      {"missing song", {tempDir() + "/queue-missing.mid", q.b}, 2, false, 1},
+  };
+  const std::vector<int> ordine = {60, 62, 64, 65};
+  for (const Caso& k : casi) {
+    const std::string log = tempDir() + "/queue-piped.log";
+    Child c(Child::kPipe, q.a, log, kShell, k.extra);
+    const auto linee = [&](const std::string& s) {
+      size_t n = 0;
+      for (size_t at = s.find("Playing "); at != std::string::npos; at = s.find("Playing ", at + 1)) ++n;
+      return n;
+    };
+    ASSERT_TRUE(c.waitFor([&](const std::string& s) { return linee(s) >= k.playing; }, 0)) << k.nome << "\n" << c.out();
+    if (k.loop) {
+      // Until the last song named has begun.
+      c.waitFor([&](const std::string&) { return keysPlayed(log).size() >= k.playing; }, 0);
+      kill(c.pid(), SIGINT);
+    }
+    int status = c.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == k.status) << k.nome << " " << status;
+    std::vector<int> keys = keysPlayed(log);
+    if (!k.loop) {
+      EXPECT_EQ(linee(c.out()), k.playing) << k.nome;
+    }
+    ASSERT_GE(keys.size(), k.playing) << k.nome << "\n" << c.out();
+    if (k.status != 0) {
+      EXPECT_EQ(keys, (std::vector<int>{60, 62})) << k.nome;
+      EXPECT_EQ(c.out().find("queue-missing.mid on"), std::string::npos) << c.out();
+      continue;
+    }
+    // Each round of four plays every song once, in order unless shuffled.
+    const bool shuffled = std::find(k.extra.begin(), k.extra.end(), "--shuffle") != k.extra.end();
+    for (size_t round = 0; round * 4 < k.playing; ++round) {
+      std::vector<int> giro(keys.begin() + long(round * 4), keys.begin() + long(std::min(keys.size(), round * 4 + 4)));
+      if (!shuffled) {
+        EXPECT_TRUE(std::equal(giro.begin(), giro.end(), ordine.begin())) << k.nome << " round " << round;
+      } else if (giro.size() == 4) {
+        std::sort(giro.begin(), giro.end());
+        EXPECT_EQ(giro, ordine) << k.nome << " round " << round;
+      }
+    }
+    expectCleanStop(log, k.nome);
+  }
 }
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The window driven by playerctl over the media-player protocol, on a private
 # Xvfb server and a private session bus: list, status, metadata, play,
-# position, seek, pause, play-pause, stop, open (with OpenUri's paths), and Quit; then a window
+# position, seek, pause, play-pause, stop, open (with OpenUri's paths), and Quit; a queue of
+# three (next, previous, loop Playlist, shuffle on); then a window
 # under a message box, which refuses every command and says so beforehand;
 # then later starts, which hand their files to the one window.
 #   tests/mpris_playerctl.sh BUILD_DIR/fonivar
@@ -66,10 +67,10 @@ expect_answer() {
 prop() {
   call org.freedesktop.DBus.Properties.Get "string:org.mpris.MediaPlayer2$1" "string:$2" | tail -1 | awk '{ print $NF }'
 }
-# Starts the window on a song, in the work folder, and closes the About box;
-# the environment given before it applies.
+# Starts the window on its songs, in the work folder, and closes the About
+# box; the environment given before it applies.
 start() {
-  (cd "$work" && exec "$fonivar" "$1") >"$work/fonivar.log" 2>&1 &
+  (cd "$work" && exec "$fonivar" "$@") >"$work/fonivar.log" 2>&1 &
   pid=$!
   # The About box comes first; the player is on the bus once it is closed.
   for _ in $(seq 150); do
@@ -206,6 +207,49 @@ quit || fail "Quit did not answer"
 expect_closed
 echo "quit: ok"
 
+# Three songs on the command line make a queue: next and previous play the
+# song gone to, Metadata follows it; loop Playlist and shuffle on are kept,
+# and with Playlist the end of the round goes round.
+start "$work/corto.mid" "$work/demo.mid" "$work/other.mid"
+expect_output "corto.mid" pc metadata xesam:title
+[ "$(prop .Player CanGoNext)" = "true" ] || fail "CanGoNext on the first song"
+[ "$(prop .Player CanGoPrevious)" = "false" ] || fail "CanGoPrevious on the first song"
+pc play
+expect_output "Playing" pc status
+pc next
+expect_output "demo.mid" pc metadata xesam:title
+expect_output "Playing" pc status
+expect_output "true" prop .Player CanGoPrevious
+pc previous
+expect_output "corto.mid" pc metadata xesam:title
+expect_output "Playing" pc status
+pc loop Playlist
+expect_output "Playlist" pc loop
+pc shuffle on
+expect_output "On" pc shuffle
+# Shuffled from the song playing: the next two are the other two, once each.
+seen="corto.mid"
+for _ in 1 2; do
+  before=$(pc metadata xesam:title)
+  pc next
+  for _ in $(seq 100); do [ "$(pc metadata xesam:title)" != "$before" ] && break; sleep 0.1; done
+  t=$(pc metadata xesam:title)
+  case " $seen " in *" $t "*) fail "shuffled: $t twice in a round ($seen)" ;; esac
+  seen="$seen $t"
+done
+expect_output "Playing" pc status
+expect_output "true" prop .Player CanGoNext
+before=$(pc metadata xesam:title)
+pc next
+for _ in $(seq 100); do [ "$(pc metadata xesam:title)" != "$before" ] && break; sleep 0.1; done
+[ "$(pc metadata xesam:title)" != "$before" ] || fail "Playlist: next after the round's last song did not go round"
+expect_output "Playing" pc status
+pc stop
+expect_output "Stopped" pc status
+quit || fail "Quit did not answer"
+expect_closed
+echo "queue: ok ($seen)"
+
 # Without an audio output the first Play shows the notice in a message box
 # and waits for its OK; meanwhile every command is refused, and the Can*
 # properties said so first.
@@ -248,8 +292,9 @@ expect_closed
 echo "quit while playing: ok"
 
 # One window: a later start hands its files to the running one and ends, with
-# no About box and no window of its own. Those handed during the About box
-# open once the dialog is up, after the song that the window was started on.
+# no About box and no window of its own. With nothing playing they become the
+# queue and the first plays; those handed during the About box do so once the
+# dialog is up, after the song the window was started on.
 windows() { xdotool search --onlyvisible --name '^Fonivar for Windows$' 2>/dev/null | wc -l; }
 again() { (cd "$work" && exec timeout 20 "$fonivar" "$@") >>"$work/again.log" 2>&1 || fail "fonivar $* exited with $?"; }
 (cd "$work" && exec "$fonivar" lungo.mid) >"$work/fonivar.log" 2>&1 &
@@ -264,21 +309,27 @@ for _ in $(seq 150); do
   sleep 0.2
 done
 expect_output "corto.mid" pc metadata xesam:title
+expect_output "Playing" pc status
 echo "one window, during the About box: ok"
+# During a performance they join the queue behind it, and nothing shows.
 again other.mid lungo.mid
+sleep 0.5
+[ "$(pc status)" = "Playing" ] || fail "a second start during a performance: $(pc status)"
+[ "$(pc metadata xesam:title)" = "corto.mid" ] || fail "a second start during a performance changed the song"
+[ "$(windows)" = 1 ] || fail "a second start during a performance showed a window"
+box_shown && fail "a second start during a performance showed a box"
+pc next
+expect_output "demo.mid" pc metadata xesam:title
+pc next
 expect_output "other.mid" pc metadata xesam:title
+echo "one window, during a performance: ok"
+pc stop
+expect_output "Stopped" pc status
+again lungo.mid corto.mid
+expect_output "lungo.mid" pc metadata xesam:title
+expect_output "Playing" pc status
 [ "$(windows)" = 1 ] || fail "a second start showed a window"
 box_shown && fail "a second start showed a box"
 echo "one window: ok"
-# During a performance the files are not taken, and nothing shows.
-pc play
-expect_output "Playing" pc status
-again corto.mid
-sleep 0.5
-[ "$(pc status)" = "Playing" ] || fail "a second start during a performance: $(pc status)"
-[ "$(pc metadata xesam:title)" = "other.mid" ] || fail "a second start during a performance loaded a song"
-[ "$(windows)" = 1 ] || fail "a second start during a performance showed a window"
-box_shown && fail "a second start during a performance showed a box"
-echo "one window, during a performance: ok"
 quit || fail "Quit did not answer"
 expect_closed

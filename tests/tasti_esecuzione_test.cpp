@@ -104,4 +104,48 @@ TEST(TastiEsecuzione, SpacePausesAndWhilePausedTheSeekKeysMoveThePoint) {
     EXPECT_EQ(r.posizione(), 0u);
   }
 }
+
+// n and p end the performance, or the pause, and say which way the queue
+// goes; q and Escape say the whole queue stops. Without the playback (no
+// terminal player's queue) n and p do nothing.
+TEST(TastiEsecuzione, NAndPEndTheSongForTheNextOrPreviousAndQStopsTheQueue) {
+  struct Caso {
+    Tasto tasto;
+    bool inPausa;
+    int salto;
+    bool fermata;
+  } casi[] = {
+      {carattere("n"), false, 1, false}, {carattere("N"), true, 1, false},  {carattere("p"), false, -1, false},
+      {carattere("p"), true, -1, false}, {carattere("q"), false, 0, true},  {Tasto{Tasto::kEsc, {}}, true, 0, true},
+  };
+  for (const Caso& k : casi) {
+    SimPlatform sim;
+    RecordingPresenter boxes;
+    std::vector<Timed> ev;
+    for (uint32_t t = 0; t < 120; ++t) ev.push_back({t * 96, {0x90, 0x3C, 0x40}});
+    std::string path = writeTempFile("tasti_coda.mid", smf(0, 96, {timedTrack(ev)}));
+    Riproduzione r(sim.platform(), &sim.tone);
+    int8_t errore = 0;
+    ASSERT_TRUE(r.carica(path.c_str(), 1, nullptr, errore, Riproduzione::SeDanneggiata::kTieni));
+    TastiEsecuzione tasti(*r.canzone(), &r);
+    sim.time.at(3000, [&] { tasti.premi(k.inPausa ? carattere(" ") : k.tasto); });
+    Riproduzione::Avvio avvio;
+    avvio.devicio = 1;
+    EXPECT_EQ(r.suona(avvio), 0);
+    EXPECT_LT(sim.time.nowMs(), 4000u) << k.tasto.carattere << ": the song ended there";
+    if (k.inPausa) {
+      ASSERT_TRUE(r.inPausa());
+      tasti.premi(k.tasto);
+      EXPECT_FALSE(r.inPausa()) << k.tasto.carattere << ": the pause is over";
+      EXPECT_FALSE(tasti.ripresaChiesta());
+    }
+    EXPECT_EQ(tasti.salto(), k.salto) << k.tasto.carattere << " paused " << k.inPausa;
+    EXPECT_EQ(tasti.fermataChiesta(), k.fermata) << k.tasto.carattere << " paused " << k.inPausa;
+  }
+  Song s;
+  TastiEsecuzione senza(*s.song);
+  senza.premi(carattere("n"));
+  senza.premi(carattere("p"));
+  EXPECT_EQ(senza.salto(), 0);
+}
 }  // namespace

@@ -31,6 +31,29 @@ TEST(TerminalStatus, ShowsTimeProgressTempoOutputMutedChannelsAndText) {
   EXPECT_EQ(rigaStato(s, 200), "1:02/4:08 [#####---------------] 120 bpm | PC Speaker | paused | muted 1");
 }
 
+// In a queue of several songs the line names the song and its place; a
+// queue of one keeps the line of one song.
+TEST(TerminalStatus, InAQueueTheSongAndItsPlaceFollowTheOutput) {
+  struct Caso {
+    int posto, brani;
+    const char* brano;
+    const char* riga;
+  } casi[] = {
+      {2, 7, "b.mid", "1:02/4:08 [#####---------------] 120 bpm | PC Speaker | 2/7 b.mid | paused"},
+      {1, 1, "b.mid", "1:02/4:08 [#####---------------] 120 bpm | PC Speaker | paused"},
+      {10, 12, "Caf\xE9\x1b.kar",
+       "1:02/4:08 [#####---------------] 120 bpm | PC Speaker | 10/12 Caf\xC3\xA9\\x1b.kar | paused"},
+  };
+  for (const Caso& c : casi) {
+    StatoEsecuzione s = playing();
+    s.inPausa = true;
+    s.posto = c.posto;
+    s.brani = c.brani;
+    s.brano = c.brano;
+    EXPECT_EQ(rigaStato(s, 200), c.riga) << c.posto << "/" << c.brani;
+  }
+}
+
 TEST(TerminalStatus, TheBarStaysInsideItsBrackets) {
   struct Case {
     int secondi, totale;

@@ -222,45 +222,153 @@ TEST(MainDialogLoadFailure, AFifoIsAFileThatCannotBeOpenedAndATooLargeSampleOneT
   EXPECT_EQ(ui.text(402), "Numero Files Wav: 0");
 }
 
-TEST(MainDialogDrop, OneLocalFileLoadsSeveralAreRefused) {
+TEST(MainDialogDrop, OneLocalFileLoadsSeveralFilesAndFoldersMakeAQueue) {
   UiDialog ui;
   std::string path = writeSong("dropped.mid", songOf(2));
-  dropUrls(ui, {QUrl::fromLocalFile(QString::fromStdString(path)), QUrl::fromLocalFile("/tmp/x.mid")});
-  QApplication::processEvents();
-  ASSERT_EQ(ui.boxes.boxes.size(), 1u);
-  EXPECT_EQ(ui.boxes.boxes[0].text, "Puoi fare il drag and drop di un solo file alla volta");
-  EXPECT_EQ(ui.boxes.boxes[0].caption, "Errore Drag/Drop");
-  EXPECT_EQ(ui.state(), statoNessunaCanzone());
-
-  ui.boxes.clear();
   dropUrls(ui, {QUrl::fromLocalFile(QString::fromStdString(path))});
   QApplication::processEvents();
   EXPECT_TRUE(ui.boxes.boxes.empty());
   EXPECT_EQ(ui.state(), statoCaricata(false));
   EXPECT_EQ(ui.text(405), QString::fromStdString("File: " + path));
+  EXPECT_EQ(ui.dialog->coda().brani(), std::vector<std::string>{path});
+
+  // Several, a folder among them: queued in order, the first loaded, and
+  // nothing said of the song that is not there until its turn.
+  ASSERT_EQ(runCommand("mkdir -p '" + tempDir() + "/cartella-drop'", nullptr), 0);
+  const std::string b = writeSong("cartella-drop/b.mid", songOf(1));
+  const std::string a = writeSong("cartella-drop/a.KAR", songOf(1));
+  writeSong("cartella-drop/notes.txt", Bytes{'x'});
+  dropUrls(ui, {QUrl::fromLocalFile(QString::fromStdString(path)),
+                QUrl::fromLocalFile(QString::fromStdString(tempDir() + "/cartella-drop")),
+                QUrl::fromLocalFile("/nowhere/x.mid")});
+  QApplication::processEvents();
+  EXPECT_TRUE(ui.boxes.boxes.empty()) << ui.boxes.texts().front();
+  EXPECT_EQ(ui.state(), statoCaricata(false));
+  EXPECT_EQ(ui.text(405), QString::fromStdString("File: " + path));
+  EXPECT_EQ(ui.dialog->coda().brani(), (std::vector<std::string>{path, a, b, "/nowhere/x.mid"}));
+  EXPECT_EQ(ui.dialog->coda().corrente(), 0);
 }
 
-// Files that a later start of the program hands over: the first opens where
-// a drop would be taken; during a performance or under a modal window they
-// are not taken, and no box pops up for them.
-TEST(MainDialogFromOutside, TheFirstFileOpensWhereADropWouldBeTakenAndNothingShowsElsewhere) {
+// A song of seconds on one key, a note each half second.
+Bytes oneKey(uint8_t key, int seconds) {
+  std::vector<Timed> ev;
+  for (uint32_t t = 0; t < uint32_t(seconds) * kTicksPerSecond; t += kTicksPerSecond / 2) {
+    ev.push_back({t, {0x90, key, 100}});
+    ev.push_back({t + kTicksPerSecond / 4, {0x80, key, 0}});
+  }
+  return smf(0, 96, {cat({{0x00, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}, timedTrack(ev)})});
+}
+
+// The keys played, each run of the same key once.
+std::vector<int> keysPlayed(const SimPlatform& sim) {
+  std::vector<int> k;
+  for (uint32_t m : messages(sim))
+    if ((m & 0xF0) == 0x90 && (m >> 16) != 0 && (k.empty() || k.back() != int(m >> 8 & 0x7F)))
+      k.push_back(int(m >> 8 & 0x7F));
+  return k;
+}
+
+// Lets the queue go on from the event loop, as long as it has songs to play.
+void playOn() {
+  for (int i = 0; i < 50; ++i) QApplication::processEvents();
+}
+
+QList<QByteArray> queueOf(const std::vector<std::pair<std::string, Bytes>>& songs) {
+  QList<QByteArray> paths;
+  // A song without bytes is one that is not there.
+  for (const auto& s : songs)
+    paths.append(QByteArray::fromStdString(s.second.empty() ? tempDir() + "/" + s.first : writeSong(s.first, s.second)));
+  return paths;
+}
+
+// The command line's files: at each song's end the next loads and plays; one
+// that does not load is reported and skipped; the list's end leaves the last
+// song loaded, or with repeat all starts the list again.
+TEST(MainDialogQueue, AtASongsEndTheNextPlaysPastOneThatDoesNotLoad) {
+  for (Coda::Ripetizione ripetizione : {Coda::Ripetizione::kNo, Coda::Ripetizione::kTutte}) {
+    UiDialog ui;
+    ui.chooseOutput(1);
+    ui.dialog->impostaRipetizione(ripetizione);
+    ui.dialog->ApriArgomenti(
+        queueOf({{"coda-a.mid", oneKey(60, 2)}, {"coda-missing.mid", {}}, {"coda-b.mid", oneKey(62, 2)}}));
+    EXPECT_EQ(ui.state(), statoCaricata(false));
+    // With repeat all, stopped in the list's second round.
+    if (ripetizione == Coda::Ripetizione::kTutte) at(ui, 6500, [&] { ui.click(302); });
+    ui.click(302);
+    playOn();
+    const std::vector<int> atteso = ripetizione == Coda::Ripetizione::kNo ? std::vector<int>{60, 62}
+                                                                          : std::vector<int>{60, 62, 60, 62};
+    EXPECT_EQ(keysPlayed(ui.sim), atteso) << int(ripetizione);
+    EXPECT_EQ(ui.boxes.texts(), (Texts(ripetizione == Coda::Ripetizione::kNo ? 1 : 2, "Non esiste il file")));
+    EXPECT_EQ(ui.state(), statoCaricata(false));
+    EXPECT_EQ(ui.text(405).toStdString(), "File: " + tempDir() + "/coda-b.mid");
+    EXPECT_TRUE(stuckNotes(messages(ui.sim)).empty());
+  }
+}
+
+// Next and Previous while playing go to that song and play it, Previous on
+// the first song plays it again; while idle they load it; a song chosen
+// plays at once.
+TEST(MainDialogQueue, NextPreviousAndASongChosenDuringAndBetweenPerformances) {
+  UiDialog ui;
+  ui.chooseOutput(1);
+  ui.dialog->ApriArgomenti(
+      queueOf({{"np-a.mid", oneKey(60, 30)}, {"np-b.mid", oneKey(62, 30)}, {"np-c.mid", oneKey(64, 30)}}));
+  EXPECT_FALSE(ui.dialog->puoPrecedente());
+  EXPECT_TRUE(ui.dialog->puoSuccessiva());
+  at(ui, 1000, [&] { ui.dialog->Successiva(); });
+  at(ui, 3000, [&] { ui.dialog->Precedente(); });
+  at(ui, 5000, [&] { ui.dialog->Precedente(); });  // the first song: again
+  at(ui, 7000, [&] { ui.dialog->SuonaBrano(2); });
+  at(ui, 9000, [&] {
+    EXPECT_FALSE(ui.dialog->puoSuccessiva());
+    ui.click(302);
+  });
+  ui.click(302);
+  playOn();
+  EXPECT_EQ(keysPlayed(ui.sim), (std::vector<int>{60, 62, 60, 64}));
+  EXPECT_EQ(ui.dialog->coda().corrente(), 2);
+  EXPECT_EQ(ui.state(), statoCaricata(false));
+
+  // Idle: loaded, not played.
+  const size_t sent = ui.sim.midi.log.size();
+  ui.dialog->Precedente();
+  playOn();
+  EXPECT_EQ(ui.text(405).toStdString(), "File: " + tempDir() + "/np-b.mid");
+  EXPECT_EQ(ui.state(), statoCaricata(false));
+  ui.dialog->Successiva();
+  ui.dialog->Successiva();  // none after the last: nothing
+  playOn();
+  EXPECT_EQ(ui.text(405).toStdString(), "File: " + tempDir() + "/np-c.mid");
+  EXPECT_EQ(ui.sim.midi.log.size(), sent);
+  EXPECT_TRUE(ui.boxes.boxes.empty());
+  EXPECT_TRUE(stuckNotes(messages(ui.sim)).empty());
+}
+
+// Files handed over by a later start: where a drop would be taken they
+// become the queue and play through; during a performance or under a modal
+// window they join the queue behind it. No box either way.
+TEST(MainDialogFromOutside, TheFilesBecomeTheQueueWhereADropWouldBeTakenAndJoinItElsewhere) {
   const std::string primo = writeSong("fuori-primo.mid", songOf(3));
   const std::string a = writeSong("fuori-a.mid", songOf(1));
-  const QList<QByteArray> files = {QByteArray(a.c_str()), QByteArray("/nonexistent/fuori-b.mid")};
+  const std::string b = writeSong("fuori-b.mid", songOf(1));
+  const QList<QByteArray> files = {QByteArray(a.c_str()), QByteArray(b.c_str())};
   struct Case {
     const char* name;
     // Sets the dialog up and calls hand() where the files come.
     std::function<void(UiDialog&, const std::function<void()>& hand)> when;
-    const std::string& shown;  // the song named by item 405 afterwards
+    std::vector<std::string> coda;  // the queue afterwards
+    const std::string& shown;       // the song named by item 405 afterwards
   };
   const Case cases[] = {
-      {"no song", [](UiDialog&, const auto& hand) { hand(); }, a},
+      {"no song", [](UiDialog&, const auto& hand) { hand(); }, {a, b}, b},
       {"song loaded",
        [&](UiDialog& ui, const auto& hand) {
          ui.dialog->FileOpen(primo.c_str());
          hand();
        },
-       a},
+       {a, b},
+       b},
       {"paused",
        [&](UiDialog& ui, const auto& hand) {
          ui.dialog->FileOpen(primo.c_str());
@@ -270,16 +378,19 @@ TEST(MainDialogFromOutside, TheFirstFileOpensWhereADropWouldBeTakenAndNothingSho
          hand();
          EXPECT_FALSE(ui.dialog->inPausa());
        },
-       a},
+       {a, b},
+       b},
+      // The song playing goes on, then the queue plays through.
       {"playing",
        [&](UiDialog& ui, const auto& hand) {
          ui.dialog->FileOpen(primo.c_str());
          at(ui, 500, hand);
-         at(ui, 600, [&] { ui.click(302); });
+         at(ui, 600, [&] { EXPECT_EQ(ui.text(405).toStdString(), "File: " + primo); });
          ui.click(302);
-         EXPECT_GE(ui.sim.time.nowMs(), 600u) << "the performance went on";
+         EXPECT_GE(ui.sim.time.nowMs(), 2500u) << "the performance went on";
        },
-       primo},
+       {primo, a, b},
+       b},
       {"under a modal window",
        [&](UiDialog& ui, const auto& hand) {
          ui.dialog->FileOpen(primo.c_str());
@@ -289,15 +400,17 @@ TEST(MainDialogFromOutside, TheFirstFileOpensWhereADropWouldBeTakenAndNothingSho
          QApplication::processEvents();
          hand();
        },
+       {primo, a, b},
        primo},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     UiDialog ui;
     c.when(ui, [&] { ui.dialog->ApriDaFuori(files); });
-    QApplication::processEvents();
+    for (int i = 0; i < 20; ++i) QApplication::processEvents();
     EXPECT_TRUE(ui.boxes.boxes.empty()) << ui.boxes.texts().front();
     EXPECT_EQ(ui.state(), statoCaricata(false));
+    EXPECT_EQ(ui.dialog->coda().brani(), c.coda);
     EXPECT_EQ(ui.text(405).toStdString(), "File: " + c.shown);
   }
 }

@@ -776,8 +776,8 @@ TEST(MprisBus, ACommandTheDialogsStateDoesNotTakeIsRefusedWithWhy) {
             {kPlayer, "PlayPause", {}, kFailed},
             {kPlayer, "Seek", {qlonglong(10'000'000)}, kFailed},
             {kPlayer, "SetPosition", {nessuna, qlonglong(0)}, kFailed},
-            {kPlayer, "Next", {}, kNotSupported},
-            {kPlayer, "Previous", {}, kNotSupported},
+            {kPlayer, "Next", {}, kFailed},
+            {kPlayer, "Previous", {}, kFailed},
             // Nothing plays: already as asked.
             {kPlayer, "Stop", {}, ""},
             {kPlayer, "Pause", {}, ""}});
@@ -788,7 +788,7 @@ TEST(MprisBus, ACommandTheDialogsStateDoesNotTakeIsRefusedWithWhy) {
   verifica(c, "idle",
            {{kPlayer, "Seek", {qlonglong(10'000'000)}, kFailed},
             {kPlayer, "SetPosition", {corrente, qlonglong(5'000'000)}, kFailed},
-            {kPlayer, "Next", {}, kNotSupported},
+            {kPlayer, "Next", {}, kFailed},
             {kPlayer, "Stop", {}, ""}});
   EXPECT_EQ(ui.sim.time.nowMs(), 0u);
 
@@ -799,7 +799,7 @@ TEST(MprisBus, ACommandTheDialogsStateDoesNotTakeIsRefusedWithWhy) {
               {kPlayer, "SetPosition", {traccia("/org/fonivar/Track/999"), qlonglong(5'000'000)}, kInvalidArgs},
               {kPlayer, "SetPosition", {corrente, qlonglong(-1)}, kInvalidArgs},
               {kPlayer, "SetPosition", {corrente, qlonglong(60'000'000)}, kInvalidArgs},
-              {kPlayer, "Next", {}, kNotSupported}});
+              {kPlayer, "Next", {}, kFailed}});
     posizioni.push_back(mpris.lettore()->position());
     verifica(c, "playing", {{kPlayer, "Seek", {qlonglong(10'000'000)}, ""}});
     posizioni.push_back(mpris.lettore()->position());
@@ -861,6 +861,80 @@ TEST(MprisBus, OpenUriOpensTheFileThatThePathsBytesNameAndRefusesTheRest) {
     EXPECT_EQ(ui.boxes.texts(), Texts{}) << k.uri;
   }
   QDir::setCurrent(cartella);
+}
+
+// The queue over the bus: LoopStatus's three values and Shuffle set the
+// dialog's repetition and shuffle; Next and Previous go through the queue,
+// idle (loading) and playing (playing the song gone to), with CanGoNext and
+// CanGoPrevious saying beforehand and PropertiesChanged after; Metadata
+// follows the song.
+TEST(MprisBus, TheQueueIsSteppedThroughAndItsRepetitionAndShuffleSet) {
+  ASSERT_TRUE(haBus());
+  UiDialog ui;
+  ui.chooseOutput(1);
+  MprisServizio mpris(*ui.dialog);
+  Cliente c;
+  Cambiamenti cambiamenti;
+  ASSERT_TRUE(c.bus.connect(MprisServizio::kNome, MprisServizio::kPercorso, kProperties, "PropertiesChanged",
+                            &cambiamenti, SLOT(ricevi(QString, QVariantMap, QStringList))));
+  const auto imposta = [&](const char* nome, const QVariant& valore) {
+    QDBusMessage r = c.chiama(kProperties, "Set", {kPlayer, nome, QVariant::fromValue(QDBusVariant(valore))});
+    EXPECT_EQ(r.type(), QDBusMessage::ReplyMessage) << nome << " " << r.errorMessage().toStdString();
+  };
+  struct Ciclo {
+    const char* stato;
+    Coda::Ripetizione ripetizione;
+  } cicli[] = {{"Playlist", Coda::Ripetizione::kTutte}, {"Track", Coda::Ripetizione::kUna},
+               {"None", Coda::Ripetizione::kNo}};
+  for (const Ciclo& k : cicli) {
+    imposta("LoopStatus", QString::fromLatin1(k.stato));
+    EXPECT_EQ(ui.dialog->ripetizione(), k.ripetizione) << k.stato;
+    EXPECT_EQ(c.proprieta(kPlayer, "LoopStatus").toString().toStdString(), k.stato);
+  }
+  for (bool si : {true, false}) {
+    imposta("Shuffle", si);
+    EXPECT_EQ(ui.dialog->casuale(), si);
+    EXPECT_EQ(c.proprieta(kPlayer, "Shuffle").toBool(), si);
+  }
+
+  ui.dialog->ApriArgomenti({QByteArray::fromStdString(writeSong("avanti-a.mid", 20)),
+                            QByteArray::fromStdString(writeSong("avanti-b.mid", 20)),
+                            QByteArray::fromStdString(writeSong("avanti-c.mid", 20))});
+  EXPECT_TRUE(c.proprieta(kPlayer, "CanGoNext").toBool());
+  EXPECT_FALSE(c.proprieta(kPlayer, "CanGoPrevious").toBool());
+  EXPECT_EQ(c.chiama(kPlayer, "Previous").errorName().toStdString(), kFailed);
+  cambiamenti.visti.clear();
+  EXPECT_EQ(c.chiama(kPlayer, "Next").type(), QDBusMessage::ReplyMessage);
+  QApplication::processEvents();
+  EXPECT_EQ(titolo(*mpris.lettore()), "avanti-b.mid");
+  EXPECT_TRUE(c.proprieta(kPlayer, "CanGoPrevious").toBool());
+  EXPECT_EQ(ui.state(), statoCaricata(false)) << "idle: loaded, not played";
+  bool cambiato = false;
+  for (const std::string& v : cambiamenti.visti)
+    cambiato = cambiato || v.find("CanGoPrevious=true") != std::string::npos;
+  EXPECT_TRUE(cambiato) << "PropertiesChanged with CanGoPrevious";
+
+  // Playing: Next stops the song and plays the next one; Stop ends there.
+  std::vector<QString> titoli;
+  at(ui, 1000, [&] {
+    titoli.push_back(titolo(*mpris.lettore()));
+    Cliente::attendi(c.invia(kPlayer, "Next"));
+  });
+  at(ui, 3000, [&] {
+    titoli.push_back(titolo(*mpris.lettore()));
+    EXPECT_EQ(c.proprieta(kPlayer, "PlaybackStatus").toString(), "Playing");
+    EXPECT_FALSE(c.proprieta(kPlayer, "CanGoNext").toBool());
+    Cliente::attendi(c.invia(kPlayer, "Previous"));
+  });
+  at(ui, 5000, [&] {
+    titoli.push_back(titolo(*mpris.lettore()));
+    Cliente::attendi(c.invia(kPlayer, "Stop"));
+  });
+  EXPECT_EQ(c.chiama(kPlayer, "Play").type(), QDBusMessage::ReplyMessage);
+  for (int i = 0; i < 50; ++i) QApplication::processEvents();
+  EXPECT_EQ(titoli, (std::vector<QString>{"avanti-b.mid", "avanti-c.mid", "avanti-b.mid"}));
+  EXPECT_EQ(c.proprieta(kPlayer, "PlaybackStatus").toString(), "Stopped");
+  EXPECT_TRUE(ui.boxes.boxes.empty());
 }
 
 }  // namespace

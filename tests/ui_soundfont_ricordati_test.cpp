@@ -141,7 +141,7 @@ TEST(SoundFontRicordati, TheWindowRefusesABadPolyphony) {
     EXPECT_EQ(status, 2) << bad;
     EXPECT_NE(out.find("fonivar: --polyphony takes a number of voices from 16 to 65535"), std::string::npos)
         << bad << "\n" << out;
-    EXPECT_NE(out.find("usage: fonivar [--soundfont SF]... [--polyphony N] [FILE]"), std::string::npos) << out;
+    EXPECT_NE(out.find("usage: fonivar [--soundfont SF]... [--polyphony N] [FILE...]"), std::string::npos) << out;
   }
 }
 

@@ -1,6 +1,8 @@
-// fonivar-cli play FILE [--device K] [--trace OUT]: real-time performance on
+// fonivar-cli play FILE... [--device K] [--trace OUT]: real-time performance on
 // entry K of the output list (0 the PC speaker, the default; then the MIDI
-// outputs); with --trace, OUT receives its trace afterwards, and with
+// outputs) of the songs named, one after the other (a folder adds its songs
+// in name order; --shuffle plays them in random order, --loop repeats the
+// list, or with one song the song); with --trace, OUT receives its trace afterwards, and with
 // --trace-start, START the trace's zero on the monotonic clock. --midi-log
 // LOG puts in place of the MIDI outputs one that writes what it is sent to
 // LOG.
@@ -144,13 +146,17 @@ struct FileScritti {
   std::string midi;     // --midi-log
 };
 
-// Takes the options of FileScritti out of the arguments; false after a
-// message when a file is missing or empty.
-bool leggiFileScritti(int& argc, char** argv, FileScritti& file) {
+// Takes the options of FileScritti, and --shuffle, out of the arguments;
+// false after a message when a file is missing or empty.
+bool leggiFileScritti(int& argc, char** argv, FileScritti& file, bool& casuale) {
   const std::pair<const char*, std::string*> nomi[] = {
       {"--trace", &file.traccia}, {"--trace-start", &file.inizio}, {"--midi-log", &file.midi}};
   int tenuti = 0;
   for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--shuffle") == 0) {
+      casuale = true;
+      continue;
+    }
     std::string* valore = nullptr;
     for (const auto& n : nomi)
       if (std::strcmp(argv[i], n.first) == 0) valore = n.second;
@@ -183,8 +189,9 @@ int esito(int8_t errore, bool erroreLista, uint8_t r) {
 }
 
 // The arguments: 0 to go on, else the exit status after the usage.
-int leggiArgomenti(int argc, char** argv, Opzioni& o, FileScritti& scritti) {
-  if (!leggiFileScritti(argc, argv, scritti) || !leggiOpzioni(argc, argv, false, o) || o.posizionali.size() != 1)
+int leggiArgomenti(int argc, char** argv, Opzioni& o, FileScritti& scritti, bool& casuale) {
+  if (!leggiFileScritti(argc, argv, scritti, casuale) || !leggiOpzioni(argc, argv, false, o) ||
+      o.posizionali.empty())
     return erroreUso(kUsoPlay);
   return 0;
 }
@@ -237,11 +244,19 @@ class TracceScritte {
   std::unique_ptr<TracciaEsecuzione> traccia_;
 };
 
+// How a performance on a terminal ended, besides its result: n or p (salto
+// 1 or -1), or q.
+struct FineTasti {
+  int salto = 0;
+  bool fermata = false;
+};
+
 // The performance, with the keys and the status line on a terminal; its
 // result. Space pauses it: the performance ends, its position kept, and the
-// keys are read on until Space resumes it from there or a stop forgets it.
+// keys are read on until Space resumes it from there, or a stop or n or p
+// forgets it.
 uint8_t esegui(Riproduzione& riproduzione, const Riproduzione::Avvio& avvio, PlayPump& pump,
-               TerminalInterfaccia* riga, const std::string& uscita) {
+               TerminalInterfaccia* riga, const std::string& uscita, FineTasti& fine) {
   RawTerminal tastiera(riga ? STDIN_FILENO : -1);
   TastiEsecuzione tasti(*riproduzione.canzone(), riga ? &riproduzione : nullptr);
   if (riga) {
@@ -260,7 +275,7 @@ uint8_t esegui(Riproduzione& riproduzione, const Riproduzione::Avvio& avvio, Pla
     riga->inPausa = true;
     riga->fermoMs = riproduzione.posizione();
     riga->ridisegna();
-    while (riproduzione.inPausa() && !tasti.ripresaChiesta() && !fermato()) {
+    while (riproduzione.inPausa() && !tasti.ripresaChiesta() && tasti.salto() == 0 && !fermato()) {
       pump.pumpOne();
       if (riproduzione.inPausa() && riga->fermoMs != int64_t(riproduzione.posizione())) {
         riga->fermoMs = riproduzione.posizione();
@@ -284,18 +299,40 @@ uint8_t esegui(Riproduzione& riproduzione, const Riproduzione::Avvio& avvio, Pla
   }
   pump.terminale = nullptr;
   pump.tasti = nullptr;
+  fine.salto = tasti.salto();
+  fine.fermata = tasti.fermataChiesta();
   return r;
+}
+
+// The songs named, a folder's in name order.
+Coda codaDi(const std::vector<std::string>& nomi, bool casuale) {
+  Coda coda;
+  for (const std::string& n : nomi) coda.aggiungi(n);
+  if (casuale) coda.mescolaDaCapo();
+  return coda;
+}
+
+std::string nomeDi(const std::string& path) {
+  const size_t barra = path.rfind('/');
+  return barra == std::string::npos ? path : path.substr(barra + 1);
 }
 }  // namespace
 
 int cmdPlay(int argc, char** argv) {
   Opzioni o;
   FileScritti scritti;
-  if (int s = leggiArgomenti(argc, argv, o, scritti)) return s;
+  bool casuale = false;
+  if (int s = leggiArgomenti(argc, argv, o, scritti, casuale)) return s;
+  const Coda brani = codaDi(o.posizionali, casuale);
+  if (brani.size() > 1 && (!scritti.traccia.empty() || !scritti.inizio.empty())) {
+    std::fprintf(stderr, "fonivar-cli: --trace and --trace-start take one song\n");
+    return 2;
+  }
   const FluidSynthSource::Options sintetizzatore = opzioniSynth(o);
   std::vector<std::string> soundFonts = sintetizzatore.stack;
   soundFonts.insert(soundFonts.end(), sintetizzatore.search.begin(), sintetizzatore.search.end());
-  if (rifiutaScritti(scritti, o.posizionali[0], nullptr, soundFonts)) return 2;
+  for (const std::string& b : brani.brani())
+    if (rifiutaScritti(scritti, b, nullptr, soundFonts)) return 2;
   int device = o.device < 0 ? 0 : o.device;
   ConsolePresenter presenter(true);
   PresenterInUso inUso(presenter);
@@ -325,38 +362,34 @@ int cmdPlay(int argc, char** argv) {
   PlayPump pump(machine.pump(), *p.clock, schermo);
   p.pump = machine.usePump(pump);
 
-  // The song.
   int8_t errore = 0;
+  bool erroreLista = false;
+  // The songs, one after the other. The queue's repetition: --loop repeats
+  // the list, or the one song as the song's own repetition.
   Riproduzione riproduzione(p, p.tone);
+  Coda& coda = riproduzione.coda();
+  coda = brani;
   applicaOpzioni(riproduzione, o);
-  const bool caricata =
-      riproduzione.carica(o.posizionali[0].c_str(), device, &schermo, errore, Riproduzione::SeDanneggiata::kChiedi);
-  // A signal during the load has cut it short: nothing is played.
-  if (int s = arrestoRichiesto()) return 128 + s;
-  if (!caricata) return 1;
-  riproduzione.vaiA(o.inizioMs);
-  const bool erroreLista = riproduzione.listaFallita();
-  MidiSongWave* song = riproduzione.canzone();
-  if (rifiutaScritti(scritti, o.posizionali[0], song, soundFonts)) return 2;
-  if (registratore && !registratore->apri(scritti.midi)) {
-    std::fprintf(stderr, "fonivar-cli: cannot write the MIDI log to %s\n", scritti.midi.c_str());
-    return 1;
-  }
-  if (tracce.traccia()) tracce.traccia()->song = song;
-  if (ConsolePump::terminatingSignal()) return esito(errore, erroreLista, 0);
+  if (o.loop && coda.size() > 1) riproduzione.impostaRipetizione(Coda::Ripetizione::kTutte);
+  const auto carica = [&](const std::string& path) {
+    int8_t e = 0;
+    const bool caricata = riproduzione.carica(path.c_str(), device, &schermo, e, Riproduzione::SeDanneggiata::kChiedi);
+    if (e != 0) errore = e;
+    // A signal has cut the load short: no other song is tried.
+    return caricata || arrestoRichiesto() != 0;
+  };
 
-  // The performance. A stop before it starts (during the wait for the
-  // stream) is kept here: the performance clears the player's own request.
-  righe.secondi = [song] { return static_cast<int>(song->LeggiSecondi()); };
+  // A stop before a performance starts (during the wait for the stream) is
+  // kept here: the performance clears the player's own request.
+  righe.secondi = [&riproduzione] {
+    return riproduzione.canzone() ? static_cast<int>(riproduzione.canzone()->LeggiSecondi()) : 0;
+  };
   bool fermato = false;
   machine.pump().onInterrupt = [&riproduzione, &fermato] {
     fermato = true;
     riproduzione.ferma();
   };
   const std::string uscita = device == 0 ? "PC Speaker" : p.midi->name(static_cast<unsigned>(device - 1));
-  std::printf("Playing %s on %s (%s)\n", perTerminale(o.posizionali[0]).c_str(), perTerminale(uscita).c_str(),
-              terminale ? "q stops; keys: fonivar-cli play --help" : "Ctrl-C stops");
-  std::fflush(stdout);  // a pipe would hold it until the first text
   // The stream runs before the trace takes its zero on the stream's clock;
   // the reset comes after both, so the trace counts it in. (The window runs
   // them after its reset instead: there its redraw would come in the
@@ -368,7 +401,54 @@ int cmdPlay(int argc, char** argv) {
   avvio.preparativiPrimaDelReset = true;
   avvio.resetFallitoFerma = true;
   const VociRubate rubate;
-  uint8_t r = esegui(riproduzione, avvio, pump, terminale ? &riga : nullptr, uscita);
+  uint8_t r = 0;
+  int passo = 1;
+  for (bool primo = true;; primo = false) {
+    const bool caricata = coda.carica(carica, passo);
+    // A signal during the load has cut it short: nothing is played.
+    if (int s = arrestoRichiesto()) return 128 + s;
+    if (!caricata) {
+      if (primo) return 1;
+      break;
+    }
+    if (primo) riproduzione.vaiA(o.inizioMs);
+    if (riproduzione.listaFallita()) erroreLista = true;
+    MidiSongWave* song = riproduzione.canzone();
+    if (rifiutaScritti(scritti, coda.percorso(), song, soundFonts)) return 2;
+    if (primo && registratore && !registratore->apri(scritti.midi)) {
+      std::fprintf(stderr, "fonivar-cli: cannot write the MIDI log to %s\n", scritti.midi.c_str());
+      return 1;
+    }
+    if (tracce.traccia()) tracce.traccia()->song = song;
+    if (ConsolePump::terminatingSignal()) {
+      if (primo) return esito(errore, erroreLista, 0);
+      break;
+    }
+
+    // The performance.
+    std::printf("Playing %s on %s (%s)\n", perTerminale(coda.percorso()).c_str(), perTerminale(uscita).c_str(),
+                terminale ? "q stops; keys: fonivar-cli play --help" : "Ctrl-C stops");
+    std::fflush(stdout);  // a pipe would hold it until the first text
+    riga.brano = nomeDi(coda.percorso());
+    riga.posto = static_cast<int>(coda.posto());
+    riga.brani = static_cast<int>(coda.size());
+    FineTasti fine;
+    r = esegui(riproduzione, avvio, pump, terminale ? &riga : nullptr, uscita, fine);
+
+    // What comes next: the song after it, or the one n or p asks for (p
+    // from the first song plays it again); a stop, a failure or the list's
+    // end ends the program.
+    if (r != 0 || fermato || fine.fermata || ConsolePump::terminatingSignal()) break;
+    if (fine.salto < 0) {
+      coda.precedente();
+      passo = -1;
+    } else if (fine.salto > 0 ? !coda.successiva() : !coda.allaFine()) {
+      break;
+    } else {
+      passo = 1;
+    }
+    if (!terminale) std::printf("\n");
+  }
 
   // What follows it.
   r = tracce.scrivi(r);

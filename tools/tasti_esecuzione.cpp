@@ -15,6 +15,7 @@ const char kAiutoTasti[] =
     "  a                   all channels on\n"
     "  + / -               tempo up / down by 5 % (25 % to 400 %)\n"
     "  ] / [               transpose up / down a semitone (-24 to 24)\n"
+    "  n / p               next / previous song\n"
     "  q, Escape, Ctrl-C   stop\n"
     "While paused the seek keys move the point it resumes from.\n";
 
@@ -65,8 +66,8 @@ void TastiEsecuzione::premi(const Tasto& tasto) {
     case Tasto::kGiu: salta(-60); return;
     case Tasto::kSu: salta(60); return;
     case Tasto::kEsc:
-      if (inPausa) riproduzione_->ferma();
-      else esegui({0, Comando::kStop, 0}, song_);
+      fermata_ = true;
+      ferma(inPausa);
       return;
     case Tasto::kCarattere: break;
   }
@@ -81,8 +82,18 @@ void TastiEsecuzione::premi(const Tasto& tasto) {
   else if (tasto.carattere == "[") song_.Trasponi(song_.Semitoni - 1);
   else if (lettera(tasto, 's')) solo_ = true;
   else if (lettera(tasto, 'a')) esegui({0, Comando::kAllOn, 0}, song_);
-  else if (lettera(tasto, 'q') && inPausa) riproduzione_->ferma();
-  else if (lettera(tasto, 'q')) esegui({0, Comando::kStop, 0}, song_);
+  else if (lettera(tasto, 'q')) {
+    fermata_ = true;
+    ferma(inPausa);
+  } else if (riproduzione_ && (lettera(tasto, 'n') || lettera(tasto, 'p'))) {
+    salto_ = lettera(tasto, 'n') ? 1 : -1;
+    ferma(inPausa);
+  }
+}
+
+void TastiEsecuzione::ferma(bool inPausa) {
+  if (inPausa) riproduzione_->ferma();
+  else esegui({0, Comando::kStop, 0}, song_);
 }
 
 void TastiEsecuzione::salta(int secondi) {

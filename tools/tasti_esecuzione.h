@@ -12,7 +12,8 @@ class Riproduzione;
 class TastiEsecuzione {
  public:
   // riproduzione: the playback song is loaded in, for Space (pause and
-  // resume) and for the seeks while paused; null leaves Space unused.
+  // resume), n and p (next and previous) and for the seeks while paused;
+  // null leaves those keys unused.
   explicit TastiEsecuzione(MidiSongWave& song, Riproduzione* riproduzione = nullptr)
       : song_(song), riproduzione_(riproduzione) {}
   void premi(const Tasto& tasto);
@@ -22,6 +23,11 @@ class TastiEsecuzione {
   // end resumes it, outside the pump, and clears this.
   bool ripresaChiesta() const { return ripresa_; }
   void ripresaFatta() { ripresa_ = false; }
+  // n (1) or p (-1) was pressed: the performance, or the pause, has ended
+  // and the front end goes to the next or previous song of its queue.
+  int salto() const { return salto_; }
+  // q or Escape was pressed: the whole queue stops.
+  bool fermataChiesta() const { return fermata_; }
   MidiSongWave& canzone() { return song_; }
 
  private:
@@ -33,4 +39,8 @@ class TastiEsecuzione {
   Riproduzione* riproduzione_;
   bool solo_ = false;
   bool ripresa_ = false;
+  int salto_ = 0;
+  bool fermata_ = false;
+  // Ends the performance, or the pause.
+  void ferma(bool inPausa);
 };

@@ -47,7 +47,11 @@ void TerminalInterfaccia::mostra(MidiSongWave* song, const std::string& uscita) 
     inRiga_ = false;
   }
   song_ = song;
-  if (!song) return;
+  if (!song) {
+    stato_.bpm = 0;
+    stato_.testo.clear();
+    return;
+  }
   stato_.uscita = uscita;
   stato_.totale = static_cast<int>(song->TickToTempi(song->TickMassimo, song->NumTempi));
   ridisegna();
@@ -62,6 +66,9 @@ void TerminalInterfaccia::ridisegna() {
   stato_.secondi = fermoMs >= 0 && !song_->Suonando ? static_cast<int>(fermoMs / 1000) : song_->LeggiSecondi();
   std::memcpy(stato_.canali, song_->Canali, sizeof stato_.canali);
   stato_.attesaSolo = attesaSolo;
+  stato_.brano = brano;
+  stato_.posto = posto;
+  stato_.brani = brani;
   winsize w = {};
   int colonne = ioctl(fd, TIOCGWINSZ, &w) == 0 && w.ws_col > 0 ? w.ws_col : 80;
   std::fprintf(out_, "\r%s\x1b[K", rigaStato(stato_, colonne).c_str());

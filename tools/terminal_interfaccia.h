@@ -19,7 +19,8 @@ class TerminalInterfaccia : public InterfacciaTestuale {
   void AggiornaSecondi() override { ridisegna(); }
 
   // From now on the line shows song's performance on the output named
-  // uscita; null takes it away, ending the line.
+  // uscita; null takes it away, ending the line, and forgets the song's
+  // tempo and text.
   void mostra(MidiSongWave* song, const std::string& uscita);
   // Rewrites the status line with the song's elapsed time and channels;
   // nothing while the program is in the terminal's background.
@@ -38,6 +39,10 @@ class TerminalInterfaccia : public InterfacciaTestuale {
   int64_t fermoMs = -1;
   // Shown as "paused".
   bool inPausa = false;
+  // The song's file name and its place in a queue of brani songs.
+  std::string brano;
+  int posto = 0;
+  int brani = 0;
 
  private:
   std::FILE* out_;

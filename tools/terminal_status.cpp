@@ -49,6 +49,9 @@ std::string rigaStato(const StatoEsecuzione& stato, int colonne) {
   riga += std::string(static_cast<size_t>(pieni), '#') + std::string(static_cast<size_t>(kBarra - pieni), '-') + "]";
   if (stato.bpm > 0) riga += " " + std::to_string(stato.bpm) + " bpm";
   riga += " | " + perTerminale(testoInUtf8(stato.uscita));
+  if (stato.brani > 1)
+    riga += " | " + std::to_string(stato.posto) + "/" + std::to_string(stato.brani) + " " +
+            perTerminale(testoInUtf8(stato.brano));
   if (stato.inPausa) riga += " | paused";
   std::string muti;
   for (int c = 0; c < 16; ++c)

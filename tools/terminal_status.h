@@ -12,10 +12,14 @@ struct StatoEsecuzione {
   std::string testo;        // the newest song text, as read from the file
   bool attesaSolo = false;  // "s" was pressed: a channel key follows
   bool inPausa = false;     // paused at secondi
+  std::string brano;        // the song's file name, shown with its place
+  int posto = 0;            // in a queue of brani songs, from 1; shown when
+  int brani = 0;            // there is more than one
 };
 
 // The line for stato, at most colonne - 1 characters so that it never wraps:
-// "1:02/3:45 [#####-----] 120 bpm | PC Speaker | paused | muted 3 11 | text",
+// "1:02/3:45 [#####-----] 120 bpm | PC Speaker | 2/7 song.mid | paused |
+// muted 3 11 | text", the song's place only in a queue of several songs,
 // "paused" only while paused. The
 // text is decoded as UTF-8 or Windows-1252, with blanks for line breaks and
 // tabs and every control character made visible.

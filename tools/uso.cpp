@@ -66,16 +66,18 @@ const UsoComando kUsoDevices = {
 
 const UsoComando kUsoPlay = {
     "play",
-    "usage: fonivar-cli play FILE [--device K] [--tempo PERCENT] [--transpose N] [--loop] [--start TIME]\n"
-    "       [--soundfont FILE]... [--no-effects] [--gain G] [--polyphony N] [--trace OUT]\n"
+    "usage: fonivar-cli play FILE... [--device K] [--tempo PERCENT] [--transpose N] [--loop] [--shuffle]\n"
+    "       [--start TIME] [--soundfont FILE]... [--no-effects] [--gain G] [--polyphony N] [--trace OUT]\n"
     "       [--trace-start START] [--midi-log LOG]\n",
-    "Plays FILE in real time.\n"
+    "Plays the FILEs in real time, one after another; a folder adds its songs in\n"
+    "name order. --loop repeats the whole list when there are several.\n"
     "\n"
     "Options:\n"
     "  --device K          entry K of the output list (fonivar-cli devices): 0 the PC\n"
     "                      speaker (the default), 1 the built-in synthesizer, then ALSA ports\n"
     FONIVAR_OPZIONI_ESECUZIONE
-    "  --trace OUT         write the performance's timing to OUT afterwards\n"
+    "  --shuffle           play the songs in random order, each once a round\n"
+    "  --trace OUT         write the performance's timing to OUT afterwards (one song)\n"
     "  --trace-start START write the trace's zero on CLOCK_MONOTONIC to START\n"
     "  --midi-log LOG      one recording MIDI output (entry 1) that writes what it is\n"
     "                      sent to LOG\n"

@@ -1,10 +1,10 @@
-// fonivar [--soundfont SF]... [--polyphony N] [FILE]: the desktop player;
+// fonivar [--soundfont SF]... [--polyphony N] [FILE...]: the desktop player;
 // fonivar --help | --version.
-// FILE, when given, is opened after the About box as if it had been dropped
-// on the dialog. The SoundFont stack and the polyphony named are remembered
-// for later runs that name none. On the session bus the window is a media
-// player that media keys and playerctl control, and the only one: a later
-// start hands its files to it and ends.
+// The FILEs, when given, are opened after the About box as if they had been
+// dropped on the dialog: a queue, its first song loaded. The SoundFont stack
+// and the polyphony named are remembered for later runs that name none. On
+// the session bus the window is a media player that media keys and playerctl
+// control, and the only one: a later start hands its files to it and ends.
 #include <QApplication>
 #include <QSettings>
 #include <QTimer>
@@ -38,7 +38,7 @@ QByteArray cartellaDiLavoro() {
   return QByteArray(b.data());
 }
 
-const char kUso[] = "usage: fonivar [--soundfont SF]... [--polyphony N] [FILE]\n";
+const char kUso[] = "usage: fonivar [--soundfont SF]... [--polyphony N] [FILE...]\n";
 
 // --help, -h and --version, answered before the window and without a
 // display: the exit status, or -1 when none was asked for.
@@ -48,8 +48,9 @@ int aiutoVersione(int argc, char** argv) {
     if (aiuto) {
       std::printf(
           "%s\n"
-          "The desktop player of Standard MIDI Files (and RMI files). FILE, when given,\n"
-          "is opened as if it had been dropped on the window.\n"
+          "The desktop player of Standard MIDI Files (and RMI files). The FILEs, when\n"
+          "given, are queued as if they had been dropped on the window (a folder adds\n"
+          "its songs), and handed to the window already running, if there is one.\n"
           "\n"
           "Options:\n"
           "  --soundfont SF      a SoundFont of the synthesizer's stack, the first named\n"

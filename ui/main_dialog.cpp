@@ -18,7 +18,9 @@
 #include <map>
 
 #include "platform/errore.h"
+#include "ui/azioni_coda.h"
 #include "ui/etichetta_elisa.h"
+#include "ui/finestra_coda.h"
 #include "ui/finestra_parole.h"
 #include "ui/interfaccia_qt.h"
 #include "ui/layout.h"
@@ -39,6 +41,8 @@ TMainDialog::TMainDialog(const Platform& machine, QWidget* parent, const QFont* 
   connect(timer1_, &QTimer::timeout, this, [this] { EvTimer(1); });
   connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this), &QShortcut::activated, this,
           &TMainDialog::MostraParole);
+  azioniCoda_ = new AzioniCoda(*this);
+  addActions(azioniCoda_->azioni());
   creaControlli();
   SetupWindow();
 }
@@ -245,6 +249,13 @@ void TMainDialog::MostraParole() {
   parole_->show();
   parole_->raise();
   parole_->activateWindow();
+}
+
+void TMainDialog::MostraCoda() {
+  if (!finestraCoda_) finestraCoda_ = new FinestraCoda(this, this);
+  finestraCoda_->show();
+  finestraCoda_->raise();
+  finestraCoda_->activateWindow();
 }
 
 void TMainDialog::abilitaRicerca(bool si) {

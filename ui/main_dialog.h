@@ -23,7 +23,9 @@ class QComboBox;
 class QLabel;
 class QPushButton;
 class QTimer;
+class AzioniCoda;
 class EtichettaElisa;
+class FinestraCoda;
 class FinestraParole;
 class InterfacciaQt;
 
@@ -43,14 +45,31 @@ class TMainDialog : public QDialog {
 
   void MenuOpen();
   void EvDropFiles(const QList<QUrl>& urls);
-  // Loads path (bytes as the file system takes them) for the selected output.
+  // Loads path (bytes as the file system takes them) for the selected
+  // output, as a queue of that one song.
   void FileOpen(const QByteArray& path);
   // Opens the files named on the command line as a drop of them would.
   void ApriArgomenti(const QList<QByteArray>& paths);
-  // Files handed over by a later start of the program: the first is opened
-  // as a drop of it would be, and only when the dialog would take a drop
-  // (not during a performance, nor under a modal window), without a box.
+  // Files handed over by a later start of the program: when the dialog
+  // would take a drop they become the queue and the first that loads plays;
+  // during a performance or under a modal window they join the queue.
   void ApriDaFuori(const QList<QByteArray>& paths);
+  // Queues paths (a folder's songs in name order) in place of the songs
+  // queued before and loads the first that loads, as FileOpen does; none
+  // when nothing can be loaded now.
+  void ApriCoda(const QList<QByteArray>& paths);
+  const Coda& coda() const { return riproduzione_.coda(); }
+  // Next and Previous: during a performance the song stops and the next
+  // (previous) one plays; otherwise it is loaded. Previous on the first song
+  // of a performance plays it again. Nothing when there is none.
+  void Successiva();
+  void Precedente();
+  // Plays song i of the queue (its index in coda().brani()), once the
+  // running performance, if any, has stopped.
+  void SuonaBrano(int i);
+  // Whether Next and Previous have a song to go to.
+  bool puoSuccessiva() const;
+  bool puoPrecedente() const;
   void Cambio();
   void CaricaSchermo();
   void CancellaSchermo();
@@ -140,10 +159,21 @@ class TMainDialog : public QDialog {
   int percentoTempo() const { return riproduzione_.tempo(); }
   void impostaRipeti(bool ripeti);
   bool ripeti() const { return riproduzione_.ripeti(); }
+  // The queue's repetition and its shuffle, shown as statoCambiato() too.
+  void impostaRipetizione(Coda::Ripetizione r);
+  Coda::Ripetizione ripetizione() const { return riproduzione_.ripetizione(); }
+  void impostaCasuale(bool si);
+  bool casuale() const { return riproduzione_.coda().casuale(); }
+  // The queue's actions (Next, Previous, the repetitions, Shuffle, Show
+  // queue), with their shortcuts, for a menu to list.
+  AzioniCoda* azioniCoda() const { return azioniCoda_; }
+  FinestraCoda* finestraCoda() const { return finestraCoda_; }
 
  public slots:
   // Shows the lyrics window (Ctrl+L), created the first time.
   void MostraParole();
+  // Shows the queue window, created the first time.
+  void MostraCoda();
 
  signals:
   // A performance started, or the controls went back to idle.
@@ -171,8 +201,18 @@ class TMainDialog : public QDialog {
   void disponi();
   bool testiEntrano() const;
   void SetupWindow();
-  // Asks the file-open dialog for a file; true with DatiFile->nome set.
-  bool chiediFile();
+  // Asks the file-open dialog for files; true with them in scelti and the
+  // first in DatiFile->nome.
+  bool chiediFile(QStringList& scelti);
+  // Loads path for the selected output, the queue as it is.
+  void caricaFile(const QByteArray& path);
+  // Loads the queue's current song, the ones that do not load skipped in
+  // direction passo; true when one loaded.
+  bool caricaCoda(int passo);
+  // After a performance that ended by itself (finita) or for Next,
+  // Previous or a song chosen: the queue's song to play next, played from
+  // the event loop.
+  void dopoEsecuzione(bool finita);
   void scarica();
   void abilitaRicerca(bool si);
   // The stop routine's controls, back to idle; the elapsed time holds a
@@ -192,6 +232,10 @@ class TMainDialog : public QDialog {
   UnitaDialogo unita_{};
   QTimer* timer1_ = nullptr;
   FinestraParole* parole_ = nullptr;
+  FinestraCoda* finestraCoda_ = nullptr;
+  AzioniCoda* azioniCoda_ = nullptr;
+  int salto_ = 0;          // Next (1) or Previous (-1) stopped the performance
+  int sceltoBrano_ = -1;   // the queue's song chosen while playing
   bool esecuzione_ = false;
   bool fermata_ = false;
   bool chiudiDopo_ = false;

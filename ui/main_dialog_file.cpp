@@ -1,5 +1,6 @@
 // The file and output commands of the main dialog: the file-open dialog,
-// dropped files, loading a song for the selected output and output changes.
+// dropped files, the queue they make, loading a song for the selected output
+// and output changes.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
@@ -23,18 +24,21 @@ void TMainDialog::MenuOpen() {
   }
   if (esecuzione_ || !DatiFile) return;
   const int8_t ricordato = Devicio;
-  if (!chiediFile()) return;
+  QStringList scelti;
+  if (!chiediFile(scelti)) return;
   if (Devicio != ricordato) {
     ErroreMsg("Devicio cambiato", "Errore molto grave!");
     Devicio = ricordato;
   }
-  FileOpen(QFile::encodeName(DatiFile->nome));
+  QList<QByteArray> paths;
+  for (const QString& f : scelti) paths.append(QFile::encodeName(f));
+  ApriCoda(paths);
 }
 
-bool TMainDialog::chiediFile() {
+bool TMainDialog::chiediFile(QStringList& scelti) {
   QFileDialog dialogo(this);
   dialogo.setObjectName(QStringLiteral("fileOpen"));
-  dialogo.setFileMode(QFileDialog::ExistingFile);
+  dialogo.setFileMode(QFileDialog::ExistingFiles);
   dialogo.setAcceptMode(QFileDialog::AcceptOpen);
   dialogo.setNameFilters(DatiFile->filtri);
   dialogo.setOption(QFileDialog::HideNameFilterDetails);  // "Midi Files", not its case patterns
@@ -45,7 +49,8 @@ bool TMainDialog::chiediFile() {
     dialogo.selectFile(ultimo.absoluteFilePath());
   }
   if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty() || !DatiFile) return false;
-  DatiFile->nome = dialogo.selectedFiles().constFirst();
+  scelti = dialogo.selectedFiles();
+  DatiFile->nome = scelti.constFirst();
   return true;
 }
 
@@ -56,32 +61,71 @@ void TMainDialog::EvDropFiles(const QList<QUrl>& urls) {
     return;
   }
   if (esecuzione_) return;
-  if (urls.size() != 1) {
-    ErroreMsg("Puoi fare il drag and drop di un solo file alla volta", "Errore Drag/Drop");
-    return;
-  }
   // Something that is not a local file cannot be opened: an empty path makes
   // the loader report "Non esiste il file".
-  FileOpen(urls.constFirst().isLocalFile() ? QFile::encodeName(urls.constFirst().toLocalFile()) : QByteArray());
+  QList<QByteArray> paths;
+  for (const QUrl& url : urls) paths.append(url.isLocalFile() ? QFile::encodeName(url.toLocalFile()) : QByteArray());
+  ApriCoda(paths);
 }
 
 void TMainDialog::ApriArgomenti(const QList<QByteArray>& paths) {
-  if (paths.isEmpty()) return;
-  if (paths.size() != 1) {
-    ErroreMsg("Puoi fare il drag and drop di un solo file alla volta", "Errore Drag/Drop");
+  if (!paths.isEmpty()) ApriCoda(paths);
+}
+
+void TMainDialog::ApriCoda(const QList<QByteArray>& paths) {
+  if (fermataInCorso() || paths.isEmpty()) return;
+  if (suonando()) {
+    ErroreMsg("Non posso caricare il file: sto suonando. Premi Stop");
     return;
   }
-  FileOpen(paths.constFirst());
+  if (esecuzione_) return;
+  Coda& coda = riproduzione_.coda();
+  coda.svuota();
+  for (const QByteArray& p : paths) coda.aggiungi(p.toStdString());
+  if (coda.casuale()) coda.mescolaDaCapo();
+  caricaCoda(1);
+}
+
+bool TMainDialog::caricaCoda(int passo) {
+  const bool caricata = riproduzione_.coda().carica(
+      [this](const std::string& path) {
+        caricaFile(QByteArray::fromStdString(path));
+        // A signal has cut the load short: no other song is tried.
+        return Caricato != 0 || arrestoRichiesto() != 0;
+      },
+      passo);
+  emit statoCambiato();
+  return caricata && Caricato;
 }
 
 void TMainDialog::ApriDaFuori(const QList<QByteArray>& paths) {
-  // A drop is not taken meanwhile: item 407 says so, and no box pops up
-  // for what another program asked.
-  if (paths.isEmpty() || comandiBloccati() || !acceptDrops() || esecuzione_) return;
-  FileOpen(paths.constFirst());
+  if (paths.isEmpty()) return;
+  // While a performance runs, or a modal window is up, they join the queue
+  // behind the songs there, and no box pops up for what another program
+  // asked.
+  if (esecuzione_ || suonando() || comandiBloccati() || fermataInCorso() || !acceptDrops()) {
+    for (const QByteArray& p : paths) riproduzione_.coda().aggiungi(p.toStdString());
+    emit statoCambiato();
+    return;
+  }
+  ApriCoda(paths);
+  if (Caricato) PremutoBottonePlay();
 }
 
 void TMainDialog::FileOpen(const QByteArray& path) {
+  if (fermataInCorso()) return;
+  if (suonando()) {
+    ErroreMsg("Non posso caricare il file: sto suonando. Premi Stop");
+    return;
+  }
+  Coda& coda = riproduzione_.coda();
+  coda.svuota();
+  coda.aggiungi(path.toStdString(), false);
+  caricaFile(path);
+  emit statoCambiato();
+}
+
+void TMainDialog::caricaFile(const QByteArray& path) {
   if (fermataInCorso()) return;
   if (Caricato) {
     if (suonando()) {
@@ -194,5 +238,15 @@ void TMainDialog::impostaTempo(int percento) {
 
 void TMainDialog::impostaRipeti(bool ripeti) {
   riproduzione_.impostaRipeti(ripeti);
+  emit statoCambiato();
+}
+
+void TMainDialog::impostaRipetizione(Coda::Ripetizione r) {
+  riproduzione_.impostaRipetizione(r);
+  emit statoCambiato();
+}
+
+void TMainDialog::impostaCasuale(bool si) {
+  riproduzione_.coda().impostaCasuale(si);
   emit statoCambiato();
 }

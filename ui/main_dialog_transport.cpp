@@ -55,7 +55,8 @@ void TMainDialog::PremutoBottonePlay() {
   avvio.devicio = Devicio;
   avvio.fermato = [this] { return fermata_ || chiudiDopo_; };
   avvio.pronti = [this] { timer1_->start(1000); };
-  static_cast<void>(riproduzione_.suona(avvio));  // a failure has been shown
+  // A failure has been shown; a song that ended by itself lets the queue go on.
+  const bool finita = riproduzione_.suona(avvio) == 0 && !fermata_ && !chiudiDopo_ && !riproduzione_.inPausa();
   if (riproduzione_.inPausa())
     controlliFermi();
   else
@@ -63,8 +64,74 @@ void TMainDialog::PremutoBottonePlay() {
   esecuzione_ = false;
   if (chiudiDopo_) {
     chiudiDopo_ = false;
+    salto_ = 0;
+    sceltoBrano_ = -1;
     chiudi();
+    return;
   }
+  dopoEsecuzione(finita);
+}
+
+void TMainDialog::dopoEsecuzione(bool finita) {
+  Coda& coda = riproduzione_.coda();
+  int passo = 0;
+  if (sceltoBrano_ >= 0) {
+    coda.scegli(size_t(sceltoBrano_));
+    passo = 1;
+  } else if (salto_ > 0) {
+    if (coda.successiva()) passo = 1;
+  } else if (salto_ < 0) {
+    coda.precedente();  // on the first song: that song again
+    passo = -1;
+  } else if (finita && coda.allaFine()) {
+    passo = 1;
+  }
+  salto_ = 0;
+  sceltoBrano_ = -1;
+  if (passo == 0) return;
+  // From the event loop: the performance that ended has returned first.
+  QTimer::singleShot(0, this, [this, passo] {
+    if (esecuzione_ || suonando() || comandiBloccati()) return;
+    if (caricaCoda(passo)) PremutoBottonePlay();
+  });
+}
+
+bool TMainDialog::puoSuccessiva() const { return coda().haSuccessiva() && !fermataInCorso(); }
+
+bool TMainDialog::puoPrecedente() const { return coda().haPrecedente() && !fermataInCorso(); }
+
+void TMainDialog::Successiva() {
+  if (fermataInCorso() || !coda().haSuccessiva()) return;
+  if (esecuzione_) {
+    salto_ = 1;
+    Smetti();
+  } else if (riproduzione_.coda().successiva()) {
+    caricaCoda(1);
+  }
+}
+
+void TMainDialog::Precedente() {
+  if (fermataInCorso() || coda().vuota()) return;
+  if (esecuzione_) {
+    salto_ = -1;
+    Smetti();
+  } else if (riproduzione_.coda().precedente()) {
+    caricaCoda(-1);
+  }
+}
+
+void TMainDialog::SuonaBrano(int i) {
+  if (fermataInCorso() || i < 0 || size_t(i) >= coda().size()) return;
+  if (esecuzione_) {
+    sceltoBrano_ = i;
+    Smetti();
+    return;
+  }
+  riproduzione_.coda().scegli(size_t(i));
+  QTimer::singleShot(0, this, [this] {
+    if (esecuzione_ || suonando() || comandiBloccati()) return;
+    if (caricaCoda(1)) PremutoBottonePlay();
+  });
 }
 
 void TMainDialog::Smetti() {

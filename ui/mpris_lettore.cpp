@@ -63,7 +63,10 @@ QVariantMap MprisLettore::proprietaVariabili() const {
           {QStringLiteral("CanPause"), canPause()},
           {QStringLiteral("CanSeek"), canSeek()},
           {QStringLiteral("Rate"), rate()},
-          {QStringLiteral("LoopStatus"), loopStatus()}};
+          {QStringLiteral("LoopStatus"), loopStatus()},
+          {QStringLiteral("Shuffle"), shuffle()},
+          {QStringLiteral("CanGoNext"), canGoNext()},
+          {QStringLiteral("CanGoPrevious"), canGoPrevious()}};
 }
 
 double MprisLettore::rate() const { return dialogo_.percentoTempo() / 100.0; }
@@ -75,15 +78,30 @@ void MprisLettore::setRate(double rate) {
 }
 
 QString MprisLettore::loopStatus() const {
-  return dialogo_.ripeti() ? QStringLiteral("Track") : QStringLiteral("None");
+  switch (dialogo_.ripetizione()) {
+    case Coda::Ripetizione::kUna: return QStringLiteral("Track");
+    case Coda::Ripetizione::kTutte: return QStringLiteral("Playlist");
+    case Coda::Ripetizione::kNo: break;
+  }
+  return QStringLiteral("None");
 }
 
 void MprisLettore::setLoopStatus(const QString& stato) {
   if (stato == QLatin1String("None"))
-    dialogo_.impostaRipeti(false);
-  else if (stato == QLatin1String("Track") || stato == QLatin1String("Playlist"))
-    dialogo_.impostaRipeti(true);
+    dialogo_.impostaRipetizione(Coda::Ripetizione::kNo);
+  else if (stato == QLatin1String("Track"))
+    dialogo_.impostaRipetizione(Coda::Ripetizione::kUna);
+  else if (stato == QLatin1String("Playlist"))
+    dialogo_.impostaRipetizione(Coda::Ripetizione::kTutte);
 }
+
+bool MprisLettore::shuffle() const { return dialogo_.casuale(); }
+
+void MprisLettore::setShuffle(bool si) { dialogo_.impostaCasuale(si); }
+
+bool MprisLettore::canGoNext() const { return dialogo_.puoSuccessiva() && !dialogo_.comandiBloccati(); }
+
+bool MprisLettore::canGoPrevious() const { return dialogo_.puoPrecedente() && !dialogo_.comandiBloccati(); }
 
 void MprisLettore::Play() {
   // The performance runs inside the button's handler until the song ends:
@@ -127,10 +145,27 @@ void MprisLettore::PlayPause() {
     Play();
 }
 
-void MprisLettore::Next() { rifiuta(QDBusError::NotSupported, QStringLiteral("There is one song: no next track")); }
+void MprisLettore::Next() {
+  if (rifiutaSeBloccati()) return;
+  if (!canGoNext()) {
+    rifiuta(QDBusError::Failed, QStringLiteral("No next song in the queue"));
+    return;
+  }
+  // Loading runs without pumping and may ask questions: answered first.
+  QTimer::singleShot(0, this, [this] {
+    if (canGoNext()) dialogo_.Successiva();
+  });
+}
 
 void MprisLettore::Previous() {
-  rifiuta(QDBusError::NotSupported, QStringLiteral("There is one song: no previous track"));
+  if (rifiutaSeBloccati()) return;
+  if (!canGoPrevious()) {
+    rifiuta(QDBusError::Failed, QStringLiteral("No previous song in the queue"));
+    return;
+  }
+  QTimer::singleShot(0, this, [this] {
+    if (canGoPrevious()) dialogo_.Precedente();
+  });
 }
 
 bool MprisLettore::puoCercare() {

@@ -29,8 +29,9 @@ class MprisLettore : public QDBusAbstractAdaptor {
   Q_PROPERTY(double Volume READ volume)
   Q_PROPERTY(QVariantMap Metadata READ metadata)
   Q_PROPERTY(qlonglong Position READ position)
-  Q_PROPERTY(bool CanGoNext READ no)
-  Q_PROPERTY(bool CanGoPrevious READ no)
+  Q_PROPERTY(bool Shuffle READ shuffle WRITE setShuffle)
+  Q_PROPERTY(bool CanGoNext READ canGoNext)
+  Q_PROPERTY(bool CanGoPrevious READ canGoPrevious)
   Q_PROPERTY(bool CanPlay READ canPlay)
   Q_PROPERTY(bool CanPause READ canPause)
   Q_PROPERTY(bool CanSeek READ canSeek)
@@ -68,14 +69,20 @@ class MprisLettore : public QDBusAbstractAdaptor {
   void setRate(double rate);
   double minimumRate() const { return 0.25; }
   double maximumRate() const { return 4.0; }
-  // "Track" repeats the song until stopped, "None" plays it once; "Playlist"
-  // is taken as "Track", as there is one song.
+  // "Track" repeats the song until stopped, "Playlist" the queue, "None"
+  // plays the queue once.
   QString loopStatus() const;
   void setLoopStatus(const QString& stato);
+  // The queue in random order, each song once a round.
+  bool shuffle() const;
+  void setShuffle(bool si);
+  // Whether the queue has a song after (before) the current one, and the
+  // dialog takes commands.
+  bool canGoNext() const;
+  bool canGoPrevious() const;
   double volume() const { return 1.0; }
   QVariantMap metadata() const;
   qlonglong position() const;
-  bool no() const { return false; }
   bool canPlay() const;
   // Pause only while playing; a seek while playing or paused.
   bool canPause() const;
@@ -83,7 +90,9 @@ class MprisLettore : public QDBusAbstractAdaptor {
   bool canControl() const { return true; }
 
  public slots:
-  // There is one song: refused.
+  // To the queue's next (previous) song, from the event loop: played when
+  // a performance runs, else loaded. Refused when CanGoNext (CanGoPrevious)
+  // is false.
   void Next();
   void Previous();
   void Play();
