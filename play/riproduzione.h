@@ -51,6 +51,11 @@ class Riproduzione {
   void impostaTempo(int percento);
   void impostaTrasposizione(int semitoni);
   void impostaRipeti(bool ripeti);
+  // The player's volume in percent, 0 to 100 (clamped): the level of the
+  // MIDI outputs that have one, the built-in synthesizer's gain; the PC
+  // speaker's has none.
+  void impostaVolume(int percento);
+  int volume() const { return volume_; }
   int tempo() const { return tempo_; }
   int trasposizione() const { return trasposizione_; }
   bool ripeti() const { return ripeti_; }
@@ -113,6 +118,7 @@ class Riproduzione {
   std::unique_ptr<MidiSongWave> canzone_;
   int tempo_ = 100;
   int trasposizione_ = 0;
+  int volume_ = 100;
   bool ripeti_ = false;
   bool fermata_ = false;
   bool listaFallita_ = false;
