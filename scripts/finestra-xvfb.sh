@@ -26,8 +26,9 @@ avvia_finestra() {
   eval "$(xdotool getwindowgeometry --shell "$win")"
 }
 
-# Clicks Play: it sits at the same fraction of the dialog at any font, its
-# template rectangle being 140, 238, 41, 16 of 323 x 260 dialog units.
+# Starts the song with Play's shortcut, Ctrl+P: the dialog's place in the
+# frame depends on the menu bar's height.
 premi_play() {
-  xdotool mousemove --window "$win" $((WIDTH * 1605 / 3230)) $((HEIGHT * 246 / 260)) click 1
+  xdotool windowfocus --sync "$win"
+  xdotool key ctrl+p
 }

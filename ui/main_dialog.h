@@ -103,6 +103,7 @@ class TMainDialog : public QDialog {
   struct DatiFileOpen {
     QStringList filtri;
     QString nome;  // the name chosen the time before
+    QString cartella;  // where the dialog opens before any name is chosen
   };
   std::optional<DatiFileOpen> DatiFile;
 
@@ -136,6 +137,12 @@ class TMainDialog : public QDialog {
   int percentoTempo() const { return riproduzione_.tempo(); }
   void impostaRipeti(bool ripeti);
   bool ripeti() const { return riproduzione_.ripeti(); }
+  // The transposition in semitones (-24 to 24) and the volume in percent (0
+  // to 100), clamped, as the tempo: a change shows as statoCambiato().
+  void impostaTrasposizione(int semitoni);
+  int trasposizione() const { return riproduzione_.trasposizione(); }
+  void impostaVolume(int percento);
+  int volume() const { return riproduzione_.volume(); }
 
  public slots:
   // Shows the lyrics window (Ctrl+L), created the first time.
