@@ -17,8 +17,10 @@
 
 namespace {
 // A performance runs or a pause holds a position: there is somewhere to go.
+// The pause counts from the moment the controls go idle, before the
+// performance has returned.
 bool siPuoCercare(const TMainDialog& d) {
-  return (d.inEsecuzione() && !d.fermataInCorso()) || (d.inPausa() && !d.inEsecuzione());
+  return (d.inEsecuzione() && !d.fermataInCorso()) || d.inPausa();
 }
 }  // namespace
 
@@ -120,7 +122,8 @@ void BarraFrame::aggiorna() {
 }
 
 void BarraFrame::cerca() {
-  if (siPuoCercare(dialogo_)) dialogo_.VaiA(uint32_t(posizione_->sliderPosition()));
+  if ((dialogo_.inEsecuzione() && !dialogo_.fermataInCorso()) || (dialogo_.inPausa() && !dialogo_.inEsecuzione()))
+    dialogo_.VaiA(uint32_t(posizione_->sliderPosition()));
   aggiorna();
 }
 
@@ -227,7 +230,8 @@ void MenuFrame::abilita() {
   const TMainDialog& d = dialogo_;
   apri_->setEnabled(d.BottoneOpen->isEnabled());
   esci_->setEnabled(d.BottoneQuit->isEnabled());
-  play_->setEnabled(d.BottonePlay->isEnabled() && !d.inEsecuzione());
+  // Play as the button reads: "Play", not "Stop".
+  play_->setEnabled(d.BottonePlay->isEnabled() && d.BottonePlay->text() == QLatin1String("Play"));
   pausa_->setEnabled(siPuoCercare(d));
   stop_->setEnabled(siPuoCercare(d));
   for (QAction* a : ricerche_) a->setEnabled(d.BottoneFw1->isEnabled());
