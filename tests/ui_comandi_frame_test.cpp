@@ -6,11 +6,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QFileDialog>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QShortcut>
 #include <QStyleOptionSlider>
+#include <QTimer>
 #include <functional>
 #include <map>
 #include <set>
@@ -174,6 +176,38 @@ TEST(MenuFrame, ShortcutsDriveThePerformanceAndTheButtonsKeepSpaceAndReturn) {
   EXPECT_EQ(statoInvio, statoSuonando());
   EXPECT_EQ(ui.state(), statoCaricata(false));
   EXPECT_LT(ui.sim.time.nowMs(), 2300u);
+  EXPECT_TRUE(ui.boxes.boxes.empty());
+}
+
+// Ctrl+O brings up the file dialog as Open does; Ctrl+Q closes the window
+// through the dialog's CanClose, which refuses during a performance.
+TEST(MenuFrame, CtrlOOpensTheFileDialogAndCtrlQClosesThroughCanClose) {
+  UiDialog ui;
+  ui.dialog->FileOpen(writeSong("apri_esci.mid", 4).c_str());
+  bool dialogoVisto = false;
+  QTimer::singleShot(50, [&] {
+    if (auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+      dialogoVisto = true;
+      QMetaObject::invokeMethod(d, "reject");
+    }
+  });
+  premi(ui, Qt::CTRL | Qt::Key_O);
+  EXPECT_TRUE(dialogoVisto);
+  EXPECT_EQ(ui.state(), statoCaricata(false));
+  bool apertaSuonando = false;
+  at(ui, 400, [&] {
+    premi(ui, Qt::CTRL | Qt::Key_Q);
+    voce(ui, "menuEsci")->setEnabled(true);  // even so, CanClose refuses
+    voce(ui, "menuEsci")->trigger();
+    apertaSuonando = ui.frame->isVisible();
+    ui.click(302);
+  });
+  ui.click(302);
+  EXPECT_TRUE(apertaSuonando);
+  EXPECT_TRUE(ui.frame->isVisible());
+  premi(ui, Qt::CTRL | Qt::Key_Q);
+  EXPECT_FALSE(ui.frame->isVisible());
+  EXPECT_EQ(ui.dialog->Caricato, 0) << "CanClose released the song";
   EXPECT_TRUE(ui.boxes.boxes.empty());
 }
 
