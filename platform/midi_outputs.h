@@ -35,4 +35,8 @@ class MidiOutputs {
   // One whole system-exclusive message, f0 to f7, of size bytes.
   virtual void longMsg(Handle handle, const uint8_t* message, size_t size) = 0;
   virtual void close(Handle handle) = 0;
+  // The player's volume, 0 to 1 (1 as built), for the outputs that have a
+  // level of their own: the built-in synthesizer's gain. Other outputs are
+  // left alone. Kept for the outputs' life, open or not.
+  virtual void setVolume(float volume) { static_cast<void>(volume); }
 };

@@ -1,5 +1,7 @@
 #include "play/riproduzione.h"
 
+#include <algorithm>
+
 #include "platform/arresto.h"
 #include "platform/errore.h"
 #include "play/player_factory.h"
@@ -39,6 +41,11 @@ void Riproduzione::impostaTempo(int percento) {
 void Riproduzione::impostaTrasposizione(int semitoni) {
   trasposizione_ = semitoni;
   if (canzone_) canzone_->Trasponi(semitoni);
+}
+
+void Riproduzione::impostaVolume(int percento) {
+  volume_ = std::clamp(percento, 0, 100);
+  if (macchina_.midi) macchina_.midi->setVolume(float(volume_) / 100.0f);
 }
 
 void Riproduzione::impostaRipeti(bool ripeti) {

@@ -53,6 +53,11 @@ class Riproduzione {
   void impostaTrasposizione(int semitoni);
   // Repeat one (true) or none: impostaRipetizione(kUna) or (kNo).
   void impostaRipeti(bool ripeti);
+  // The player's volume in percent, 0 to 100 (clamped): the level of the
+  // MIDI outputs that have one, the built-in synthesizer's gain; the PC
+  // speaker's has none.
+  void impostaVolume(int percento);
+  int volume() const { return volume_; }
   int tempo() const { return tempo_; }
   int trasposizione() const { return trasposizione_; }
   // Repeat one.
@@ -125,6 +130,7 @@ class Riproduzione {
   Coda coda_;
   int tempo_ = 100;
   int trasposizione_ = 0;
+  int volume_ = 100;
   bool ripeti_ = false;
   bool fermata_ = false;
   bool listaFallita_ = false;

@@ -9,11 +9,15 @@ avvia_finestra() {
   Xvfb "$display" -screen 0 "${screen}x24" -nolisten tcp >/dev/null 2>&1 &
   xvfb=$!
   fonivar=""
-  trap '{ [ -n "$fonivar" ] && kill "$fonivar" 2>/dev/null; kill "$xvfb" 2>/dev/null; } || true' EXIT
+  trap '{ [ -n "$fonivar" ] && kill "$fonivar" 2>/dev/null; kill "$xvfb" 2>/dev/null; [ -z "${FONIVAR_CONFIG:-}" ] && rm -rf "$config"; } || true' EXIT
   export DISPLAY=$display
   # SDL's dummy audio output unless one is named: on a machine without audio
   # the box that says so would cover the window.
   export SDL_AUDIODRIVER=${SDL_AUDIODRIVER:-dummy}
+  # Settings of its own, removed at exit, unless FONIVAR_CONFIG names a folder:
+  # the window starts as on a first run, not with what the user's remembers.
+  config=${FONIVAR_CONFIG:-$(mktemp -d)}
+  export XDG_CONFIG_HOME=$config
   for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
   "$build/fonivar" "$song" >/dev/null 2>&1 &
   fonivar=$!
@@ -26,8 +30,9 @@ avvia_finestra() {
   eval "$(xdotool getwindowgeometry --shell "$win")"
 }
 
-# Clicks Play: it sits at the same fraction of the dialog at any font, its
-# template rectangle being 140, 238, 41, 16 of 323 x 260 dialog units.
+# Starts the song with Play's shortcut, Ctrl+P: the dialog's place in the
+# frame depends on the menu bar's height.
 premi_play() {
-  xdotool mousemove --window "$win" $((WIDTH * 1605 / 3230)) $((HEIGHT * 246 / 260)) click 1
+  xdotool windowfocus --sync "$win"
+  xdotool key ctrl+p
 }

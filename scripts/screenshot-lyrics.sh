@@ -11,7 +11,7 @@ mkdir -p "$out"
 . scripts/finestra-xvfb.sh
 avvia_finestra "$build" demo/karaoke.kar 1600x900
 # Ctrl+L on the dialog opens the lyrics window; it goes to the dialog's right.
-xdotool mousemove --window "$win" 10 10 click 1
+xdotool windowfocus --sync "$win"
 xdotool key ctrl+l
 parole=$(xdotool search --sync --onlyvisible --name "^Parole$" | tail -1)
 xdotool windowmove "$parole" $((X + WIDTH + 8)) "$Y"

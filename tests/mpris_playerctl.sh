@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window driven by playerctl over the media-player protocol, on a private
 # Xvfb server and a private session bus: list, status, metadata, play,
-# position, seek, pause, play-pause, stop, open (with OpenUri's paths), and Quit; a queue of
+# position, seek, pause, play-pause, volume, stop, open (with OpenUri's paths), and Quit; a queue of
 # three (next, previous, loop Playlist, shuffle on); then a window
 # under a message box, which refuses every command and says so beforehand;
 # then later starts, which hand their files to the one window.
@@ -19,6 +19,8 @@ if [ -z "${FONIVAR_BUS_PRIVATO:-}" ]; then
 fi
 
 work=$(mktemp -d)
+# Settings of its own: what the window remembers stays in the work folder.
+export XDG_CONFIG_HOME="$work/config"
 xvfb="" pid="" monitor=""
 cleanup() {
   [ -n "$pid" ] && kill "$pid" 2>/dev/null || true
@@ -170,6 +172,18 @@ t1=$(date +%s.%N)
 at_least "$p3" 75.5 && at_least "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print 75 + (b - a) + 0.5 }')" "$p3" ||
   fail "position $p3 a second after resuming at 75 s"
 echo "pause, position N, play-pause: ok ($q s, then $p3 s)"
+
+# Volume: set and stepped by playerctl, read back; the window's own steps
+# (Ctrl+Shift+Down) follow on the bus.
+expect_output "1.000000" pc volume
+pc volume 0.4
+expect_output "0.400000" pc volume
+pc volume 0.1-
+expect_output "0.300000" pc volume
+win=$(xdotool search --onlyvisible --name "Fonivar for Windows" | tail -1)
+xdotool windowfocus --sync "$win" && xdotool key ctrl+shift+Down
+expect_output "0.200000" pc volume
+echo "volume: ok"
 
 pc stop
 expect_output "Stopped" pc status

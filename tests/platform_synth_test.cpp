@@ -332,6 +332,43 @@ TEST(SynthSoundFonts, TheGainScalesTheLevel) {
   }
 }
 
+// The player's volume scales the level as the gain does, on top of the
+// song's master volume, and the song's resets, which bring the master volume
+// back to full, leave it in force.
+TEST(SynthSoundFonts, ThePlayersVolumeScalesTheLevelThroughMasterVolumeAndResets) {
+  auto base = stack({kTim});
+  ASSERT_NE(base, nullptr);
+  const float level = peakOf(note(*base, 0, 0));
+  ASSERT_GT(level, 0.01f);
+  const std::vector<uint8_t> gmOn = {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7};
+  const std::vector<uint8_t> mezzoMaster = {0xF0, 0x7F, 0x7F, 0x04, 0x01, 0x7F, 0x3F, 0xF7};  // 8191 of 16383
+  struct Case {
+    float volume;
+    std::vector<std::vector<uint8_t>> sysex;  // sent before the note
+    float ratio;
+  } cases[] = {
+      {0.5f, {}, 0.5f},
+      {0.0f, {}, 0.0f},
+      {0.5f, {mezzoMaster}, 0.25f},
+      {0.5f, {mezzoMaster, gmOn}, 0.5f},
+      {1.0f, {mezzoMaster}, 0.5f},
+  };
+  for (const Case& c : cases) {
+    auto s = stack({kTim});
+    ASSERT_NE(s, nullptr);
+    s->setVolume(c.volume);
+    for (const auto& m : c.sysex) s->sysex(m.data(), m.size());
+    EXPECT_NEAR(peakOf(note(*s, 0, 0)) / level, c.ratio, 0.002f) << c.volume << " " << c.sysex.size();
+  }
+  // Changed between renders, it is taken at the next one.
+  auto s = stack({kTim});
+  ASSERT_NE(s, nullptr);
+  std::vector<float> left(64), right(64);
+  s->render(left.data(), right.data(), 64);
+  s->setVolume(0.25f);
+  EXPECT_NEAR(peakOf(note(*s, 0, 0)) / level, 0.25f, 0.002f);
+}
+
 TEST(SynthSoundFonts, WithoutEffectsNothingRingsOnceTheVoicesHaveEnded) {
   for (bool effects : {true, false}) {
     SCOPED_TRACE(effects ? "effects" : "no effects");

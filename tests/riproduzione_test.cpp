@@ -91,6 +91,41 @@ TEST(Riproduzione, TheSettingsGoToTheSongLoadedAndToEveryLaterOne) {
   EXPECT_TRUE(boxes.boxes.empty());
 }
 
+// The volume is the outputs' level, clamped to 0..100 percent, held across
+// loads and performances; the song's messages stay as they were.
+TEST(Riproduzione, TheVolumeGoesToTheOutputsAndLeavesTheMessagesAlone) {
+  SimPlatform sim;
+  RecordingPresenter boxes;
+  std::string path = writeTempFile("riproduzione_volume.mid", noteSong());
+  Riproduzione r(sim.platform(), &sim.tone);
+  EXPECT_EQ(r.volume(), 100);
+  const struct {
+    int chiesto, tenuto;
+  } casi[] = {{40, 40}, {0, 0}, {-5, 0}, {100, 100}, {250, 100}, {65, 65}};
+  for (const auto& c : casi) {
+    r.impostaVolume(c.chiesto);
+    EXPECT_EQ(r.volume(), c.tenuto) << c.chiesto;
+    EXPECT_FLOAT_EQ(sim.midi.volume, c.tenuto / 100.0f) << c.chiesto;
+  }
+  int8_t errore = 0;
+  Riproduzione::Avvio avvio;
+  avvio.devicio = 1;
+  ASSERT_TRUE(r.carica(path.c_str(), 1, nullptr, errore, Riproduzione::SeDanneggiata::kChiedi));
+  ASSERT_EQ(r.suona(avvio), 0);
+  const auto conVolume = sim.midi.log;
+  EXPECT_FLOAT_EQ(sim.midi.volume, 0.65f);
+  SimPlatform pieno;
+  Riproduzione s(pieno.platform(), &pieno.tone);
+  ASSERT_TRUE(s.carica(path.c_str(), 1, nullptr, errore, Riproduzione::SeDanneggiata::kChiedi));
+  ASSERT_EQ(s.suona(avvio), 0);
+  ASSERT_EQ(conVolume.size(), pieno.midi.log.size());
+  for (size_t i = 0; i < conVolume.size(); ++i) {
+    EXPECT_EQ(conVolume[i].message, pieno.midi.log[i].message) << i;
+    EXPECT_EQ(conVolume[i].sysex, pieno.midi.log[i].sysex) << i;
+  }
+  EXPECT_TRUE(boxes.boxes.empty());
+}
+
 TEST(Riproduzione, ADamagedSongIsKeptAsReadAskedForOrDropped) {
   struct Case {
     const char* name;

@@ -118,8 +118,8 @@ TEST(FinestraCoda, TheQueuesActionsFillAMenuAndDriveTheQueueFromButtonsAndKeys) 
   std::vector<std::string> voci;
   for (QAction* v : menu.actions())
     voci.push_back(v->isSeparator() ? "-" : (v->text() + " " + v->shortcut().toString()).trimmed().toStdString());
-  EXPECT_EQ(voci, (std::vector<std::string>{"Next Alt+Right", "Previous Alt+Left", "-", "Repeat song", "Repeat all",
-                                            "Shuffle", "-", "Show queue Ctrl+U"}));
+  EXPECT_EQ(voci, (std::vector<std::string>{"Successiva Alt+Right", "Precedente Alt+Left", "-", "Ripeti brano Ctrl+R",
+                                            "Ripeti tutto Ctrl+Shift+R", "Casuale Ctrl+M", "-", "Mostra coda Ctrl+U"}));
   EXPECT_TRUE(a->successiva()->isEnabled());
   EXPECT_FALSE(a->precedente()->isEnabled());
 

@@ -94,6 +94,8 @@ TEST(FinestraParole, ParagraphsAreSetApartByABlankLineAndKeysChangeTheTextSize) 
   EXPECT_EQ(f->vista()->font().pointSizeF(), normale);
   QTest::keyClick(f, Qt::Key_Minus, Qt::ControlModifier);
   EXPECT_LT(f->vista()->font().pointSizeF(), normale);
+  // The main window's menu takes the same keys for the tempo: not here.
+  EXPECT_EQ(ui.dialog->percentoTempo(), 100);
   QTest::keyClick(f, Qt::Key_Escape);
   EXPECT_FALSE(f->isVisible());
 }

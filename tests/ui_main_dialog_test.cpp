@@ -20,6 +20,7 @@
 #include "support/wav_images.h"
 #include "ui/fine_sessione.h"
 #include "ui/interfaccia_qt.h"
+#include "ui/layout.h"
 #include "ui/spia.h"
 
 namespace {
@@ -97,7 +98,11 @@ TEST(MainDialogStart, NoSongStateAndOutputList) {
   EXPECT_EQ(list->itemText(2), "Synth B");
   EXPECT_EQ(list->currentIndex(), 0);
   EXPECT_EQ(ui.frame->windowTitle(), "Fonivar for Windows");
-  EXPECT_EQ(ui.frame->size(), ui.dialog->size());
+  // The frame is as wide as the dialog; the menu bar and the bar below
+  // make it taller, the dialog keeping its size.
+  EXPECT_EQ(ui.frame->width(), ui.dialog->width());
+  EXPECT_GT(ui.frame->height(), ui.dialog->height());
+  EXPECT_EQ(ui.dialog->size(), QSize(ui.dialog->unita().x(kLarghezzaDialogo), ui.dialog->unita().y(kAltezzaDialogo)));
   // The template texts until the first load.
   EXPECT_EQ(ui.text(405), "File:");
   EXPECT_EQ(ui.text(401), "Memoria occupata:");

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
+#include <cmath>
 #include <functional>
 #include <optional>
 
@@ -180,6 +181,25 @@ TEST(MprisPlayer, RateAndLoopStatusSetTheTempoAndRepetitionOfEverySong) {
   EXPECT_EQ(m.ui.dialog->Canzone()->Ripeti, 0);
   m.lettore.setLoopStatus("Shuffle");  // not a loop status: nothing changes
   EXPECT_EQ(m.lettore.loopStatus(), "None");
+}
+
+// Volume is the dialog's, in hundredths; outside 0 to 1 it is taken as the
+// nearest end.
+TEST(MprisPlayer, VolumeSetsTheOutputsLevelWithinNothingAndFull) {
+  Mpris m;
+  EXPECT_EQ(m.lettore.volume(), 1.0);
+  const struct {
+    double volume;
+    int percento;
+  } casi[] = {{0.5, 50}, {0.254, 25}, {0.0, 0}, {-0.3, 0}, {1.7, 100}, {0.876, 88}};
+  for (const auto& c : casi) {
+    m.lettore.setVolume(c.volume);
+    EXPECT_EQ(m.ui.dialog->volume(), c.percento) << c.volume;
+    EXPECT_FLOAT_EQ(m.ui.sim.midi.volume, c.percento / 100.0f) << c.volume;
+    EXPECT_DOUBLE_EQ(m.lettore.volume(), c.percento / 100.0) << c.volume;
+  }
+  m.lettore.setVolume(std::nan(""));
+  EXPECT_EQ(m.ui.dialog->volume(), 88);
 }
 
 TEST(MprisPlayer, PlayAnswersFirstThenThePerformanceRunsAsFromTheButton) {
@@ -540,7 +560,7 @@ class Cambiamenti : public QObject {
     std::string s = interfaccia.toStdString() + ":";
     for (auto it = valori.cbegin(); it != valori.cend(); ++it) {
       s += " " + it.key().toStdString();
-      if (it.key() == "PlaybackStatus" || it.key().startsWith("Can"))
+      if (it.key() == "PlaybackStatus" || it.key().startsWith("Can") || it.key() == "Volume")
         s += "=" + it.value().toString().toStdString();
     }
     visti.push_back(s);
@@ -587,12 +607,26 @@ TEST(MprisBus, PropertiesHaveTheTypesPlayersExpect) {
   EXPECT_EQ(md.value("xesam:title").toString(), "tipi.mid");
   EXPECT_EQ(md.value("mpris:length").userType(), QMetaType::LongLong);
   EXPECT_EQ(md.value("mpris:trackid").userType(), qMetaTypeId<QDBusObjectPath>());
-  // Rate can be set over the bus; Volume cannot: the program has no volume of its own.
+  EXPECT_EQ(c.proprieta(kPlayer, "Volume").userType(), QMetaType::Double);
+  // Rate and Volume can be set over the bus, and each change is signalled,
+  // as a change made in the window is.
+  Cambiamenti cambiamenti;
+  ASSERT_TRUE(c.bus.connect(MprisServizio::kNome, MprisServizio::kPercorso, kProperties, "PropertiesChanged",
+                            &cambiamenti, SLOT(ricevi(QString, QVariantMap, QStringList))));
   QDBusMessage rate = c.chiama(kProperties, "Set", {kPlayer, "Rate", QVariant::fromValue(QDBusVariant(0.5))});
   EXPECT_NE(rate.type(), QDBusMessage::ErrorMessage);
   EXPECT_EQ(ui.dialog->Canzone()->PercentoTempo, 50);
-  QDBusMessage r = c.chiama(kProperties, "Set", {kPlayer, "Volume", QVariant::fromValue(QDBusVariant(0.5))});
-  EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
+  QDBusMessage r = c.chiama(kProperties, "Set", {kPlayer, "Volume", QVariant::fromValue(QDBusVariant(0.4))});
+  EXPECT_NE(r.type(), QDBusMessage::ErrorMessage);
+  EXPECT_EQ(ui.dialog->volume(), 40);
+  EXPECT_FLOAT_EQ(ui.sim.midi.volume, 0.4f);
+  EXPECT_DOUBLE_EQ(c.proprieta(kPlayer, "Volume").toDouble(), 0.4);
+  ui.dialog->impostaVolume(70);
+  QDeadlineTimer limite(5000);
+  while (cambiamenti.visti.size() < 3 && !limite.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  EXPECT_EQ(cambiamenti.visti, (Texts{"org.mpris.MediaPlayer2.Player: Rate", "org.mpris.MediaPlayer2.Player: Volume=0.4",
+                                      "org.mpris.MediaPlayer2.Player: Volume=0.7"}));
+  EXPECT_DOUBLE_EQ(c.proprieta(kPlayer, "Volume").toDouble(), 0.7);
 }
 
 TEST(MprisBus, PropertiesChangedAndSeekedFollowLoadPlaySeekAndStop) {

@@ -18,7 +18,9 @@ xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(display_w), "-screen", "0", "
                         pass_fds=[display_w], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 os.close(display_w)
 display = os.read(display_r, 64).decode().strip()
-env = dict(os.environ, DISPLAY=":" + display, QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="dummy")
+# Settings of its own: what the window remembers stays in the work folder.
+env = dict(os.environ, DISPLAY=":" + display, QT_QPA_PLATFORM="xcb", SDL_AUDIODRIVER="dummy",
+           XDG_CONFIG_HOME=os.path.join(work, "config"))
 env.pop("WAYLAND_DISPLAY", None)
 child = subprocess.Popen([fonivar, song], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 

@@ -33,6 +33,7 @@ class TracciaEsecuzione::Midi : public MidiOutputs {
     dentro_.longMsg(handle, message, size);
   }
   void close(Handle handle) override { dentro_.close(handle); }
+  void setVolume(float volume) override { dentro_.setVolume(volume); }
 
  private:
   TracciaEsecuzione& traccia_;

@@ -17,14 +17,15 @@ QAction* azione(QObject* padre, const char* nome, const char* testo, QList<QKeyS
 AzioniCoda::AzioniCoda(TMainDialog& dialogo) : QObject(&dialogo), dialogo_(dialogo) {
   // Alt with the arrows, as other players go from song to song; the media
   // keys too. Neither reaches the dialog's buttons.
-  successiva_ = azione(this, "azioneSuccessiva", "Next",
+  successiva_ = azione(this, "azioneSuccessiva", "Successiva",
                        {QKeySequence(Qt::ALT | Qt::Key_Right), QKeySequence(Qt::Key_MediaNext)});
-  precedente_ = azione(this, "azionePrecedente", "Previous",
+  precedente_ = azione(this, "azionePrecedente", "Precedente",
                        {QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_MediaPrevious)});
-  ripetiBrano_ = azione(this, "azioneRipetiBrano", "Repeat song");
-  ripetiTutto_ = azione(this, "azioneRipetiTutto", "Repeat all");
-  casuale_ = azione(this, "azioneCasuale", "Shuffle");
-  mostraCoda_ = azione(this, "azioneMostraCoda", "Show queue", {QKeySequence(Qt::CTRL | Qt::Key_U)});
+  ripetiBrano_ = azione(this, "azioneRipetiBrano", "Ripeti brano", {QKeySequence(Qt::CTRL | Qt::Key_R)});
+  ripetiTutto_ =
+      azione(this, "azioneRipetiTutto", "Ripeti tutto", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)});
+  casuale_ = azione(this, "azioneCasuale", "Casuale", {QKeySequence(Qt::CTRL | Qt::Key_M)});
+  mostraCoda_ = azione(this, "azioneMostraCoda", "Mostra coda", {QKeySequence(Qt::CTRL | Qt::Key_U)});
   for (QAction* a : {ripetiBrano_, ripetiTutto_, casuale_}) a->setCheckable(true);
   for (QAction* a : azioni()) a->setShortcutVisibleInContextMenu(true);
 

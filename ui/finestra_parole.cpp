@@ -8,6 +8,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <optional>
 
 #include "ui/main_dialog.h"
 
@@ -167,15 +168,37 @@ void FinestraParole::cambiaDimensione(int passi) {
   if (corrente_ >= 0) evidenzia(corrente_);
 }
 
-void FinestraParole::keyPressEvent(QKeyEvent* e) {
+namespace {
+// The text size key that e is: +1 larger, -1 smaller, 0 the normal size;
+// nullopt for another key.
+std::optional<int> tastoDimensione(const QKeyEvent* e) {
   const bool ctrl = (e->modifiers() & ~Qt::KeypadModifier & ~Qt::ShiftModifier) == Qt::ControlModifier;
+  if (e->matches(QKeySequence::ZoomIn) || (ctrl && (e->key() == Qt::Key_Plus || e->key() == Qt::Key_Equal))) return 1;
+  if (e->matches(QKeySequence::ZoomOut) || (ctrl && e->key() == Qt::Key_Minus)) return -1;
+  if (ctrl && e->key() == Qt::Key_0) return 0;
+  return std::nullopt;
+}
+}  // namespace
+
+bool FinestraParole::event(QEvent* e) {
+  // The text size keys are this window's, before the main window's menu
+  // takes the same keys for the tempo.
+  if (e->type() == QEvent::ShortcutOverride && tastoDimensione(static_cast<QKeyEvent*>(e))) {
+    e->accept();
+    return true;
+  }
+  return QWidget::event(e);
+}
+
+void FinestraParole::keyPressEvent(QKeyEvent* e) {
+  const std::optional<int> dimensione = tastoDimensione(e);
   if (e->key() == Qt::Key_Escape && e->modifiers() == Qt::NoModifier)
     close();
-  else if (e->matches(QKeySequence::ZoomIn) || (ctrl && (e->key() == Qt::Key_Plus || e->key() == Qt::Key_Equal)))
+  else if (dimensione == 1)
     ingrandisci();
-  else if (e->matches(QKeySequence::ZoomOut) || (ctrl && e->key() == Qt::Key_Minus))
+  else if (dimensione == -1)
     rimpicciolisci();
-  else if (ctrl && e->key() == Qt::Key_0)
+  else if (dimensione == 0)
     dimensioneNormale();
   else
     QWidget::keyPressEvent(e);

@@ -48,6 +48,7 @@ class FinestraParole : public QWidget {
   void dimensioneNormale();
 
  protected:
+  bool event(QEvent* e) override;
   void keyPressEvent(QKeyEvent* e) override;
 
  private:

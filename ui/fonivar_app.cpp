@@ -2,6 +2,12 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenuBar>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <QProxyStyle>
 #include <QStyleOption>
 #include <QSessionManager>
@@ -9,23 +15,61 @@
 
 #include "ui/about_box.h"
 #include "ui/colori.h"
+#include "ui/comandi_frame.h"
+#include "ui/impostazioni_finestra.h"
 #include "ui/fine_sessione.h"
 #include "ui/icona.h"
 #include "ui/main_dialog.h"
 
-TFrameWindow::TFrameWindow(TMainDialog* dialogo) : dialogo_(dialogo) {
+TFrameWindow::TFrameWindow(TMainDialog* dialogo, QSettings* impostazioni)
+    : dialogo_(dialogo), impostazioni_(std::make_unique<ImpostazioniFinestra>(impostazioni)) {
   setObjectName(QStringLiteral("frame"));
   setWindowTitle(QStringLiteral("Fonivar for Windows"));
   setWindowIcon(iconaFonivar());
-  setCentralWidget(dialogo);
-  setFixedSize(dialogo->size());
+  auto* cliente = new QWidget(this);
+  auto* colonna = new QVBoxLayout(cliente);
+  colonna->setContentsMargins(0, 0, 0, 0);
+  colonna->setSpacing(0);
+  colonna->addWidget(dialogo);
+  barra_ = new BarraFrame(*dialogo, cliente);
+  barra_->setFixedWidth(dialogo->width());
+  colonna->addWidget(barra_);
+  setCentralWidget(cliente);
+  menu_ = new MenuFrame(
+      *menuBar(), *dialogo, [this] { return impostazioni_->recenti(); },
+      [this](const QString& percorso) { apriRecente(percorso); });
+  impostazioni_->ripristina(*dialogo);
+  if (auto p = impostazioni_->posizione(); p && QGuiApplication::screenAt(*p)) move(*p);
+  auto ricorda = [this] { impostazioni_->ricorda(*dialogo_); };
+  connect(dialogo, &TMainDialog::statoCambiato, this, ricorda);
+  connect(dialogo->ListaDevice, &QComboBox::activated, this, ricorda);
+  connect(dialogo, &TMainDialog::canzoneCambiata, this, [this, ricorda] {
+    if (dialogo_->Caricato) impostazioni_->aggiungiRecente(dialogo_->percorsoCanzone());
+    ricorda();
+    menu_->abilita();
+  });
+  barra_->aggiorna();
+  menu_->abilita();
+  // The dialog keeps its size: the frame grows by the bars' heights.
+  cliente->layout()->activate();
+  setFixedSize(sizeHint());
+}
+
+TFrameWindow::~TFrameWindow() = default;
+
+void TFrameWindow::apriRecente(const QString& percorso) {
+  if (!QFileInfo::exists(percorso)) impostazioni_->togliRecente(percorso);
+  dialogo_->FileOpen(QFile::encodeName(percorso));
+  menu_->abilita();
 }
 
 void TFrameWindow::closeEvent(QCloseEvent* e) {
-  if (dialogo_->CanClose())
+  if (dialogo_->CanClose()) {
+    impostazioni_->ricordaPosizione(pos());
     e->accept();
-  else
+  } else {
     e->ignore();
+  }
 }
 
 namespace {
@@ -97,7 +141,8 @@ Tavolozza applicaAspetto(QApplication& app) {
   return scelta;
 }
 
-TFonivarApp::TFonivarApp(const Platform& machine) : machine_(machine) {}
+TFonivarApp::TFonivarApp(const Platform& machine, QSettings* impostazioni)
+    : machine_(machine), impostazioni_(impostazioni) {}
 
 TFonivarApp::~TFonivarApp() = default;
 
@@ -111,7 +156,7 @@ void TFonivarApp::InitMainWindow() {
     about.exec();
   }
   auto* dialogo = new TMainDialog(machine_);
-  frame_ = std::make_unique<TFrameWindow>(dialogo);
+  frame_ = std::make_unique<TFrameWindow>(dialogo, impostazioni_);
   segnali_ = std::make_unique<SegnaliFineSessione>([dialogo] { dialogo->FineSessione(); });
   QObject::connect(qApp, &QGuiApplication::commitDataRequest, dialogo,
                    [dialogo](QSessionManager&) { dialogo->FineSessione(); });

@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
     Platform p = machine.platform();
     p.pump = machine.usePump(pump);
     {
-      TFonivarApp fonivar(p);
+      TFonivarApp fonivar(p, &impostazioni);
       fonivar.InitMainWindow();
       presenter.setOwner(fonivar.frame());
       MprisServizio mpris(*fonivar.dialogo());

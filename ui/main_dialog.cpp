@@ -35,7 +35,7 @@ TMainDialog::TMainDialog(const Platform& machine, QWidget* parent, const QFont* 
   setObjectName(QStringLiteral("item800"));
   setAccessibleName(tr("Player"));
   if (font) setFont(*font);
-  DatiFile = DatiFileOpen{{QStringLiteral("Midi Files (*.[mM][iI][dD] *.[mM][iI][dD][iI] *.[kK][aA][rR] *.[rR][mM][iI])"), QStringLiteral("All Files (*)")}, {}};
+  DatiFile = DatiFileOpen{{QStringLiteral("Midi Files (*.[mM][iI][dD] *.[mM][iI][dD][iI] *.[kK][aA][rR] *.[rR][mM][iI])"), QStringLiteral("All Files (*)")}, {}, {}};
   timer1_ = new QTimer(this);
   timer1_->setInterval(1000);
   connect(timer1_, &QTimer::timeout, this, [this] { EvTimer(1); });

@@ -126,6 +126,7 @@ class TMainDialog : public QDialog {
   struct DatiFileOpen {
     QStringList filtri;
     QString nome;  // the name chosen the time before
+    QString cartella;  // where the dialog opens before any name is chosen
   };
   std::optional<DatiFileOpen> DatiFile;
 
@@ -168,6 +169,12 @@ class TMainDialog : public QDialog {
   // queue), with their shortcuts, for a menu to list.
   AzioniCoda* azioniCoda() const { return azioniCoda_; }
   FinestraCoda* finestraCoda() const { return finestraCoda_; }
+  // The transposition in semitones (-24 to 24) and the volume in percent (0
+  // to 100), clamped, as the tempo: a change shows as statoCambiato().
+  void impostaTrasposizione(int semitoni);
+  int trasposizione() const { return riproduzione_.trasposizione(); }
+  void impostaVolume(int percento);
+  int volume() const { return riproduzione_.volume(); }
 
  public slots:
   // Shows the lyrics window (Ctrl+L), created the first time.

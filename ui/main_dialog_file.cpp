@@ -47,6 +47,8 @@ bool TMainDialog::chiediFile(QStringList& scelti) {
     const QFileInfo ultimo(DatiFile->nome);
     dialogo.setDirectory(ultimo.absolutePath());
     dialogo.selectFile(ultimo.absoluteFilePath());
+  } else if (!DatiFile->cartella.isEmpty()) {
+    dialogo.setDirectory(DatiFile->cartella);
   }
   if (dialogo.exec() != QDialog::Accepted || dialogo.selectedFiles().isEmpty() || !DatiFile) return false;
   scelti = dialogo.selectedFiles();
@@ -232,7 +234,17 @@ void TMainDialog::CancellaSchermo() {
 }
 
 void TMainDialog::impostaTempo(int percento) {
-  riproduzione_.impostaTempo(std::clamp(percento, 25, 400));
+  riproduzione_.impostaTempo(std::clamp(percento, MidiSong::TempoMinimo, MidiSong::TempoMassimo));
+  emit statoCambiato();
+}
+
+void TMainDialog::impostaTrasposizione(int semitoni) {
+  riproduzione_.impostaTrasposizione(std::clamp(semitoni, -MidiSong::TrasposizioneMassima, MidiSong::TrasposizioneMassima));
+  emit statoCambiato();
+}
+
+void TMainDialog::impostaVolume(int percento) {
+  riproduzione_.impostaVolume(percento);
   emit statoCambiato();
 }
 

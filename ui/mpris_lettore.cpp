@@ -63,6 +63,7 @@ QVariantMap MprisLettore::proprietaVariabili() const {
           {QStringLiteral("CanPause"), canPause()},
           {QStringLiteral("CanSeek"), canSeek()},
           {QStringLiteral("Rate"), rate()},
+          {QStringLiteral("Volume"), volume()},
           {QStringLiteral("LoopStatus"), loopStatus()},
           {QStringLiteral("Shuffle"), shuffle()},
           {QStringLiteral("CanGoNext"), canGoNext()},
@@ -75,6 +76,13 @@ void MprisLettore::setRate(double rate) {
   // A rate of 0 would mean a pause, which the program has not: refused.
   if (!(rate > 0.0)) return;
   dialogo_.impostaTempo(static_cast<int>(std::lround(std::clamp(rate, 0.25, 4.0) * 100.0)));
+}
+
+double MprisLettore::volume() const { return dialogo_.volume() / 100.0; }
+
+void MprisLettore::setVolume(double volume) {
+  if (std::isnan(volume)) return;
+  dialogo_.impostaVolume(static_cast<int>(std::lround(std::clamp(volume, 0.0, 1.0) * 100.0)));
 }
 
 QString MprisLettore::loopStatus() const {

@@ -26,7 +26,7 @@ class MprisLettore : public QDBusAbstractAdaptor {
   Q_PROPERTY(double MinimumRate READ minimumRate)
   Q_PROPERTY(double MaximumRate READ maximumRate)
   Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
-  Q_PROPERTY(double Volume READ volume)
+  Q_PROPERTY(double Volume READ volume WRITE setVolume)
   Q_PROPERTY(QVariantMap Metadata READ metadata)
   Q_PROPERTY(qlonglong Position READ position)
   Q_PROPERTY(bool Shuffle READ shuffle WRITE setShuffle)
@@ -80,7 +80,10 @@ class MprisLettore : public QDBusAbstractAdaptor {
   // dialog takes commands.
   bool canGoNext() const;
   bool canGoPrevious() const;
-  double volume() const { return 1.0; }
+  // The dialog's volume: 1.0 is full, 0 silent; more than full is taken as
+  // full, less than 0 as 0.
+  double volume() const;
+  void setVolume(double volume);
   QVariantMap metadata() const;
   qlonglong position() const;
   bool canPlay() const;

@@ -45,6 +45,7 @@ void UsciteOrologio::sostituisci(MidiOutputs& uscite, bool flussoZero) {
   porte_.clear();
   uscite_ = &uscite;
   flussoZero_ = flussoZero;
+  uscite_->setVolume(volume_);
 }
 
 MidiOutputs::OpenResult UsciteOrologio::open(Handle& handle, unsigned id) {

@@ -57,10 +57,16 @@ class UsciteOrologio : public MidiOutputs {
   void shortMsg(Handle handle, uint32_t message) override { uscite_->shortMsg(handle, message); }
   void longMsg(Handle handle, const uint8_t* message, size_t size) override { uscite_->longMsg(handle, message, size); }
   void close(Handle handle) override;
+  // Also given to the outputs that stand in later.
+  void setVolume(float volume) override {
+    volume_ = volume;
+    uscite_->setVolume(volume);
+  }
 
  private:
   OrologioEsecuzione& orologio_;
   MidiOutputs* uscite_;
   bool flussoZero_;
+  float volume_ = 1.0f;
   std::vector<Handle> porte_;  // the open handles of outputs the stream does not render
 };

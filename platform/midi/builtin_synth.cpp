@@ -29,6 +29,7 @@ MidiOutputs::OpenResult BuiltinSynth::open() {
     // Bad SoundFonts have been reported by name: that says it all.
     if (!voices) return riferito ? MidiOutputs::kRiferito : MidiOutputs::kNoMemory;
     if (!engine_.attachVoices(voices.get())) return MidiOutputs::kNoMemory;
+    voices->setVolume(volume_);
     voices_ = std::move(voices);
   }
   open_ = true;
@@ -46,6 +47,11 @@ void BuiltinSynth::longMsg(const uint8_t* message, size_t size) {
 void BuiltinSynth::close() {
   if (open_) engine_.voiceRelease();
   open_ = false;
+}
+
+void BuiltinSynth::setVolume(float volume) {
+  volume_ = volume;
+  if (voices_) voices_->setVolume(volume);
 }
 
 std::string BuiltinSynth::soundFont() const { return voices_ ? voices_->soundFont() : std::string(); }

@@ -35,6 +35,9 @@ class BuiltinSynth {
   void longMsg(const uint8_t* message, size_t size);
   // Releases every voice, pedals lifted; they ring out. Harmless when closed.
   void close();
+  // The player's volume, 0 to 1: kept, and taken by the synthesizer when it
+  // is built.
+  void setVolume(float volume);
   // The SoundFont in use (the winning one of a stack); empty until an open
   // has built the synthesizer.
   std::string soundFont() const;
@@ -46,4 +49,5 @@ class BuiltinSynth {
   FluidSynthSource::Options options_;
   std::unique_ptr<FluidSynthSource> voices_;
   bool open_ = false;
+  float volume_ = 1.0f;
 };

@@ -90,7 +90,9 @@ struct FluidSynthSource::Impl {
   // The SoundFonts checked, open for the synthesizer's life: FluidSynth
   // knows them by the name of their descriptor.
   std::vector<int> aperti;
-  float gain = 0.2f;  // as built: master volume scales it
+  float gain = 0.2f;     // as built: master volume and the player's volume scale it
+  float master = 1.0f;   // the song's universal master volume
+  float volume = 1.0f;   // the player's volume applied
   float left[kMaxFrames];
   float right[kMaxFrames];
   ~Impl() {
@@ -209,13 +211,15 @@ void FluidSynthSource::sysex(const uint8_t* m, size_t n) {
       fluid_synth_system_reset(s);
       for (int c = 0; c < 16; ++c) fluid_synth_set_channel_type(s, c, c == 9 ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
     }
-    fluid_synth_set_gain(s, impl_->gain);
+    impl_->master = 1.0f;
+    applicaGain();
     return;
   }
   if (handled) return;
   if (tipo.kind == SysexKind::kMasterVolume) {
     int volume = (m[5] & 0x7F) | (m[6] & 0x7F) << 7;
-    fluid_synth_set_gain(s, impl_->gain * float(volume) / 16383.0f);
+    impl_->master = float(volume) / 16383.0f;
+    applicaGain();
     return;
   }
   if (tipo.kind == SysexKind::kGsRhythmPart) {
@@ -239,7 +243,13 @@ void FluidSynthSource::release() {
 
 bool FluidSynthSource::sounding() const { return fluid_synth_get_active_voice_count(impl_->synth) > 0; }
 
+void FluidSynthSource::applicaGain() {
+  impl_->volume = volume_.load(std::memory_order_relaxed);
+  fluid_synth_set_gain(impl_->synth, impl_->gain * impl_->master * impl_->volume);
+}
+
 void FluidSynthSource::render(float* left, float* right, int frames) {
+  if (volume_.load(std::memory_order_relaxed) != impl_->volume) applicaGain();
   while (frames > 0) {
     int n = frames < kMaxFrames ? frames : kMaxFrames;
     fluid_synth_write_float(impl_->synth, n, impl_->left, 0, 1, impl_->right, 0, 1);

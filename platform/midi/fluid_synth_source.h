@@ -2,6 +2,7 @@
 // The built-in General MIDI synthesizer (FluidSynth) as the voices of the
 // audio engine. Built on the control thread; once handed to the engine, only
 // the audio thread calls it.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -47,6 +48,9 @@ class FluidSynthSource : public VoiceSource {
   // master volume back to full.
   void sysex(const uint8_t* message, size_t size) override;
   void release() override;
+  // The player's volume, 0 to 1, on top of the gain and the song's master
+  // volume; from any thread, taken at the next render.
+  void setVolume(float volume) { volume_.store(volume, std::memory_order_relaxed); }
   void render(float* left, float* right, int frames) override;
   bool sounding() const override;
 
@@ -59,4 +63,7 @@ class FluidSynthSource : public VoiceSource {
   explicit FluidSynthSource(std::unique_ptr<Impl> impl, std::vector<std::string> soundFonts);
   std::unique_ptr<Impl> impl_;
   std::vector<std::string> soundFonts_;
+  std::atomic<float> volume_{1.0f};
+  // The gain, the song's master volume times the player's volume.
+  void applicaGain();
 };

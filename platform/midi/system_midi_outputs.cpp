@@ -98,6 +98,10 @@ void SystemMidiOutputs::longMsg(Handle handle, const uint8_t* message, size_t si
   if (port.out) port.out->sendMessage(message, size);
 }
 
+void SystemMidiOutputs::setVolume(float volume) {
+  if (synth_) synth_->setVolume(volume);
+}
+
 void SystemMidiOutputs::close(Handle handle) {
   if (handle == 0) {
     if (synth_) synth_->close();

@@ -34,6 +34,9 @@ class SystemMidiOutputs : public MidiOutputs {
   void longMsg(Handle handle, const uint8_t* message, size_t size) override;
   // Closing the synthesizer releases its voices, which ring out.
   void close(Handle handle) override;
+  // The synthesizer's gain; the ALSA ports are left alone, their own level
+  // being the song's (its master volume and channel volumes).
+  void setVolume(float volume) override;
 
   // Device 0; nullptr without an audio engine.
   BuiltinSynth* synth() { return synth_.get(); }

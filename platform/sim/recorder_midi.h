@@ -27,6 +27,7 @@ class RecorderMidiOutputs : public MidiOutputs {
   void shortMsg(Handle handle, uint32_t message) override;
   void longMsg(Handle handle, const uint8_t* message, size_t size) override;
   void close(Handle handle) override;
+  void setVolume(float v) override { volume = v; }
 
   // Makes every later open of device id fail with code (kOk to succeed again).
   void failOpen(unsigned id, OpenResult code) { failCode_.at(id) = code; }
@@ -35,6 +36,7 @@ class RecorderMidiOutputs : public MidiOutputs {
   std::vector<Entry> log;
   int opens = 0;
   int closes = 0;
+  float volume = 1.0f;  // the last setVolume's
 
  private:
   Clock& clock_;

@@ -46,16 +46,17 @@ struct UiDialog {
 
   // samples, when given, takes the simulated sample player's place;
   // senzaAudio is the machine's notice that it has no audio output;
-  // preparativi, when given, runs around each performance.
+  // preparativi, when given, runs around each performance; impostazioni,
+  // when given, is what the frame remembers.
   explicit UiDialog(std::vector<std::string> devices = {"Registratore MIDI"}, const QFont* font = nullptr,
                     SamplePlayer* samples = nullptr, const char* senzaAudio = nullptr,
-                    Preparativi* preparativi = nullptr)
+                    Preparativi* preparativi = nullptr, QSettings* impostazioni = nullptr)
       : sim(std::move(devices)) {
     Platform p{&sim.time, &pump, &sim.midi, &sim.tone, samples ? samples : &sim.samples};
     p.senzaAudio = senzaAudio;
     p.preparativi = preparativi;
     dialog = new TMainDialog(p, nullptr, font);
-    frame = std::make_unique<TFrameWindow>(dialog);
+    frame = std::make_unique<TFrameWindow>(dialog, impostazioni);
     frame->show();
     QApplication::processEvents();
   }
