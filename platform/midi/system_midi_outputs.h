@@ -1,9 +1,10 @@
 #pragma once
 // The machine's MIDI outputs. Device 0 is the built-in synthesizer, whose
 // voices the audio engine renders; then every writable ALSA sequencer port
-// found when the object was made, by name. The list does not change
-// afterwards. Without an ALSA sequencer the list holds only the synthesizer,
-// and nothing is printed.
+// found when the object was made, by name, then the MIDI input ports of a
+// JACK server running then ("JACK: client:port"). The list does not change
+// afterwards. Without an ALSA sequencer and a JACK server the list holds only
+// the synthesizer, and nothing is printed.
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,7 +28,8 @@ class SystemMidiOutputs : public MidiOutputs {
   unsigned count() const override;
   std::string name(unsigned id) const override;
   // kBadDeviceId outside the list; kAllocated when the device is open already
-  // or the port refuses the connection; kNoDevice when the port has gone;
+  // or the port refuses the connection; kNoDevice when the port (or the JACK
+  // server) has gone;
   // kNoMemory when the synthesizer or its SoundFont cannot be set up.
   OpenResult open(Handle& handle, unsigned id) override;
   void shortMsg(Handle handle, uint32_t message) override;
