@@ -129,10 +129,11 @@ JackMidiOut::Esito JackMidiOut::open(const std::string& nome) {
   int r = jack_connect(c->client, jack_port_name(c->porta), nome.c_str());
   if (r != 0 && r != EEXIST) return Esito::kRefused;
   cliente_ = std::move(c);
+  ultimo_ = 0;
   return Esito::kOk;
 }
 
-void JackMidiOut::send(const uint8_t* message, size_t size) {
+void JackMidiOut::send(const uint8_t* message, size_t size, const std::chrono::steady_clock::time_point* dovuto) {
   if (!cliente_ || size == 0 || sizeof(Testa) + size >= kAnello) return;
   Cliente& c = *cliente_;
   const size_t serve = sizeof(Testa) + size;
@@ -142,8 +143,18 @@ void JackMidiOut::send(const uint8_t* message, size_t size) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (c.spento) return;
+  // JACK's clock is not the monotonic clock (CLOCK_MONOTONIC_RAW on Linux):
+  // a due time goes over by its distance from now.
+  jack_time_t stamp = jack_get_time();
+  if (dovuto) {
+    const auto scarto = *dovuto - std::chrono::steady_clock::now();
+    if (scarto <= kScostamento && scarto >= -kScostamento)
+      stamp += jack_time_t(std::chrono::duration_cast<std::chrono::microseconds>(scarto).count());
+  }
+  if (stamp < ultimo_) stamp = ultimo_;
+  ultimo_ = stamp;
   // The bytes go in before the process callback can see the whole record.
-  const Testa t{jack_get_time(), uint32_t(size)};
+  const Testa t{stamp, uint32_t(size)};
   jack_ringbuffer_write(c.anello, reinterpret_cast<const char*>(&t), sizeof t);
   jack_ringbuffer_write(c.anello, reinterpret_cast<const char*>(message), size);
 }

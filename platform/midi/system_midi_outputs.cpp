@@ -97,6 +97,8 @@ MidiOutputs::OpenResult SystemMidiOutputs::open(Handle& handle, unsigned id) {
 }
 
 void SystemMidiOutputs::shortMsg(Handle handle, uint32_t message) {
+  const std::optional<std::chrono::steady_clock::time_point> dovuto = dovuto_;
+  dovuto_.reset();
   if (handle == 0) {
     if (synth_) synth_->shortMsg(message);
     return;
@@ -108,19 +110,21 @@ void SystemMidiOutputs::shortMsg(Handle handle, uint32_t message) {
   int length = messageLength(bytes[0]);
   if (length <= 0) return;
   if (port.jackOut)
-    port.jackOut->send(bytes, size_t(length));
+    port.jackOut->send(bytes, size_t(length), dovuto ? &*dovuto : nullptr);
   else
     port.out->sendMessage(bytes, size_t(length));
 }
 
 void SystemMidiOutputs::longMsg(Handle handle, const uint8_t* message, size_t size) {
+  const std::optional<std::chrono::steady_clock::time_point> dovuto = dovuto_;
+  dovuto_.reset();
   if (handle == 0) {
     if (synth_) synth_->longMsg(message, size);
     return;
   }
   if (handle < 0 || static_cast<unsigned>(handle) >= count()) return;
   Port& port = *ports_[handle - 1];
-  if (port.jackOut) port.jackOut->send(message, size);
+  if (port.jackOut) port.jackOut->send(message, size, dovuto ? &*dovuto : nullptr);
   if (port.out) port.out->sendMessage(message, size);
 }
 

@@ -5,7 +5,9 @@
 // JACK server running then ("JACK: client:port"). The list does not change
 // afterwards. Without an ALSA sequencer and a JACK server the list holds only
 // the synthesizer, and nothing is printed.
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -37,6 +39,11 @@ class SystemMidiOutputs : public MidiOutputs {
   // Closing the synthesizer releases its voices, which ring out.
   void close(Handle handle) override;
 
+  // The next message sent is due at t on the monotonic clock: a JACK port
+  // writes it at that time's frame rather than at the moment it is sent.
+  // Told right before that message; any message uses it up.
+  void dovutoAlle(std::chrono::steady_clock::time_point t) { dovuto_ = t; }
+
   // Device 0; nullptr without an audio engine.
   BuiltinSynth* synth() { return synth_.get(); }
 
@@ -44,4 +51,5 @@ class SystemMidiOutputs : public MidiOutputs {
   struct Port;
   std::unique_ptr<BuiltinSynth> synth_;
   std::vector<std::unique_ptr<Port>> ports_;
+  std::optional<std::chrono::steady_clock::time_point> dovuto_;
 };

@@ -1,0 +1,70 @@
+#pragma once
+// A private JACK server on the dummy driver, and a client that records the
+// MIDI it receives with the time of each event's frame.
+//
+//   ServerJack server;                 // jackd -n NAME -d dummy -r 48000 -p 256
+//   RegistratoreJack rec("rec");       // its MIDI input "rec:in"
+//   ... play to "rec:in" ...
+//   for (const RegistratoreJack::Evento& e : rec.eventi()) ...
+#include <sys/types.h>
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+// jackd on the dummy driver under a name of its own, for this process and
+// the programs it starts (JACK_DEFAULT_SERVER); it goes with the object, or
+// with this process.
+class ServerJack {
+ public:
+  static constexpr unsigned kRate = 48000;
+  static constexpr unsigned kPeriodo = 256;
+
+  ServerJack();
+  ~ServerJack();
+  ServerJack(const ServerJack&) = delete;
+  ServerJack& operator=(const ServerJack&) = delete;
+  // The server accepts clients.
+  bool pronto() const { return pronto_; }
+  const std::string& nome() const { return nome_; }
+  // One period, in microseconds.
+  static double periodoUs() { return 1e6 * kPeriodo / kRate; }
+
+ private:
+  std::string nome_;
+  pid_t pid_ = -1;
+  bool pronto_ = false;
+};
+
+class RegistratoreJack {
+ public:
+  struct Evento {
+    // The event's frame as a time on CLOCK_MONOTONIC, in microseconds.
+    double us;
+    uint8_t size;  // of the whole message; its first three bytes are kept
+    uint8_t byte[3];
+  };
+
+  // A client named nome with one MIDI input, "nome:in"; attivo() false when
+  // the server cannot be reached.
+  explicit RegistratoreJack(const std::string& nome, size_t massimo = 1 << 20);
+  ~RegistratoreJack();
+  RegistratoreJack(const RegistratoreJack&) = delete;
+  RegistratoreJack& operator=(const RegistratoreJack&) = delete;
+
+  bool attivo() const;
+  std::string porta() const;
+  // What came so far, in order.
+  std::vector<Evento> eventi() const;
+  void dimentica();
+
+ private:
+  struct Stato;
+  std::unique_ptr<Stato> s_;
+};
+
+// An event's message as a performance's trace writes a short one: "SS PP
+// QQ", a missing data byte as 00.
+std::string testoMessaggio(const RegistratoreJack::Evento& e);
