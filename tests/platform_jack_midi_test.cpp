@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/midi/jack_midi.h"
 #include "platform/midi/jack_posa.h"
 #include "platform/midi/system_midi_outputs.h"
 #include "support/jack_registratore.h"
@@ -137,6 +138,31 @@ TEST(JackOutputs, TheServersMidiInputsFollowTheOtherOutputsAndNoServerAddsNothin
   const std::string presa = std::string("/dev/shm/jack_") + std::getenv("JACK_DEFAULT_SERVER") + "_" +
                             std::to_string(geteuid()) + "_0";
   EXPECT_NE(stat(presa.c_str(), &st), 0) << "a server was started";
+}
+
+// Closing waits until the ring has gone out, also what is due periods
+// ahead; a due time too far from the sending is not taken.
+TEST(JackOutputs, CloseSendsWhatTheRingStillHolds) {
+  ServerJack server;
+  ASSERT_TRUE(server.pronto()) << "jackd -d dummy does not start";
+  RegistratoreJack rec("registratore");
+  ASSERT_TRUE(rec.attivo());
+  JackMidiOut out;
+  ASSERT_EQ(out.open("registratore:in"), JackMidiOut::Esito::kOk);
+  const auto adesso = std::chrono::steady_clock::now();
+  const auto tra40 = adesso + std::chrono::milliseconds(40), tra1s = adesso + std::chrono::seconds(1);
+  const uint8_t nota[] = {0x90, 60, 100}, pedale[] = {0xB0, 64, 0}, tutte[] = {0xB0, 123, 0};
+  out.send(nota, 3);
+  out.send(pedale, 3, &tra40);
+  out.send(tutte, 3, &tra1s);
+  out.close();
+  const std::vector<RegistratoreJack::Evento> arrivati = rec.eventi();
+  ASSERT_EQ(arrivati.size(), 3u);
+  EXPECT_EQ(testoMessaggio(arrivati[1]), "b0 40 00");
+  EXPECT_EQ(testoMessaggio(arrivati[2]), "b0 7b 00");
+  EXPECT_NEAR(arrivati[1].us - arrivati[0].us, 40000, 1000);
+  // Not held a second: sent as it came.
+  EXPECT_LT(arrivati[2].us - arrivati[0].us, 200000);
 }
 
 // A trace's line "DUE_US <tab> SENT_US <tab> SS PP QQ"; due < 0 for none.
