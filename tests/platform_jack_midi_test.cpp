@@ -87,13 +87,6 @@ struct Programma {
   }
 };
 
-std::vector<std::string> righe(const std::string& path) {
-  std::vector<std::string> out;
-  std::ifstream in(path);
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
-
 // fonivar-cli devices, standard output and error.
 std::string devices(std::string* err) {
   std::string out, errPath = tempDir() + "/devices.err";
@@ -165,50 +158,6 @@ TEST(JackOutputs, CloseSendsWhatTheRingStillHolds) {
   EXPECT_LT(arrivati[2].us - arrivati[0].us, 200000);
 }
 
-// A trace's line "DUE_US <tab> SENT_US <tab> SS PP QQ"; due < 0 for none.
-struct Voce {
-  double due, sent;
-  std::string what;
-};
-
-std::vector<Voce> traccia(const std::string& path, double zero) {
-  std::vector<Voce> out;
-  for (const std::string& l : righe(path)) {
-    size_t a = l.find('\t'), b = l.find('\t', a + 1);
-    if (b == std::string::npos) continue;
-    const std::string due = l.substr(0, a);
-    out.push_back({due == "-" ? -1.0 : zero + std::strtod(due.c_str(), nullptr),
-                   zero + std::strtod(l.c_str() + a + 1, nullptr), l.substr(b + 1)});
-  }
-  return out;
-}
-
-double inizioTraccia(const std::string& path) {
-  std::vector<std::string> r = righe(path);
-  return r.size() == 1 ? std::strtod(r[0].c_str(), nullptr) : -1.0;
-}
-
-// A song of seconds seconds whose messages fall at every place in the
-// period: notes on all 16 channels at uneven distances (1 to 97 ticks of
-// 1.04 ms), with controllers and bends among them.
-Bytes canzoneFitta(int seconds) {
-  std::vector<Timed> eventi;
-  uint32_t x = 12345, tick = 0;
-  const uint32_t fine = uint32_t(seconds * 960);  // 960 ticks a second
-  while (tick < fine) {
-    x = x * 1103515245u + 12345u;
-    const uint8_t c = uint8_t((x >> 16) & 0x0F), key = uint8_t(36 + (x >> 20) % 48);
-    const uint32_t durata = 1 + (x >> 8) % 97;
-    eventi.push_back({tick, {uint8_t(0x90 | c), key, 0x50}});
-    if ((x >> 24) % 5 == 0) eventi.push_back({tick + durata / 2, {uint8_t(0xB0 | c), 0x07, uint8_t(x % 128)}});
-    if ((x >> 24) % 7 == 0) eventi.push_back({tick + durata / 3, {uint8_t(0xE0 | c), 0x00, uint8_t(x % 128)}});
-    eventi.push_back({tick + durata, {uint8_t(0x80 | c), key, 0x00}});
-    tick += 1 + (x >> 4) % 61;
-  }
-  // 480 ticks a quarter at 500 ms a quarter.
-  return smf(0, 480, {timedTrack(eventi)});
-}
-
 // Every message of a performance reaches the port, in order, each at its due
 // time one period later (within 1 ms). A 12-second song here; bench_jack
 // plays a 60-second one.
@@ -223,7 +172,7 @@ TEST(JackOutputs, EveryMessageArrivesInOrderAtItsDueTimeOnePeriodLater) {
   ASSERT_EQ(play.attendi(), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(50));
 
-  const std::vector<Voce> attesi = traccia(trace, inizioTraccia(start));
+  const std::vector<VoceTraccia> attesi = leggiTraccia(trace, start);
   const std::vector<RegistratoreJack::Evento> arrivati = rec.eventi();
   ASSERT_GT(attesi.size(), 900u);
   ASSERT_EQ(arrivati.size(), attesi.size()) << "messages lost or added";

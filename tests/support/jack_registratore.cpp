@@ -12,7 +12,10 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
+
+#include "support/test_files.h"
 
 namespace {
 int64_t orologioUs(clockid_t id) {
@@ -136,4 +139,46 @@ std::string testoMessaggio(const RegistratoreJack::Evento& e) {
   char testo[16];
   std::snprintf(testo, sizeof testo, "%02x %02x %02x", e.byte[0], e.byte[1], e.byte[2]);
   return testo;
+}
+
+std::vector<uint8_t> canzoneFitta(int seconds) {
+  std::vector<Timed> eventi;
+  uint32_t x = 12345, tick = 0;
+  const uint32_t fine = uint32_t(seconds * 960);  // 960 ticks a second
+  while (tick < fine) {
+    x = x * 1103515245u + 12345u;
+    const uint8_t c = uint8_t((x >> 16) & 0x0F), key = uint8_t(36 + (x >> 20) % 48);
+    const uint32_t durata = 1 + (x >> 8) % 97;
+    eventi.push_back({tick, {uint8_t(0x90 | c), key, 0x50}});
+    if ((x >> 24) % 5 == 0) eventi.push_back({tick + durata / 2, {uint8_t(0xB0 | c), 0x07, uint8_t(x % 128)}});
+    if ((x >> 24) % 7 == 0) eventi.push_back({tick + durata / 3, {uint8_t(0xE0 | c), 0x00, uint8_t(x % 128)}});
+    eventi.push_back({tick + durata, {uint8_t(0x80 | c), key, 0x00}});
+    tick += 1 + (x >> 4) % 61;
+  }
+  // 480 ticks a quarter at 500 ms a quarter.
+  return smf(0, 480, {timedTrack(eventi)});
+}
+
+namespace {
+std::vector<std::string> righe(const std::string& path) {
+  std::vector<std::string> out;
+  std::ifstream in(path);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+}  // namespace
+
+std::vector<VoceTraccia> leggiTraccia(const std::string& trace, const std::string& start) {
+  std::vector<VoceTraccia> out;
+  const std::vector<std::string> inizio = righe(start);
+  if (inizio.size() != 1) return out;
+  const double zero = std::strtod(inizio[0].c_str(), nullptr);
+  for (const std::string& l : righe(trace)) {
+    size_t a = l.find('\t'), b = a == std::string::npos ? a : l.find('\t', a + 1);
+    if (b == std::string::npos) continue;
+    const std::string due = l.substr(0, a);
+    out.push_back({due == "-" ? -1.0 : zero + std::strtod(due.c_str(), nullptr),
+                   zero + std::strtod(l.c_str() + a + 1, nullptr), l.substr(b + 1)});
+  }
+  return out;
 }

@@ -65,6 +65,20 @@ class RegistratoreJack {
   std::unique_ptr<Stato> s_;
 };
 
+// A song of seconds seconds whose messages fall at every place in a period:
+// notes on all 16 channels at uneven distances (1 to 97 ticks of 1.04 ms),
+// with controllers and bends among them.
+std::vector<uint8_t> canzoneFitta(int seconds);
+
+// A performance's trace (fonivar-cli play --trace) on its zero
+// (--trace-start): each message's due time (< 0 for none) and sending time
+// on CLOCK_MONOTONIC, in microseconds, and the message, "SS PP QQ".
+struct VoceTraccia {
+  double due, sent;
+  std::string what;
+};
+std::vector<VoceTraccia> leggiTraccia(const std::string& trace, const std::string& start);
+
 // An event's message as a performance's trace writes a short one: "SS PP
 // QQ", a missing data byte as 00.
 std::string testoMessaggio(const RegistratoreJack::Evento& e);
