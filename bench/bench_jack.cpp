@@ -135,7 +135,14 @@ int main(int argc, char** argv) {
     m.size = lunghezza(m.byte[0]);
     messaggi.push_back(m);
   }
-  if (tutti.size() != voci.size()) std::fprintf(stderr, "bench_jack: %zu sent, %zu heard\n", voci.size(), tutti.size());
+  if (tutti.size() != voci.size()) {
+    size_t i = 0;
+    while (i < voci.size() && i < tutti.size() && voci[i].what == testoMessaggio(tutti[i])) ++i;
+    std::fprintf(stderr, "bench_jack: %zu sent, %zu heard; the first missing is message %zu, %s, sent at %.0f us\n",
+                 voci.size(), tutti.size(), i, i < voci.size() ? voci[i].what.c_str() : "-",
+                 i < voci.size() ? voci[i].sent - voci[0].sent : 0.0);
+  }
+  std::fprintf(stderr, "bench_jack: %u xruns\n", rec.xrun());
   const Figure player = figure(dovutiPlayer, arrivatiPlayer);
 
   // The same messages at the same times, on the plain loop.

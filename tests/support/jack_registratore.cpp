@@ -44,7 +44,7 @@ ServerJack::ServerJack() : nome_("fonivar-test-" + std::to_string(getpid())) {
     int null = open("/dev/null", O_RDWR);
     dup2(null, STDOUT_FILENO);
     dup2(null, STDERR_FILENO);
-    execlp("jackd", "jackd", "-n", nome_.c_str(), "-d", "dummy", "-r", rate.c_str(), "-p", periodo.c_str(),
+    execlp("jackd", "jackd", "-S", "-n", nome_.c_str(), "-d", "dummy", "-r", rate.c_str(), "-p", periodo.c_str(),
            static_cast<char*>(nullptr));
     _exit(127);
   }
@@ -82,7 +82,13 @@ struct RegistratoreJack::Stato {
   jack_port_t* in = nullptr;
   std::vector<Evento> eventi;
   std::atomic<size_t> n{0};
+  std::atomic<unsigned> xrun{0};
   size_t da = 0;
+
+  static int conta(void* arg) {
+    static_cast<Stato*>(arg)->xrun.fetch_add(1);
+    return 0;
+  }
 
   static int processa(jack_nframes_t frames, void* arg) {
     Stato& s = *static_cast<Stato*>(arg);
@@ -111,6 +117,7 @@ RegistratoreJack::RegistratoreJack(const std::string& nome, size_t massimo) : s_
   s_->client = apri(nome.c_str());
   if (!s_->client) return;
   s_->in = jack_port_register(s_->client, "in", JACK_DEFAULT_MIDI_TYPE, JackPortIsInput, 0);
+  jack_set_xrun_callback(s_->client, &Stato::conta, s_.get());
   if (!s_->in || jack_set_process_callback(s_->client, &Stato::processa, s_.get()) != 0 ||
       jack_activate(s_->client) != 0) {
     jack_client_close(s_->client);
@@ -125,6 +132,8 @@ RegistratoreJack::~RegistratoreJack() {
 }
 
 bool RegistratoreJack::attivo() const { return s_->client != nullptr; }
+
+unsigned RegistratoreJack::xrun() const { return s_->xrun.load(); }
 
 std::string RegistratoreJack::porta() const { return s_->in ? jack_port_name(s_->in) : std::string(); }
 

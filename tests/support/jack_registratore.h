@@ -55,6 +55,8 @@ class RegistratoreJack {
   RegistratoreJack& operator=(const RegistratoreJack&) = delete;
 
   bool attivo() const;
+  // The server's xruns since the client started.
+  unsigned xrun() const;
   std::string porta() const;
   // What came so far, in order.
   std::vector<Evento> eventi() const;
