@@ -1,6 +1,6 @@
 // The timing of MIDI out to JACK, as a recording client hears it, against
-// RtMidi's own JACK output, on one song and a private server (jackd -d dummy
-// -r 48000 -p 256):
+// RtMidi's own JACK output, on one song and a private server (jackd -S -d
+// dummy -r 48000 -p 256):
 //   fonivar-cli play   the player to its JACK output ("JACK: registratore:in");
 //   JackMidiOut        the same output, each message sent at its due time by
 //                      a plain clock_nanosleep loop and told its due time;
@@ -8,7 +8,7 @@
 //                      sent at the start of the next period.
 // The due times are those of the player's trace. For each: the latency (the
 // median of arrival - due) and the timing error, |arrival - due - latency|,
-// p50, p99 and max, in ms.
+// p50, p99 and max, in ms, and the share of messages within 1 ms.
 //
 //   bench_jack FONIVAR_CLI [SECONDS]    (60 unless given)
 #include <rtmidi/RtMidi.h>
@@ -48,13 +48,13 @@ size_t lunghezza(uint8_t status) {
 }
 
 struct Figure {
-  size_t inviati, arrivati;
+  size_t inviati, arrivati, entro1ms;
   double latenza, p50, p99, massimo;  // ms
 };
 
 // arrivati against due (both in us, one to one, in order).
 Figure figure(const std::vector<double>& dovuti, const std::vector<RegistratoreJack::Evento>& arrivati) {
-  Figure f{dovuti.size(), arrivati.size(), 0, 0, 0, 0};
+  Figure f{dovuti.size(), arrivati.size(), 0, 0, 0, 0, 0};
   if (arrivati.size() != dovuti.size() || dovuti.empty()) return f;
   std::vector<double> ritardo;
   for (size_t i = 0; i < dovuti.size(); ++i) ritardo.push_back(arrivati[i].us - dovuti[i]);
@@ -63,6 +63,7 @@ Figure figure(const std::vector<double>& dovuti, const std::vector<RegistratoreJ
   f.latenza = ordinati[ordinati.size() / 2];
   std::vector<double> errori;
   for (double r : ritardo) errori.push_back(std::fabs(r - f.latenza));
+  for (double e : errori) f.entro1ms += e <= 1000.0;
   std::sort(errori.begin(), errori.end());
   f.p50 = errori[errori.size() / 2] / 1000;
   f.p99 = errori[std::min(errori.size() - 1, size_t(std::ceil(errori.size() * 0.99)) - 1)] / 1000;
@@ -90,8 +91,8 @@ std::vector<double> suona(const std::vector<Messaggio>& song, Invia invia) {
 }
 
 void riga(const char* nome, const Figure& f) {
-  std::printf("| %s | %zu/%zu | %.3f | %.3f | %.3f | %.3f |\n", nome, f.arrivati, f.inviati, f.latenza, f.p50, f.p99,
-              f.massimo);
+  std::printf("| %s | %zu/%zu | %.3f | %.3f | %.3f | %.3f | %.2f%% |\n", nome, f.arrivati, f.inviati, f.latenza, f.p50,
+              f.p99, f.massimo, f.inviati ? 100.0 * double(f.entro1ms) / double(f.inviati) : 0.0);
 }
 }  // namespace
 
@@ -142,7 +143,7 @@ int main(int argc, char** argv) {
                  voci.size(), tutti.size(), i, i < voci.size() ? voci[i].what.c_str() : "-",
                  i < voci.size() ? voci[i].sent - voci[0].sent : 0.0);
   }
-  std::fprintf(stderr, "bench_jack: %u xruns\n", rec.xrun());
+
   const Figure player = figure(dovutiPlayer, arrivatiPlayer);
 
   // The same messages at the same times, on the plain loop.
@@ -172,9 +173,12 @@ int main(int argc, char** argv) {
   const Figure rt = figure(dovuti, rec.eventi());
   rtmidi.closePort();
 
-  std::printf("%d s song, %zu messages, jackd -d dummy -r %u -p %u (one period %.3f ms)\n\n", secondi, messaggi.size(),
+  std::printf("%d s song, %zu messages, jackd -S -d dummy -r %u -p %u (one period %.3f ms), ", secondi, messaggi.size(),
               ServerJack::kRate, ServerJack::kPeriodo, ServerJack::periodoUs() / 1000);
-  std::printf("| output | heard/sent | latency ms | error p50 ms | p99 ms | max ms |\n|---|---|---|---|---|---|\n");
+  std::printf("%u xruns\n\n", rec.xrun());
+  std::printf(
+      "| output | heard/sent | latency ms | error p50 ms | p99 ms | max ms | within 1 ms |\n"
+      "|---|---|---|---|---|---|---|\n");
   riga("fonivar-cli play, JACK output", player);
   riga("JACK output, plain loop", loop);
   riga("RtMidi UNIX_JACK, plain loop", rt);

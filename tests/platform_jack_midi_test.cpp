@@ -1,6 +1,6 @@
 // MIDI out to JACK: where a message goes in its period, the server's MIDI
 // inputs in the output list, and a performance to one as a recording client
-// hears it, on a private server (jackd -d dummy -r 48000 -p 256).
+// hears it, on a private server (jackd -S -d dummy -r 48000 -p 256).
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -108,6 +108,8 @@ TEST(JackOutputs, TheServersMidiInputsFollowTheOtherOutputsAndNoServerAddsNothin
     ASSERT_EQ(outputs.count(), 3u);
     EXPECT_EQ(outputs.name(1), "JACK: registratore:in");
     EXPECT_EQ(outputs.name(2), "JACK: altro:in");
+    // The render machine's outputs (no sequencer named) are the synthesizer alone.
+    EXPECT_EQ(SystemMidiOutputs(nullptr, "").count(), 1u);
     std::string err;
     EXPECT_EQ(devices(&err), "PC Speaker\nSynth interno (FluidSynth)\nJACK: registratore:in\nJACK: altro:in\n");
     EXPECT_EQ(err, "");

@@ -37,6 +37,7 @@ SystemMidiOutputs::SystemMidiOutputs(AudioEngine* engine, const std::string& seq
     port->name = withoutAddress(full);
     ports_.push_back(std::move(port));
   }
+  if (seqDevice.empty()) return;
   for (const std::string& full : jackOutputPorts()) {
     auto port = std::make_unique<Port>();
     port->fullName = full;

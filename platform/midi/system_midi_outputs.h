@@ -23,7 +23,8 @@ class SystemMidiOutputs : public MidiOutputs {
 
   // engine renders the synthesizer's voices (not owned; its driver must stop
   // before these outputs go); without one, opening device 0 fails with
-  // kNoMemory. seqDevice is the ALSA sequencer's device node.
+  // kNoMemory. seqDevice is the ALSA sequencer's device node; an empty one
+  // makes the list the synthesizer alone, without ALSA's or JACK's ports.
   explicit SystemMidiOutputs(AudioEngine* engine, const std::string& seqDevice = kAlsaSequencer);
   ~SystemMidiOutputs() override;
 

@@ -2,7 +2,7 @@
 // A private JACK server on the dummy driver, and a client that records the
 // MIDI it receives with the time of each event's frame.
 //
-//   ServerJack server;                 // jackd -n NAME -d dummy -r 48000 -p 256
+//   ServerJack server;                 // jackd -S -n NAME -d dummy -r 48000 -p 256
 //   RegistratoreJack rec("rec");       // its MIDI input "rec:in"
 //   ... play to "rec:in" ...
 //   for (const RegistratoreJack::Evento& e : rec.eventi()) ...
@@ -16,7 +16,8 @@
 
 // jackd on the dummy driver under a name of its own, for this process and
 // the programs it starts (JACK_DEFAULT_SERVER); it goes with the object, or
-// with this process.
+// with this process. Synchronous (-S): a client late under load is waited
+// for, so what it writes in that period still reaches the recorder.
 class ServerJack {
  public:
   static constexpr unsigned kRate = 48000;
