@@ -22,7 +22,7 @@ int messageLength(uint8_t status) {
 }  // namespace
 
 struct SystemMidiOutputs::Port {
-  std::string fullName;  // a JACK port's "client:port"
+  std::string fullName;  // "NAME client:port" (ALSA), "client:port" (JACK)
   std::string name;
   bool jack = false;
   std::unique_ptr<RtMidiOut> out;       // set while open
