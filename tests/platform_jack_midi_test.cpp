@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/machine/real_platform.h"
 #include "platform/midi/jack_midi.h"
 #include "platform/midi/jack_posa.h"
 #include "platform/midi/system_midi_outputs.h"
@@ -158,6 +159,36 @@ TEST(JackOutputs, CloseSendsWhatTheRingStillHolds) {
   EXPECT_NEAR(arrivati[1].us - arrivati[0].us, 40000, 1000);
   // Not held a second: sent as it came.
   EXPECT_LT(arrivati[2].us - arrivati[0].us, 200000);
+}
+
+// On the machine, the due time a player tells for the message it sends next
+// (Scadenze::invio) places that message on a JACK port; the one after it,
+// told none, goes as it is sent, but not before it.
+TEST(JackOutputs, TheDueTimeToldForAMessagePlacesIt) {
+  ServerJack server;
+  ASSERT_TRUE(server.pronto()) << "jackd -d dummy does not start";
+  RegistratoreJack rec("registratore");
+  ASSERT_TRUE(rec.attivo());
+  setenv("SDL_AUDIODRIVER", "fonivar-test-none", 1);
+  RealPlatform machine;
+  Platform p = machine.platform();
+  unsigned id = 0;
+  for (unsigned i = 0; i < p.midi->count(); ++i)
+    if (p.midi->name(i) == "JACK: registratore:in") id = i;
+  ASSERT_NE(id, 0u);
+  MidiOutputs::Handle h = -1;
+  ASSERT_EQ(p.midi->open(h, id), MidiOutputs::kOk);
+  p.midi->shortMsg(h, 0x403C90);
+  const uint32_t origine = p.clock->nowMs();
+  p.scadenze->invio(origine, 30000.0);
+  p.midi->shortMsg(h, 0x403D90);
+  p.midi->shortMsg(h, 0x403E90);
+  p.midi->close(h);
+  const std::vector<RegistratoreJack::Evento> arrivati = rec.eventi();
+  ASSERT_EQ(arrivati.size(), 3u);
+  // Due 30 ms after the start of the millisecond in which the first was sent.
+  EXPECT_NEAR(arrivati[1].us - arrivati[0].us, 29500, 1500);
+  EXPECT_NEAR(arrivati[2].us, arrivati[1].us, 100);
 }
 
 // Every message of a performance reaches the port, in order, each at its due
