@@ -8,6 +8,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/midi/server_jack.h"
 #include "platform/midi/system_midi_outputs.h"
 #include "tools/commands.h"
 #include "tools/options.h"
@@ -32,12 +33,12 @@ int cmdDevices(int argc, char** argv) {
   FluidSynthSource::Options scelta = opzioniSynth(o);
   mostraSoundFont = mostraSoundFont || !scelta.stack.empty();
   // Listing needs no audio: the synthesizer is only named, not built. Only
-  // its SoundFonts need the sound module, and the sequencer's ports, when
-  // there is a sequencer, the ports module.
+  // its SoundFonts need the sound module, and the sequencer's and JACK's
+  // ports, when there is a sequencer or a JACK server, the ports module.
   const ModuloSuono* suono = mostraSoundFont ? moduloSuono() : nullptr;
   if (mostraSoundFont && !suono) return 1;
   std::vector<std::string> porte;
-  if (access(kAlsaSequencer, R_OK | W_OK) == 0) {
+  if (access(kAlsaSequencer, R_OK | W_OK) == 0 || serverJackForse()) {
     const ModuloPorte* m = moduloPorte();
     if (!m) return 1;
     porte = m->porte();

@@ -3,7 +3,8 @@
 // them load, so that dump, log and devices start without the audio stack:
 //   fonivar-sound  play, render and the SoundFonts of devices (SDL2,
 //                  FluidSynth, libsndfile, RtMidi, ALSA);
-//   fonivar-ports  the ALSA sequencer's ports of devices (RtMidi, ALSA).
+//   fonivar-ports  the ALSA sequencer's and a JACK server's ports of devices
+//                  (RtMidi, ALSA, libjack).
 // The core and the commands are a shared library of their own,
 // libfonivar-core.so, that the program loads first: fonivar-sound links it,
 // so a process holds one copy of the core. fonivar-ports needs none of it.
@@ -32,7 +33,8 @@ struct ModuloSuono {
 
 struct ModuloPorte {
   const char* firma;
-  // The writable sequencer ports by name, as the output list shows them.
+  // The writable sequencer ports, then the JACK server's MIDI inputs, by
+  // name, as the output list shows them.
   std::vector<std::string> (*porte)();
 };
 

@@ -4,6 +4,7 @@ RealPlatform::RealPlatform(const RealtimeAudioEngine::Options& audio)
     : audio_(audio), midi_(&audio_), tone_(audio_), samples_(audio_) {
   tone_.setPump(&pump_);
   audio_.setPump(&pump_);
+  sveglia_.avvisa(midi_);
 }
 
 Pump* RealPlatform::usePump(Pump& pump) {

@@ -2,7 +2,19 @@
 
 #include <cmath>
 
+#include "platform/midi/system_midi_outputs.h"
+
+namespace {
+std::chrono::nanoseconds inNs(double us) {
+  return std::chrono::nanoseconds(static_cast<int64_t>(std::ceil(us * 1000.0)));
+}
+}  // namespace
+
 void Sveglia::attesa(uint32_t origineMs, double dopoUs) {
-  auto dopo = std::chrono::nanoseconds(static_cast<int64_t>(std::ceil(dopoUs * 1000.0)));
-  pump_->svegliaAlle(clock_.inizioDi(origineMs) + dopo);
+  pump_->svegliaAlle(clock_.inizioDi(origineMs) + inNs(dopoUs));
+}
+
+void Sveglia::invio(uint32_t origineMs, double dopoUs) {
+  pump_->inviato();
+  if (uscite_) uscite_->dovutoAlle(clock_.inizioDi(origineMs) + inNs(dopoUs));
 }

@@ -7,16 +7,21 @@
 #include "platform/pump.h"
 #include "platform/scadenze.h"
 
+class SystemMidiOutputs;
+
 class Sveglia : public Scadenze {
  public:
   Sveglia(MonotonicClock& clock, PumpConSveglia& pump) : clock_(clock), pump_(&pump) {}
   void attesa(uint32_t origineMs, double dopoUs) override;
-  // What a player hands over is work, not a spin (GuardiaGiri).
-  void invio(uint32_t, double) override { pump_->inviato(); }
+  // What a player hands over is work, not a spin (GuardiaGiri); its due time
+  // goes to the MIDI outputs, for the message that follows.
+  void invio(uint32_t origineMs, double dopoUs) override;
+  void avvisa(SystemMidiOutputs& uscite) { uscite_ = &uscite; }
   // The deadlines go to pump from now on.
   void usa(PumpConSveglia& pump) { pump_ = &pump; }
 
  private:
   MonotonicClock& clock_;
   PumpConSveglia* pump_;
+  SystemMidiOutputs* uscite_ = nullptr;
 };

@@ -3,6 +3,7 @@
 #include <rtmidi/RtMidi.h>
 
 #include "platform/midi/alsa_ports.h"
+#include "platform/midi/jack_midi.h"
 
 namespace {
 int messageLength(uint8_t status) {
@@ -21,9 +22,11 @@ int messageLength(uint8_t status) {
 }  // namespace
 
 struct SystemMidiOutputs::Port {
-  std::string fullName;
+  std::string fullName;  // "NAME client:port" (ALSA), "client:port" (JACK)
   std::string name;
-  std::unique_ptr<RtMidiOut> out;  // set while open
+  bool jack = false;
+  std::unique_ptr<RtMidiOut> out;       // set while open
+  std::unique_ptr<JackMidiOut> jackOut;  // set while open
 };
 
 SystemMidiOutputs::SystemMidiOutputs(AudioEngine* engine, const std::string& seqDevice)
@@ -32,6 +35,14 @@ SystemMidiOutputs::SystemMidiOutputs(AudioEngine* engine, const std::string& seq
     auto port = std::make_unique<Port>();
     port->fullName = full;
     port->name = withoutAddress(full);
+    ports_.push_back(std::move(port));
+  }
+  if (seqDevice.empty()) return;
+  for (const std::string& full : jackOutputPorts()) {
+    auto port = std::make_unique<Port>();
+    port->fullName = full;
+    port->name = kPrefissoJack + full;
+    port->jack = true;
     ports_.push_back(std::move(port));
   }
 }
@@ -55,7 +66,18 @@ MidiOutputs::OpenResult SystemMidiOutputs::open(Handle& handle, unsigned id) {
     return result;
   }
   Port& port = *ports_[id - 1];
-  if (port.out) return kAllocated;
+  if (port.out || port.jackOut) return kAllocated;
+  if (port.jack) {
+    auto out = std::make_unique<JackMidiOut>();
+    switch (out->open(port.fullName)) {
+      case JackMidiOut::Esito::kOk: break;
+      case JackMidiOut::Esito::kRefused: return kAllocated;
+      default: return kNoDevice;
+    }
+    port.jackOut = std::move(out);
+    handle = static_cast<Handle>(id);
+    return kOk;
+  }
   std::unique_ptr<RtMidiOut> out = alsaClient();
   if (!out) return kNoDevice;
   // Port numbers shift as devices come and go: find ours by its name.
@@ -76,25 +98,34 @@ MidiOutputs::OpenResult SystemMidiOutputs::open(Handle& handle, unsigned id) {
 }
 
 void SystemMidiOutputs::shortMsg(Handle handle, uint32_t message) {
+  const std::optional<std::chrono::steady_clock::time_point> dovuto = dovuto_;
+  dovuto_.reset();
   if (handle == 0) {
     if (synth_) synth_->shortMsg(message);
     return;
   }
   if (handle < 0 || static_cast<unsigned>(handle) >= count()) return;
   Port& port = *ports_[handle - 1];
-  if (!port.out) return;
+  if (!port.out && !port.jackOut) return;
   uint8_t bytes[3] = {uint8_t(message), uint8_t((message >> 8) & 0x7F), uint8_t((message >> 16) & 0x7F)};
   int length = messageLength(bytes[0]);
-  if (length > 0) port.out->sendMessage(bytes, size_t(length));
+  if (length <= 0) return;
+  if (port.jackOut)
+    port.jackOut->send(bytes, size_t(length), dovuto ? &*dovuto : nullptr);
+  else
+    port.out->sendMessage(bytes, size_t(length));
 }
 
 void SystemMidiOutputs::longMsg(Handle handle, const uint8_t* message, size_t size) {
+  const std::optional<std::chrono::steady_clock::time_point> dovuto = dovuto_;
+  dovuto_.reset();
   if (handle == 0) {
     if (synth_) synth_->longMsg(message, size);
     return;
   }
   if (handle < 0 || static_cast<unsigned>(handle) >= count()) return;
   Port& port = *ports_[handle - 1];
+  if (port.jackOut) port.jackOut->send(message, size, dovuto ? &*dovuto : nullptr);
   if (port.out) port.out->sendMessage(message, size);
 }
 
@@ -108,5 +139,8 @@ void SystemMidiOutputs::close(Handle handle) {
     return;
   }
   if (handle < 0 || static_cast<unsigned>(handle) >= count()) return;
-  ports_[handle - 1]->out.reset();
+  Port& port = *ports_[handle - 1];
+  port.out.reset();
+  if (port.jackOut) port.jackOut->close();
+  port.jackOut.reset();
 }

@@ -1,10 +1,13 @@
 #pragma once
 // The machine's MIDI outputs. Device 0 is the built-in synthesizer, whose
 // voices the audio engine renders; then every writable ALSA sequencer port
-// found when the object was made, by name. The list does not change
-// afterwards. Without an ALSA sequencer the list holds only the synthesizer,
-// and nothing is printed.
+// found when the object was made, by name, then the MIDI input ports of a
+// JACK server running then ("JACK: client:port"). The list does not change
+// afterwards. Without an ALSA sequencer and a JACK server the list holds only
+// the synthesizer, and nothing is printed.
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,14 +23,16 @@ class SystemMidiOutputs : public MidiOutputs {
 
   // engine renders the synthesizer's voices (not owned; its driver must stop
   // before these outputs go); without one, opening device 0 fails with
-  // kNoMemory. seqDevice is the ALSA sequencer's device node.
+  // kNoMemory. seqDevice is the ALSA sequencer's device node; an empty one
+  // makes the list the synthesizer alone, without ALSA's or JACK's ports.
   explicit SystemMidiOutputs(AudioEngine* engine, const std::string& seqDevice = kAlsaSequencer);
   ~SystemMidiOutputs() override;
 
   unsigned count() const override;
   std::string name(unsigned id) const override;
   // kBadDeviceId outside the list; kAllocated when the device is open already
-  // or the port refuses the connection; kNoDevice when the port has gone;
+  // or the port refuses the connection; kNoDevice when the port (or the JACK
+  // server) has gone;
   // kNoMemory when the synthesizer or its SoundFont cannot be set up.
   OpenResult open(Handle& handle, unsigned id) override;
   void shortMsg(Handle handle, uint32_t message) override;
@@ -38,6 +43,11 @@ class SystemMidiOutputs : public MidiOutputs {
   // being the song's (its master volume and channel volumes).
   void setVolume(float volume) override;
 
+  // The next message sent is due at t on the monotonic clock: a JACK port
+  // writes it at that time's frame rather than at the moment it is sent.
+  // Told right before that message; any message uses it up.
+  void dovutoAlle(std::chrono::steady_clock::time_point t) { dovuto_ = t; }
+
   // Device 0; nullptr without an audio engine.
   BuiltinSynth* synth() { return synth_.get(); }
 
@@ -45,4 +55,5 @@ class SystemMidiOutputs : public MidiOutputs {
   struct Port;
   std::unique_ptr<BuiltinSynth> synth_;
   std::vector<std::unique_ptr<Port>> ports_;
+  std::optional<std::chrono::steady_clock::time_point> dovuto_;
 };
