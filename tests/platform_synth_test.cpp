@@ -354,4 +354,110 @@ TEST(SynthSoundFonts, WithoutEffectsNothingRingsOnceTheVoicesHaveEnded) {
   }
 }
 
+
+// One synthesizer per group of channels, on threads of their own, against
+// the one synthesizer: the same messages in the same 64-frame steps, the
+// difference at least 90 dB below the sound. A FluidSynth voice that takes
+// over the slot of one that has ended does not start as one in a fresh slot,
+// and the groups' slots have other pasts: so here every voice starts before
+// any ends (instruments that hold their sound, the drums last). What each
+// song adds to the notes is what the groups must share.
+struct Evento {
+  int step;
+  std::vector<uint8_t> bytes;  // a short message (up to three bytes), f0 ... f7, or ff: release
+};
+using Canzone = std::vector<Evento>;
+
+Canzone noteSuOgniCanale(std::vector<Evento> extra = {}) {
+  // Organs, strings, voices, brass, reeds, pipes, synth leads and pads.
+  const uint8_t programs[16] = {16, 17, 19, 20, 48, 49, 50, 52, 56, 0, 61, 68, 71, 73, 80, 88};
+  Canzone c = {{0, {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}}};  // GS reset
+  for (uint8_t ch = 0; ch < 16; ++ch) {
+    c.push_back({1, {uint8_t(0xC0 | ch), programs[ch]}});
+    c.push_back({1, {uint8_t(0xB0 | ch), 10, uint8_t(ch * 8)}});  // pan
+    c.push_back({1, {uint8_t(0xB0 | ch), 91, 110}});  // reverb send
+    c.push_back({1, {uint8_t(0xB0 | ch), 93, 90}});  // chorus send
+    for (int k = 0; k < 3; ++k) {
+      uint8_t key = uint8_t(ch == 9 ? 36 + 2 * k : 48 + ch + 4 * k);
+      c.push_back({ch == 9 ? 100 + k : 2 + 2 * ch + 30 * k, {uint8_t(0x90 | ch), key, 100}});
+      c.push_back({200 + ch, {uint8_t(0x80 | ch), key, 0}});
+    }
+  }
+  c.push_back({3, {0xB1, 64, 127}});  // the pedal held on channel 2
+  for (int at = 10; at < 200; at += 4) c.push_back({at, {0xE4, 0, uint8_t(44 + at % 40)}});  // bends on channel 5
+  c.insert(c.end(), extra.begin(), extra.end());
+  return c;
+}
+
+// Renders song on a synthesizer of TimGM6mb on threads, in 64-frame steps,
+// to its last event and 1 s on: left and right interleaved.
+std::vector<float> renderSteps(Canzone song, int threads) {
+  FluidSynthSource::Options o;
+  o.stack = {kTim};
+  o.threads = threads;
+  auto s = FluidSynthSource::create(44100, o);
+  EXPECT_NE(s, nullptr);
+  if (!s) return {};
+  std::stable_sort(song.begin(), song.end(), [](const Evento& a, const Evento& b) { return a.step < b.step; });
+  std::vector<float> out;
+  size_t next = 0;
+  for (int step = 0; step < song.back().step + 690; ++step) {
+    for (; next < song.size() && song[next].step == step; ++next) {
+      const std::vector<uint8_t>& b = song[next].bytes;
+      if (b[0] == 0xF0) {
+        s->sysex(b.data(), b.size());
+      } else if (b[0] == 0xFF) {
+        s->release();
+      } else {
+        uint32_t m = 0;
+        for (size_t i = 0; i < b.size(); ++i) m |= uint32_t(b[i]) << (8 * i);
+        s->apply(m);
+      }
+    }
+    float left[64] = {}, right[64] = {};
+    s->render(left, right, 64);
+    for (int i = 0; i < 64; ++i) {
+      out.push_back(left[i]);
+      out.push_back(right[i]);
+    }
+  }
+  return out;
+}
+
+TEST(SynthThreads, GroupsOfChannelsOnThreadsSoundAsTheOneSynthesizer) {
+  struct Case {
+    const char* name;
+    Canzone song;
+  };
+  const Case cases[] = {
+      {"notes, pedal, bends and both effects on every channel", noteSuOgniCanale()},
+      // The universal master volume at a quarter, then full: the whole synthesizer's.
+      {"master volume", noteSuOgniCanale({{40, {0xF0, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x20, 0xF7}},
+                                          {120, {0xF0, 0x7F, 0x7F, 0x04, 0x01, 0x7F, 0x7F, 0xF7}}})},
+      // Part 3 (channel 3) made a rhythm part, then played: a kit's snare.
+      {"GS rhythm part", noteSuOgniCanale({{20, {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x13, 0x15, 0x01, 0x17, 0xF7}},
+                                           {103, {0x92, 38, 120}}})},
+      // Mono mode on the basic channel: every channel plays one note at a time.
+      {"mono mode on channel 1", noteSuOgniCanale({{0, {0xB0, 126, 0}}})},
+      // Pedals lifted and every voice released; then a GM reset, which
+      // silences what still sounds.
+      {"release and GM System On", noteSuOgniCanale({{150, {0xFF}}, {250, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}}})},
+  };
+  for (const Case& c : cases) {
+    const std::vector<float> one = renderSteps(c.song, 1);
+    double sound = 0;
+    for (float v : one) sound += double(v) * v;
+    ASSERT_GT(sound / double(one.size()), 1e-4) << c.name;  // well above silence
+    for (int threads : {2, 5, 16}) {
+      SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
+      const std::vector<float> more = renderSteps(c.song, threads);
+      ASSERT_EQ(more.size(), one.size());
+      if (getenv("DBG")) { for (size_t w = 0; w < one.size(); w += 128*10) { float m = 0, r = 0; for (size_t i = w; i < std::min(one.size(), w + 1280); ++i) { m = std::max(m, std::fabs(more[i]-one[i])); r = std::max(r, std::fabs(one[i])); } if (m > 1e-6) printf("steps %zu: diff %g of %g\n", w/128, m, r); } }
+      double difference = 0;
+      for (size_t i = 0; i < one.size(); ++i) difference += (double(more[i]) - one[i]) * (double(more[i]) - one[i]);
+      EXPECT_LE(10 * std::log10(difference / sound + 1e-30), -90.0);
+    }
+  }
+}
+
 }  // namespace

@@ -1,9 +1,12 @@
 // fonivar-cli render FILE OUT.wav|.flac|.ogg [--device 0|1] [--script S]
 // [--tempo PERCENT] [--transpose N] [--loop] [--soundfont FILE]...
-// [--no-effects] [--gain G]: the performance on the simulated clock, written
-// to a sound file of the format the output's extension names.
+// [--no-effects] [--gain G] [--threads N]: the performance on the simulated
+// clock, written to a sound file of the format the output's extension names.
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include "platform/errore.h"
 #include "platform/audio/sound_file_writer.h"
@@ -31,6 +34,37 @@ class PumpConSegnali : public Pump {
   ConsolePump& segnali_;
 };
 
+// The most threads a render uses: one synthesizer per channel.
+constexpr int kMaxThreads = 16;
+
+// Takes "--threads N" (1 to kMaxThreads) out of the arguments into threads;
+// false after a message when N is missing or bad.
+bool leggiThreads(int& argc, char** argv, int& threads) {
+  int tenuti = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--threads") != 0) {
+      argv[tenuti++] = argv[i];
+      continue;
+    }
+    const char* v = i + 1 < argc ? argv[++i] : "";
+    char* end = nullptr;
+    long n = std::strtol(v, &end, 10);
+    if (end == v || *end != '\0' || n < 1 || n > kMaxThreads) {
+      std::fprintf(stderr, "fonivar-cli: --threads takes a number from 1 to %d, not '%s'\n", kMaxThreads, v);
+      return false;
+    }
+    threads = int(n);
+  }
+  argc = tenuti;
+  return true;
+}
+
+// Without --threads: the machine's cores.
+int threadsDellaMacchina() {
+  unsigned n = std::thread::hardware_concurrency();
+  return n == 0 ? 1 : n > unsigned(kMaxThreads) ? kMaxThreads : int(n);
+}
+
 // 128 + the signal that stopped the render: SIGINT unless one that ends the
 // program came.
 int segnaleDiFine() {
@@ -41,11 +75,13 @@ int segnaleDiFine() {
 
 int cmdRender(int argc, char** argv) {
   Opzioni o;
-  if (!leggiOpzioni(argc, argv, true, o) || o.posizionali.size() != 2 || o.device > 1) {
+  int threads = threadsDellaMacchina();
+  if (!leggiThreads(argc, argv, threads) || !leggiOpzioni(argc, argv, true, o) || o.posizionali.size() != 2 ||
+      o.device > 1) {
     std::fprintf(stderr,
                  "usage: fonivar-cli render FILE OUT.wav|.flac|.ogg [--device 0|1] [--script S]\n"
                  "       [--tempo PERCENT] [--transpose N] [--loop]\n"
-                 "       [--soundfont FILE]... [--no-effects] [--gain G]\n");
+                 "       [--soundfont FILE]... [--no-effects] [--gain G] [--threads N]\n");
     return 2;
   }
   if (ripeteSenzaFine(o)) {
@@ -59,7 +95,8 @@ int cmdRender(int argc, char** argv) {
     return 2;
   }
   const std::string& destinazione = o.posizionali[1];
-  const FluidSynthSource::Options sintetizzatore = opzioniSynth(o);
+  FluidSynthSource::Options sintetizzatore = opzioniSynth(o);
+  sintetizzatore.threads = threads;
   std::vector<std::string> soundFonts = sintetizzatore.stack;
   soundFonts.insert(soundFonts.end(), sintetizzatore.search.begin(), sintetizzatore.search.end());
   if (rifiutaUscita(destinazione, o.posizionali[0], nullptr, soundFonts)) return 2;

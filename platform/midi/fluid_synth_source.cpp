@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include "platform/apri_file.h"
 #include "platform/errore.h"
 #include "platform/midi/soundfont_search.h"
+#include "platform/midi/squadra.h"
 #include "platform/sysex_kind.h"
 
 namespace {
@@ -72,10 +74,24 @@ struct FluidSynthSource::Impl {
   // The SoundFonts checked, open for the synthesizer's life: FluidSynth
   // knows them by the name of their descriptor.
   std::vector<int> aperti;
+  std::vector<std::string> caricati;  // those names, in the order loaded
   float gain = 0.2f;  // as built: master volume scales it
   float left[kMaxFrames];
   float right[kMaxFrames];
+  // On several threads, channel c is group c % (1 + altri.size()): group 0
+  // is synth, each further one a synthesizer of its own, set up as synth is,
+  // with its own mix, rendered by the team.
+  struct Gruppo {
+    fluid_synth_t* synth = nullptr;
+    std::vector<float> left, right;
+  };
+  std::vector<Gruppo> altri;
+  std::unique_ptr<Squadra> squadra;
+  int frames = 0;  // of the step the team renders
   ~Impl() {
+    squadra.reset();
+    for (Gruppo& g : altri)
+      if (g.synth) delete_fluid_synth(g.synth);
     if (synth) delete_fluid_synth(synth);
     if (settings) delete_fluid_settings(settings);
     for (int fd : aperti) close(fd);
@@ -83,7 +99,36 @@ struct FluidSynthSource::Impl {
   // Loads the SoundFont checked open in fd; false when FluidSynth cannot.
   bool carica(int fd, const std::string& path) {
     aperti.push_back(fd);
-    return fluid_synth_sfload(synth, nomePerFluidSynth(fd, path).c_str(), 1) != FLUID_FAILED;
+    std::string nome = nomePerFluidSynth(fd, path);
+    if (fluid_synth_sfload(synth, nome.c_str(), 1) == FLUID_FAILED) return false;
+    caricati.push_back(nome);
+    return true;
+  }
+  // The further groups, their SoundFonts loaded as synth's were (FluidSynth
+  // keeps one copy of the samples of a file); false when one cannot be made.
+  bool dividi(int threads) {
+    const int gruppi = std::min(threads, 16);
+    for (int g = 1; g < gruppi; ++g) {
+      altri.emplace_back();
+      Gruppo& nuovo = altri.back();
+      nuovo.left.resize(kMaxFrames);
+      nuovo.right.resize(kMaxFrames);
+      nuovo.synth = new_fluid_synth(settings);
+      if (!nuovo.synth) return false;
+      for (const std::string& nome : caricati)
+        if (fluid_synth_sfload(nuovo.synth, nome.c_str(), 1) == FLUID_FAILED) return false;
+    }
+    if (gruppi > 1) squadra = std::make_unique<Squadra>(gruppi);
+    return true;
+  }
+  size_t gruppi() const { return 1 + altri.size(); }
+  fluid_synth_t* synthDi(size_t gruppo) const { return gruppo == 0 ? synth : altri[gruppo - 1].synth; }
+  // Group g renders the team's step into its own mix (group 0 into left and right).
+  static void renderGruppo(void* context, int g) {
+    Impl* impl = static_cast<Impl*>(context);
+    float* l = g == 0 ? impl->left : impl->altri[size_t(g - 1)].left.data();
+    float* r = g == 0 ? impl->right : impl->altri[size_t(g - 1)].right.data();
+    fluid_synth_write_float(impl->synthDi(size_t(g)), impl->frames, l, 0, 1, r, 0, 1);
   }
 };
 
@@ -118,6 +163,7 @@ std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const Optio
       int fd;
       if (testaSoundFont(path, &fd) != Testa::kSoundFont) continue;
       if (impl->carica(fd, path)) {
+        if (!impl->dividi(options.threads)) return nullptr;
         return std::unique_ptr<FluidSynthSource>(new FluidSynthSource(std::move(impl), {path}));
       }
     }
@@ -146,6 +192,7 @@ std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const Optio
     if (riferito) *riferito = true;
     return nullptr;
   }
+  if (!impl->dividi(options.threads)) return nullptr;
   return std::unique_ptr<FluidSynthSource>(new FluidSynthSource(std::move(impl), std::move(loaded)));
 }
 
@@ -155,11 +202,17 @@ FluidSynthSource::FluidSynthSource(std::unique_ptr<Impl> impl, std::vector<std::
 FluidSynthSource::~FluidSynthSource() = default;
 
 void FluidSynthSource::apply(uint32_t message) {
-  fluid_synth_t* s = impl_->synth;
   int status = message & 0xFF;
   int channel = status & 0x0F;
   int d1 = (message >> 8) & 0x7F;
   int d2 = (message >> 16) & 0x7F;
+  // The mode messages (omni, mono, poly) of a basic channel set the modes of
+  // the channels after it too: every group hears them.
+  if (!impl_->altri.empty() && (status & 0xF0) == 0xB0 && d1 >= 124) {
+    for (size_t g = 0; g < impl_->gruppi(); ++g) fluid_synth_cc(impl_->synthDi(g), channel, d1, d2);
+    return;
+  }
+  fluid_synth_t* s = impl_->synthDi(size_t(channel) % impl_->gruppi());
   switch (status & 0xF0) {
     case 0x80: fluid_synth_noteoff(s, channel, d1); break;
     case 0x90: fluid_synth_noteon(s, channel, d1, d2); break;  // velocity 0 is a note-off
@@ -176,12 +229,9 @@ namespace {
 // The channel of a GS part's block number: block 0 is part 10, blocks 1 to 9
 // parts 1 to 9, blocks 10 to 15 parts 11 to 16.
 int canaleGs(int blocco) { return blocco == 0 ? 9 : blocco <= 9 ? blocco - 1 : blocco; }
-}  // namespace
 
-void FluidSynthSource::sysex(const uint8_t* m, size_t n) {
-  if (n < 3 || m[0] != 0xF0 || m[n - 1] != 0xF7) return;
-  fluid_synth_t* s = impl_->synth;
-  const SysexClass tipo = classifySysex(m, n);
+// The message m of n bytes, of kind tipo, on synthesizer s built with gain.
+void sysexSu(fluid_synth_t* s, float gain, const SysexClass& tipo, const uint8_t* m, size_t n) {
   // The GM System Off is left to FluidSynth; the others only when exact.
   const bool reset = isSysexReset(tipo.kind) && tipo.kind != SysexKind::kGmSystemOff && tipo.exact;
   int handled = 0;
@@ -193,13 +243,13 @@ void FluidSynthSource::sysex(const uint8_t* m, size_t n) {
       fluid_synth_system_reset(s);
       for (int c = 0; c < 16; ++c) fluid_synth_set_channel_type(s, c, c == 9 ? CHANNEL_TYPE_DRUM : CHANNEL_TYPE_MELODIC);
     }
-    fluid_synth_set_gain(s, impl_->gain);
+    fluid_synth_set_gain(s, gain);
     return;
   }
   if (handled) return;
   if (tipo.kind == SysexKind::kMasterVolume) {
     int volume = (m[5] & 0x7F) | (m[6] & 0x7F) << 7;
-    fluid_synth_set_gain(s, impl_->gain * float(volume) / 16383.0f);
+    fluid_synth_set_gain(s, gain * float(volume) / 16383.0f);
     return;
   }
   if (tipo.kind == SysexKind::kGsRhythmPart) {
@@ -212,24 +262,52 @@ void FluidSynthSource::sysex(const uint8_t* m, size_t n) {
     return;
   }
 }
+}  // namespace
 
-void FluidSynthSource::release() {
-  for (int channel = 0; channel < 16; ++channel) {
-    fluid_synth_cc(impl_->synth, channel, 64, 0);  // sustain
-    fluid_synth_cc(impl_->synth, channel, 66, 0);  // sostenuto
-  }
-  fluid_synth_all_notes_off(impl_->synth, -1);
+void FluidSynthSource::sysex(const uint8_t* m, size_t n) {
+  if (n < 3 || m[0] != 0xF0 || m[n - 1] != 0xF7) return;
+  const SysexClass tipo = classifySysex(m, n);
+  // Every group hears every system-exclusive message, as one synthesizer
+  // would: resets, tunings and master volume are the whole synthesizer's.
+  for (size_t g = 0; g < impl_->gruppi(); ++g) sysexSu(impl_->synthDi(g), impl_->gain, tipo, m, n);
 }
 
-bool FluidSynthSource::sounding() const { return fluid_synth_get_active_voice_count(impl_->synth) > 0; }
+void FluidSynthSource::release() {
+  for (size_t g = 0; g < impl_->gruppi(); ++g) {
+    fluid_synth_t* s = impl_->synthDi(g);
+    for (int channel = 0; channel < 16; ++channel) {
+      fluid_synth_cc(s, channel, 64, 0);  // sustain
+      fluid_synth_cc(s, channel, 66, 0);  // sostenuto
+    }
+    fluid_synth_all_notes_off(s, -1);
+  }
+}
+
+bool FluidSynthSource::sounding() const {
+  for (size_t g = 0; g < impl_->gruppi(); ++g)
+    if (fluid_synth_get_active_voice_count(impl_->synthDi(g)) > 0) return true;
+  return false;
+}
 
 void FluidSynthSource::render(float* left, float* right, int frames) {
   while (frames > 0) {
     int n = frames < kMaxFrames ? frames : kMaxFrames;
-    fluid_synth_write_float(impl_->synth, n, impl_->left, 0, 1, impl_->right, 0, 1);
+    if (impl_->altri.empty()) {
+      fluid_synth_write_float(impl_->synth, n, impl_->left, 0, 1, impl_->right, 0, 1);
+    } else {
+      impl_->frames = n;
+      impl_->squadra->esegui(int(impl_->gruppi()), &Impl::renderGruppo, impl_.get());
+    }
     for (int i = 0; i < n; ++i) {
       left[i] += impl_->left[i];
       right[i] += impl_->right[i];
+    }
+    // The groups in their order, so that the sum is the same every time.
+    for (const Impl::Gruppo& g : impl_->altri) {
+      for (int i = 0; i < n; ++i) {
+        left[i] += g.left[size_t(i)];
+        right[i] += g.right[size_t(i)];
+      }
     }
     left += n;
     right += n;

@@ -24,6 +24,12 @@ class FluidSynthSource : public VoiceSource {
     std::vector<std::string> search;
     bool effects = true;  // reverb and chorus
     float gain = -1.0f;  // FluidSynth's gain, 0 to 10; negative: FluidSynth's own
+    // Above 1 (at most 16 count): one synthesizer per group of channels, all
+    // hearing the system-exclusive and mode messages, each rendered on a
+    // thread of its own and their outputs summed, for a render off the
+    // real-time path (render() then waits on the other threads). Each has
+    // the whole polyphony.
+    int threads = 1;
   };
 
   // A synthesizer at rate Hz with the SoundFonts of options; nullptr when
