@@ -9,6 +9,7 @@
 #include "support/random_script.h"
 #include "support/stuck_notes.h"
 #include "support/test_files.h"
+#include "support/wav_images.h"
 
 namespace {
 using Lines = std::vector<std::string>;
@@ -183,6 +184,64 @@ TEST(CliOptions, AMissingOrEmptyValueIsAUsageErrorNamingTheOption) {
     EXPECT_NE(out.find(std::string("fonivar-cli: --device takes an output number from 0 to 127, not '") + value + "'"),
               std::string::npos)
         << out;
+  }
+}
+
+// --threads N is render's alone, from 1 (one synthesizer) to 16 (one per
+// channel); anything else is a usage error that names it.
+TEST(CliOptions, ThreadsAreRendersFromOneToSixteen) {
+  const std::string wav = tempDir() + "/options-threads.wav";
+  const std::string render = cli() + " render '" + aSong() + "' '" + wav + "' --device 1 ";
+  for (const char* value : {"0", "17", "-1", "x", "2x", "1.5", "''", ""}) {
+    std::string out;
+    EXPECT_EQ(runCommand(render + "--threads " + value + " 2>&1", &out), 2) << value;
+    std::string shown = value[0] == '\'' ? "" : value;
+    EXPECT_NE(out.find("fonivar-cli: --threads takes a number from 1 to 16, not '" + shown + "'"), std::string::npos)
+        << value << "\n" << out;
+  }
+  std::string out;
+  EXPECT_EQ(runCommand(cli() + " log '" + aSong() + "' --threads 2 2>&1", &out), 2);
+  EXPECT_NE(out.find("fonivar-cli: unknown option '--threads'"), std::string::npos) << out;
+  // The limits, the last one given wins, and among other options.
+  for (const char* options :
+       {"--threads 1", "--threads 16", "--threads 3 --threads 1", "--tempo 200 --threads 2 --loop --script '3000 stop'"}) {
+    EXPECT_EQ(runCommand(render + options + " 2>&1", &out), 0) << options << "\n" << out;
+  }
+}
+
+// A song whose voices all start before any ends, as a file: on threads it
+// is the one-thread render to within one step of the 16-bit samples.
+TEST(CliOptions, RenderOnThreadsWritesTheOneThreadRender) {
+  // Held organ notes on all sixteen channels, pans apart, then released together.
+  std::vector<Timed> events;
+  for (uint8_t ch = 0; ch < 16; ++ch) {
+    events.push_back({0, {uint8_t(0xC0 | ch), uint8_t(ch == 9 ? 0 : 16 + ch % 4)}});
+    events.push_back({0, {uint8_t(0xB0 | ch), 10, uint8_t(ch * 8)}});
+    events.push_back({uint32_t(ch * 4), {uint8_t(0x90 | ch), uint8_t(ch == 9 ? 36 : 48 + ch), 100}});
+  }
+  for (uint8_t ch = 0; ch < 16; ++ch) events.push_back({192, {uint8_t(0x80 | ch), uint8_t(ch == 9 ? 36 : 48 + ch), 0}});
+  const std::string song = writeTempFile("options-threads.mid", smf(0, 96, {timedTrack(events)}));
+  std::vector<wavtest::Mix> renders;
+  for (const char* threads : {"1", "2", "16"}) {
+    const std::string wav = tempDir() + "/options-threads-" + threads + ".wav";
+    int status;
+    run("render '" + song + "' '" + wav + "' --device 1 --threads " + threads, &status);
+    ASSERT_EQ(status, 0) << threads;
+    renders.push_back(wavtest::readMix(wav));
+  }
+  const wavtest::Mix& one = renders[0];
+  ASSERT_GT(one.frames(), size_t(44100));
+  int loudest = 0;
+  for (size_t i = 0; i < one.frames(); ++i) loudest = std::max(loudest, std::abs(int(one.left[i])));
+  ASSERT_GT(loudest, 3000);
+  for (size_t r = 1; r < renders.size(); ++r) {
+    ASSERT_EQ(renders[r].frames(), one.frames()) << r;
+    int most = 0;
+    for (size_t i = 0; i < one.frames(); ++i) {
+      most = std::max(most, std::abs(int(renders[r].left[i]) - one.left[i]));
+      most = std::max(most, std::abs(int(renders[r].right[i]) - one.right[i]));
+    }
+    EXPECT_LE(most, 1) << r;
   }
 }
 

@@ -452,7 +452,6 @@ TEST(SynthThreads, GroupsOfChannelsOnThreadsSoundAsTheOneSynthesizer) {
       SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads");
       const std::vector<float> more = renderSteps(c.song, threads);
       ASSERT_EQ(more.size(), one.size());
-      if (getenv("DBG")) { for (size_t w = 0; w < one.size(); w += 128*10) { float m = 0, r = 0; for (size_t i = w; i < std::min(one.size(), w + 1280); ++i) { m = std::max(m, std::fabs(more[i]-one[i])); r = std::max(r, std::fabs(one[i])); } if (m > 1e-6) printf("steps %zu: diff %g of %g\n", w/128, m, r); } }
       double difference = 0;
       for (size_t i = 0; i < one.size(); ++i) difference += (double(more[i]) - one[i]) * (double(more[i]) - one[i]);
       EXPECT_LE(10 * std::log10(difference / sound + 1e-30), -90.0);
