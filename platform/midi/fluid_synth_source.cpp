@@ -83,6 +83,7 @@ struct FluidSynthSource::Impl {
   // with its own mix, rendered by the team.
   struct Gruppo {
     fluid_synth_t* synth = nullptr;
+    bool caricato = false;  // with every SoundFont
     std::vector<float> left, right;
   };
   std::vector<Gruppo> altri;
@@ -104,22 +105,31 @@ struct FluidSynthSource::Impl {
     caricati.push_back(nome);
     return true;
   }
-  // The further groups, their SoundFonts loaded as synth's were (FluidSynth
-  // keeps one copy of the samples of a file); false when one cannot be made.
+  // The further groups, each built by the team, their SoundFonts loaded as
+  // synth's were (FluidSynth keeps one copy of the samples of a file); false
+  // when one cannot be made.
   bool dividi(int threads) {
     const int gruppi = std::min(threads, 16);
-    for (int g = 1; g < gruppi; ++g) {
-      altri.emplace_back();
-      Gruppo& nuovo = altri.back();
-      nuovo.left.resize(kMaxFrames);
-      nuovo.right.resize(kMaxFrames);
-      nuovo.synth = new_fluid_synth(settings);
-      if (!nuovo.synth) return false;
-      for (const std::string& nome : caricati)
-        if (fluid_synth_sfload(nuovo.synth, nome.c_str(), 1) == FLUID_FAILED) return false;
+    if (gruppi <= 1) return true;
+    altri.resize(size_t(gruppi - 1));
+    for (Gruppo& g : altri) {
+      g.left.resize(kMaxFrames);
+      g.right.resize(kMaxFrames);
     }
-    if (gruppi > 1) squadra = std::make_unique<Squadra>(gruppi);
+    squadra = std::make_unique<Squadra>(gruppi);
+    squadra->esegui(gruppi - 1, &Impl::costruisciGruppo, this);
+    for (const Gruppo& g : altri)
+      if (!g.caricato) return false;
     return true;
+  }
+  static void costruisciGruppo(void* context, int i) {
+    Impl* impl = static_cast<Impl*>(context);
+    Gruppo& g = impl->altri[size_t(i)];
+    g.synth = new_fluid_synth(impl->settings);
+    if (!g.synth) return;
+    for (const std::string& nome : impl->caricati)
+      if (fluid_synth_sfload(g.synth, nome.c_str(), 1) == FLUID_FAILED) return;
+    g.caricato = true;
   }
   size_t gruppi() const { return 1 + altri.size(); }
   fluid_synth_t* synthDi(size_t gruppo) const { return gruppo == 0 ? synth : altri[gruppo - 1].synth; }
