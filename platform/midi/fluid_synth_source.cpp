@@ -61,6 +61,24 @@ std::string nomePerFluidSynth(int fd, const std::string& path) {
   return access(proprio.c_str(), R_OK) == 0 ? proprio : path;
 }
 
+// One short message on synthesizer s.
+void applica(fluid_synth_t* s, uint32_t message) {
+  int status = message & 0xFF;
+  int channel = status & 0x0F;
+  int d1 = (message >> 8) & 0x7F;
+  int d2 = (message >> 16) & 0x7F;
+  switch (status & 0xF0) {
+    case 0x80: fluid_synth_noteoff(s, channel, d1); break;
+    case 0x90: fluid_synth_noteon(s, channel, d1, d2); break;  // velocity 0 is a note-off
+    case 0xA0: fluid_synth_key_pressure(s, channel, d1, d2); break;
+    case 0xB0: fluid_synth_cc(s, channel, d1, d2); break;
+    case 0xC0: fluid_synth_program_change(s, channel, d1); break;
+    case 0xD0: fluid_synth_channel_pressure(s, channel, d1); break;
+    case 0xE0: fluid_synth_pitch_bend(s, channel, d1 | (d2 << 7)); break;
+    default: break;
+  }
+}
+
 std::string messaggioSoundFont(Testa t, const std::string& path) {
   if (t == Testa::kMancante) return "Non esiste il SoundFont " + path;
   if (t == Testa::kIlleggibile) return "Errore nella lettura del SoundFont " + path;
@@ -87,6 +105,9 @@ struct FluidSynthSource::Impl {
     std::vector<float> left, right;
   };
   std::vector<Gruppo> altri;
+  // Each group's short messages since its last step, which it takes on its
+  // own thread at the next one.
+  std::vector<std::vector<uint32_t>> pendenti;
   std::unique_ptr<Squadra> squadra;
   int frames = 0;  // of the step the team renders
   ~Impl() {
@@ -116,6 +137,8 @@ struct FluidSynthSource::Impl {
       g.left.resize(kMaxFrames);
       g.right.resize(kMaxFrames);
     }
+    pendenti.resize(size_t(gruppi));
+    for (std::vector<uint32_t>& p : pendenti) p.reserve(8192);
     squadra = std::make_unique<Squadra>(gruppi);
     squadra->esegui(gruppi - 1, &Impl::costruisciGruppo, this);
     for (const Gruppo& g : altri)
@@ -133,9 +156,18 @@ struct FluidSynthSource::Impl {
   }
   size_t gruppi() const { return 1 + altri.size(); }
   fluid_synth_t* synthDi(size_t gruppo) const { return gruppo == 0 ? synth : altri[gruppo - 1].synth; }
+  void applicaPendenti(size_t gruppo) {
+    for (uint32_t m : pendenti[gruppo]) applica(synthDi(gruppo), m);
+    pendenti[gruppo].clear();
+  }
+  // Before a message for every group: what each has pending comes first.
+  void applicaTutti() {
+    for (size_t g = 0; g < pendenti.size(); ++g) applicaPendenti(g);
+  }
   // Group g renders the team's step into its own mix (group 0 into left and right).
   static void renderGruppo(void* context, int g) {
     Impl* impl = static_cast<Impl*>(context);
+    impl->applicaPendenti(size_t(g));
     float* l = g == 0 ? impl->left : impl->altri[size_t(g - 1)].left.data();
     float* r = g == 0 ? impl->right : impl->altri[size_t(g - 1)].right.data();
     fluid_synth_write_float(impl->synthDi(size_t(g)), impl->frames, l, 0, 1, r, 0, 1);
@@ -212,27 +244,18 @@ FluidSynthSource::FluidSynthSource(std::unique_ptr<Impl> impl, std::vector<std::
 FluidSynthSource::~FluidSynthSource() = default;
 
 void FluidSynthSource::apply(uint32_t message) {
-  int status = message & 0xFF;
-  int channel = status & 0x0F;
-  int d1 = (message >> 8) & 0x7F;
-  int d2 = (message >> 16) & 0x7F;
-  // The mode messages (omni, mono, poly) of a basic channel set the modes of
-  // the channels after it too: every group hears them.
-  if (!impl_->altri.empty() && (status & 0xF0) == 0xB0 && d1 >= 124) {
-    for (size_t g = 0; g < impl_->gruppi(); ++g) fluid_synth_cc(impl_->synthDi(g), channel, d1, d2);
+  if (impl_->altri.empty()) {
+    applica(impl_->synth, message);
     return;
   }
-  fluid_synth_t* s = impl_->synthDi(size_t(channel) % impl_->gruppi());
-  switch (status & 0xF0) {
-    case 0x80: fluid_synth_noteoff(s, channel, d1); break;
-    case 0x90: fluid_synth_noteon(s, channel, d1, d2); break;  // velocity 0 is a note-off
-    case 0xA0: fluid_synth_key_pressure(s, channel, d1, d2); break;
-    case 0xB0: fluid_synth_cc(s, channel, d1, d2); break;
-    case 0xC0: fluid_synth_program_change(s, channel, d1); break;
-    case 0xD0: fluid_synth_channel_pressure(s, channel, d1); break;
-    case 0xE0: fluid_synth_pitch_bend(s, channel, d1 | (d2 << 7)); break;
-    default: break;
+  int status = message & 0xFF;
+  // The mode messages (omni, mono, poly) of a basic channel set the modes of
+  // the channels after it too: every group hears them.
+  if ((status & 0xF0) == 0xB0 && ((message >> 8) & 0x7F) >= 124) {
+    for (std::vector<uint32_t>& p : impl_->pendenti) p.push_back(message);
+    return;
   }
+  impl_->pendenti[size_t(status & 0x0F) % impl_->gruppi()].push_back(message);
 }
 
 namespace {
@@ -277,12 +300,14 @@ void sysexSu(fluid_synth_t* s, float gain, const SysexClass& tipo, const uint8_t
 void FluidSynthSource::sysex(const uint8_t* m, size_t n) {
   if (n < 3 || m[0] != 0xF0 || m[n - 1] != 0xF7) return;
   const SysexClass tipo = classifySysex(m, n);
+  impl_->applicaTutti();
   // Every group hears every system-exclusive message, as one synthesizer
   // would: resets, tunings and master volume are the whole synthesizer's.
   for (size_t g = 0; g < impl_->gruppi(); ++g) sysexSu(impl_->synthDi(g), impl_->gain, tipo, m, n);
 }
 
 void FluidSynthSource::release() {
+  impl_->applicaTutti();
   for (size_t g = 0; g < impl_->gruppi(); ++g) {
     fluid_synth_t* s = impl_->synthDi(g);
     for (int channel = 0; channel < 16; ++channel) {
@@ -294,6 +319,8 @@ void FluidSynthSource::release() {
 }
 
 bool FluidSynthSource::sounding() const {
+  for (const std::vector<uint32_t>& p : impl_->pendenti)
+    if (!p.empty()) return true;  // notes, maybe, that start at the next step
   for (size_t g = 0; g < impl_->gruppi(); ++g)
     if (fluid_synth_get_active_voice_count(impl_->synthDi(g)) > 0) return true;
   return false;
