@@ -12,7 +12,7 @@ For each output (1: the built-in synthesizer, 0: the PC speaker) and each
 scenario it reports:
   heard      notes heard / notes played
   latency    from the note-on's send time (from --trace, aligned to the
-             monotonic clock with FONIVAR_TRACE_START) to its sound: median
+             monotonic clock with --trace-start) to its sound: median
              and max, in ms. The sound's start is its onset in the recording
              less the onset's own offset in the render.
   jitter     each note's delay against the render, less the run's trend
@@ -150,14 +150,13 @@ def run_once(cli, server, song, device, scenario, args, workdir):
     trace = os.path.join(workdir, f"trace-{device}-{scenario}.tsv")
     start_file = os.path.join(workdir, f"start-{device}-{scenario}.txt")
     env = server.client_env()
-    env["FONIVAR_TRACE_START"] = start_file
     if scenario == "cold":
         server.suspend(True)
         time.sleep(0.3)
     server.start_recording()
     cmd = [cli, "play", song, "--device", str(device)]
     if args.traced:
-        cmd += ["--trace", trace]
+        cmd += ["--trace", trace, "--trace-start", start_file]
     proc = subprocess.Popen(cmd, env=env,
                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     timers = start_timers(server, scenario, args)

@@ -9,10 +9,10 @@ on a private PulseAudio server (pulse_server.py) that is stopped with SIGSTOP
 --mode stop: SIGINT S seconds (--sigint-after, 2) into the stall; prints how
   long `play` took to end, and whether it ended before the server went on.
 --mode resume: SIGINT 7 s after the server goes on; prints, from the trace
-  (placed on the monotonic clock by FONIVAR_TRACE_START), the notes sent
+  (placed on the monotonic clock by --trace-start), the notes sent
   during the stall and after it, how long after the resume the first one
   went, and the largest gap between notes sent. With --recorder
-  (FONIVAR_TEST_MIDI_LOG; device 1 is then the recorder) it also prints the
+  (play --midi-log; device 1 is then the recorder) it also prints the
   largest gap between note-ons on the recorder's own clock.
 Songs: clicks (120 notes 250 ms apart), dense (a note on or off every half
 millisecond, 40 s), voices (bench_realtime.py's dense song, 40 s).
@@ -71,11 +71,10 @@ def main():
     trace, start, log = (os.path.join(work, n) for n in ("trace.tsv", "start.txt", "midi.log"))
     with PulseServer() as server:
         env = server.client_env()
-        env["FONIVAR_TRACE_START"] = start
+        cmd = [args.cli, "play", song, "--device", args.device, "--trace", trace, "--trace-start", start]
         if args.recorder:
-            env["FONIVAR_TEST_MIDI_LOG"] = log
-        proc = subprocess.Popen([args.cli, "play", song, "--device", args.device, "--trace", trace], env=env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            cmd += ["--midi-log", log]
+        proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         time.sleep(START)
         os.kill(server.proc.pid, signal.SIGSTOP)
         stopped = time.monotonic()

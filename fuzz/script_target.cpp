@@ -7,7 +7,7 @@
 #include "support/sim_platform.h"
 #include "support/stuck_notes.h"
 #include "tools/script.h"
-#include "tools/song_loading.h"
+#include "play/riproduzione.h"
 
 namespace {
 // Two seconds of chords on four channels with the pedal, a bend and a tempo
@@ -52,10 +52,15 @@ int fuzzScript(const uint8_t* data, size_t size) {
     QuietInterfaccia schermo;
     SimPlatform sim;
     int8_t err = 0;
-    std::unique_ptr<MidiSongWave> song = caricaCanzone(path.c_str(), device, err, &schermo, sim.platform(), false);
+    Riproduzione riproduzione(sim.platform(), &sim.tone);
+    riproduzione.carica(path.c_str(), device, &schermo, err, Riproduzione::SeDanneggiata::kTieni);
     if (err != 0) fuzzFailure("the fixed song did not load");
-    programma(comandi, sim.time, *song);
-    if (suonaCanzone(*song, device, &sim.tone) != 0) fuzzFailure("the fixed song did not play");
+    programma(comandi, sim.time, *riproduzione.canzone());
+    Riproduzione::Avvio avvio;
+    avvio.devicio = device;
+    avvio.preparativiPrimaDelReset = true;
+    avvio.resetFallitoFerma = true;
+    if (riproduzione.suona(avvio) != 0) fuzzFailure("the fixed song did not play");
     std::vector<uint32_t> messages;
     for (const auto& e : sim.midi.log) messages.push_back(e.message);
     std::vector<std::string> stuck = stuckNotes(messages);

@@ -38,8 +38,10 @@ std::FILE* apriFileLettura(const char* path) {
 
 uint64_t limiteMemoria() {
   const uint64_t kGiB = uint64_t(1) << 30;
-  long pagine = sysconf(_SC_AVPHYS_PAGES);
+  // The machine's memory, not what is free at the moment: the same file is
+  // taken or refused whatever else runs.
+  long pagine = sysconf(_SC_PHYS_PAGES);
   long pagina = sysconf(_SC_PAGESIZE);
   if (pagine <= 0 || pagina <= 0) return kGiB;
-  return std::min(kGiB, uint64_t(pagine) * uint64_t(pagina));
+  return std::min(kGiB, uint64_t(pagine) * uint64_t(pagina) / 4);
 }

@@ -14,5 +14,5 @@ int apriLettura(const char* path);
 std::FILE* apriFileLettura(const char* path);
 
 // The most bytes one file of ours may take in memory once decoded: 1 GiB,
-// or less when the system has less memory free.
+// or a quarter of the machine's memory when that is less.
 uint64_t limiteMemoria();

@@ -40,6 +40,7 @@ MidiSongBlaster::MidiSongBlaster(const char* path, int8_t& errore, Interfaccia* 
   Saltando = 0;
   Riposiziona = 0;
   DevicioScelto = kNessunDevice;
+  for (int16_t& b : bendInSospeso_) b = -1;
 }
 
 void MidiSongBlaster::invia(MidiOutputs::Handle handle, uint8_t status, uint8_t primo, uint8_t secondo) {
@@ -83,8 +84,12 @@ uint8_t MidiSongBlaster::Suona() {
 
   uint8_t tipo = 0, status = 0, primo = 0, secondo = 0;
   bool fermato = false;
+  uint32_t partenza = PartenzaMs;
+  PartenzaMs = 0;
   do {
     bool inMano = parti(tipo, status, primo, secondo);
+    saltaA(partenza);
+    partenza = 0;
     for (;;) {
       while (inMano || ProssimoEsclusivo < Esclusivi.size()) {
         // A tick's system-exclusive messages go before its other events: a
@@ -140,6 +145,8 @@ bool MidiSongBlaster::parti(uint8_t& tipo, uint8_t& status, uint8_t& primo, uint
   Riposiziona = 0;
   ProssimoEsclusivo = 0;
   volumeInSospeso_ = nullptr;
+  for (int16_t& b : bendInSospeso_) b = -1;
+  bendDaRendere_ = false;
   riavvolto_ = false;
   Partenza(IndiceTempo);
   tasti_.DimenticaTutti();
@@ -198,7 +205,10 @@ void MidiSongBlaster::dispatch(uint8_t tipo, uint8_t status, uint8_t primo, uint
       if (Schermo) Schermo->SendProgramChange(ch, primo);
       return;
     case 0xE0:
-      if (Saltando) return;
+      if (Saltando) {
+        if (bendDaRendere_) bendInSospeso_[ch] = int16_t(primo | (secondo << 7));
+        return;
+      }
       inviaEvento(status, primo, secondo);
       if (Schermo) Schermo->SendPitchBend(ch, 0, 0);
       return;

@@ -34,6 +34,8 @@ class MidiSongBlaster : public MidiSongWave {
   void Sospendi(const std::function<void()>& fermo) override;
   // The entry devicio; tono is not used.
   void ConsegnaOutput(int devicio, ToneGenerator* tono) override;
+  void VaiA(uint32_t ms) override;
+  uint32_t LeggiMs() override;
 
   // Waits until song time reaches due seconds, pumping meanwhile; 1 when the
   // performance must end.
@@ -52,7 +54,7 @@ class MidiSongBlaster : public MidiSongWave {
   uint8_t Riposiziona = 0;
   size_t ProssimoEsclusivo = 0;  // the next system-exclusive message of the song
   unsigned Riavvolgimenti = 0;   // jumps back so far
-  int16_t IndiceTempo = 0;
+  int32_t IndiceTempo = 0;
   // The clock's reading at which song time reads 0, at the tempo in force.
   uint32_t Inizio = 0;
   uint8_t Fermati = 0;
@@ -68,9 +70,22 @@ class MidiSongBlaster : public MidiSongWave {
   // is caught up, sends only the resets and keeps the latest master volume
   // for its end. True when a stop came during the wait.
   bool esclusivo();
-  // The end of a jump's catch-up: the master volume it passed is sent.
+  // The end of a jump's catch-up: the master volume and the latest bends it
+  // passed (bendInSospeso_) are sent.
   void fineSalto();
   const Esclusivo* volumeInSospeso_ = nullptr;
+  // The latest pitch bend of each channel that the catch-up of VaiA or of a
+  // start past 0 passed, as its two data bytes (-1: none), sent at the
+  // catch-up's end; the seek buttons' catch-up keeps the bends centred.
+  int16_t bendInSospeso_[16];
+  bool bendDaRendere_ = false;
+  // The walk back at the song's start for a jump back: the store, the
+  // system-exclusive messages and what waits to be restored.
+  void riavvolgi();
+  // What a jump ends: samples, sustain and notes, bends centred, the texts.
+  void azzera();
+  // Song time reads ms at once, the events before it caught up.
+  void saltaA(uint32_t ms);
   // A jump back came during esclusivo()'s wait: the event in hand is
   // dispatched next, before any system-exclusive message.
   bool riavvolto_ = false;

@@ -3,6 +3,15 @@
 
 void MidiSongBlaster::Forward(int secondi) {
   if (!Suonando) return;
+  azzera();
+  if (secondi != 0) {
+    Saltando = 1;
+    Inizio = Inizio - MsSalto(secondi, PercentoTempo);
+  }
+  if (Schermo) Schermo->AggiornaSecondi();
+}
+
+void MidiSongBlaster::azzera() {
   StopSound();
   for (uint8_t c = 0; c < 16; ++c) {
     silenzia(c);
@@ -14,24 +23,44 @@ void MidiSongBlaster::Forward(int secondi) {
     Schermo->SendTesto("");
     Schermo->SendTesto("");
   }
-  if (secondi != 0) {
-    Saltando = 1;
-    Inizio = Inizio - MsSalto(secondi, PercentoTempo);
-  }
-  if (Schermo) Schermo->AggiornaSecondi();
+}
+
+void MidiSongBlaster::riavvolgi() {
+  Riavvolgi(IndiceTempo);
+  ProssimoEsclusivo = 0;
+  volumeInSospeso_ = nullptr;
+  for (int16_t& b : bendInSospeso_) b = -1;
+  bendDaRendere_ = false;
+  ++Riavvolgimenti;
 }
 
 void MidiSongBlaster::Backward(int secondi) {
   if (!Suonando) return;
   int16_t trascorsi = LeggiSecondi();
-  Riavvolgi(IndiceTempo);
-  ProssimoEsclusivo = 0;
-  volumeInSospeso_ = nullptr;
-  ++Riavvolgimenti;
+  riavvolgi();
   Inizio = adesso();
   Forward(ObiettivoIndietro(trascorsi, secondi));
   Riposiziona = 1;
 }
+
+void MidiSongBlaster::VaiA(uint32_t ms) {
+  if (!Suonando) return;
+  riavvolgi();
+  azzera();
+  saltaA(ms);
+  if (Schermo) Schermo->AggiornaSecondi();
+  Riposiziona = 1;
+}
+
+void MidiSongBlaster::saltaA(uint32_t ms) {
+  Inizio = adesso();
+  if (ms == 0) return;
+  Saltando = 1;
+  bendDaRendere_ = true;
+  Inizio = Inizio - MsReali(ms, PercentoTempo);
+}
+
+uint32_t MidiSongBlaster::LeggiMs() { return Suonando ? trascorsi() : 0; }
 
 void MidiSongBlaster::ToggleChan(uint8_t canale, uint8_t valore) {
   canale &= 0x0F;

@@ -29,4 +29,10 @@ void MidiSongBlaster::fineSalto() {
   Saltando = 0;
   if (volumeInSospeso_) Macchina.midi->longMsg(MidiOut, volumeInSospeso_->byte.data(), volumeInSospeso_->byte.size());
   volumeInSospeso_ = nullptr;
+  for (uint8_t c = 0; c < 16; ++c) {
+    if (bendInSospeso_[c] < 0) continue;
+    invia(MidiOut, uint8_t(0xE0 + c), uint8_t(bendInSospeso_[c] & 0x7F), uint8_t(bendInSospeso_[c] >> 7));
+    bendInSospeso_[c] = -1;
+  }
+  bendDaRendere_ = false;
 }

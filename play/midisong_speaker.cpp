@@ -15,8 +15,15 @@ uint8_t MidiSongSpeaker::Suona() {
 
   uint8_t tipo = 0, status = 0, primo = 0, secondo = 0;
   bool fermato = false;
+  uint32_t partenza = PartenzaMs;
+  PartenzaMs = 0;
   do {
     bool inMano = parti(tipo, status, primo, secondo);
+    if (partenza != 0) {
+      Voci->Sposta(MsReali(partenza, Voci->Percento));
+      Saltando = 1;
+      partenza = 0;
+    }
     for (;;) {
       while (inMano) {
         float secondi = Dovuto(IndiceTempo, TickAttuale);
@@ -158,6 +165,21 @@ void MidiSongSpeaker::Backward(int secondi) {
   Forward(ObiettivoIndietro(trascorsi, secondi));
   Voci->Riposiziona = 1;
 }
+
+void MidiSongSpeaker::VaiA(uint32_t ms) {
+  if (!Suonando || !VociAttive) return;
+  Riavvolgi(IndiceTempo);
+  Voci->ResetSeconds();
+  Forward(0);
+  if (ms != 0) {
+    Voci->Sposta(MsReali(ms, Voci->Percento));
+    Saltando = 1;
+  }
+  if (Schermo) Schermo->AggiornaSecondi();
+  Voci->Riposiziona = 1;
+}
+
+uint32_t MidiSongSpeaker::LeggiMs() { return VociAttive ? Voci->LeggiMs() : 0; }
 
 void MidiSongSpeaker::CambiaTempo(int percento) {
   MidiSong::CambiaTempo(percento);

@@ -37,12 +37,14 @@ class MidiSongSpeaker : public MidiSongWave {
   void Sospendi(const std::function<void()>& fermo) override;
   // The tone generator; devicio is not used.
   void ConsegnaOutput(int devicio, ToneGenerator* tono) override;
+  void VaiA(uint32_t ms) override;
+  uint32_t LeggiMs() override;
 
   std::unique_ptr<Polifonia> Voci;  // only during a performance
   uint8_t VociAttive = 0;
   int32_t TickAttuale = 0;
   uint8_t Saltando = 0;
-  int16_t IndiceTempo = 0;
+  int32_t IndiceTempo = 0;
   // The tone generator of the next performance, as handed over. When null,
   // the platform's tone generator is used.
   ToneGenerator* ControlloSoundz = nullptr;

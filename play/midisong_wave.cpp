@@ -4,13 +4,30 @@
 #include <strings.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <new>
 
 #include "platform/apri_file.h"
+#include "platform/arresto.h"
 #include "platform/errore.h"
 
 namespace {
+// Bytes of a sample read between two looks at the stop request.
+constexpr size_t kPassoLettura = size_t(1) << 22;
+
+// Reads the n bytes of f into to, a step at a time; false on a short read
+// or a stop request.
+bool leggiTutto(std::FILE* f, uint8_t* to, size_t n) {
+  for (size_t letti = 0; letti < n;) {
+    if (arrestoRichiesto()) return false;
+    size_t passo = std::min(kPassoLettura, n - letti);
+    if (std::fread(to + letti, 1, passo, f) != passo) return false;
+    letti += passo;
+  }
+  return true;
+}
+
 bool esiste(const std::string& path) {
   struct stat st;
   return stat(path.c_str(), &st) == 0;
@@ -158,7 +175,7 @@ uint8_t MidiSongWave::CaricaWave() {
       if (fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) <= limiteMemoria()) {
         try {
           DatiWav[k].resize(static_cast<size_t>(st.st_size));
-          letto = std::fread(DatiWav[k].data(), 1, DatiWav[k].size(), f) == DatiWav[k].size();
+          letto = leggiTutto(f, DatiWav[k].data(), DatiWav[k].size());
           // And so is one whose decoding would not fit.
           SamplePlayer* p = Macchina.samples;
           if (letto && p && p->decodedSize(DatiWav[k].data(), uint32_t(DatiWav[k].size())) > limiteMemoria())
@@ -170,7 +187,8 @@ uint8_t MidiSongWave::CaricaWave() {
       std::fclose(f);
     }
     if (!letto) {
-      ErroreMsg("Errore nella lettura di un file wav", "Errore");
+      // A load stopped by a signal is no fault of the file.
+      if (!arrestoRichiesto()) ErroreMsg("Errore nella lettura di un file wav", "Errore");
       rilascia();
       return 1;
     }
@@ -178,8 +196,13 @@ uint8_t MidiSongWave::CaricaWave() {
   // Prepared once, now, so that a cue only hands the player a reference.
   if (SamplePlayer* p = Macchina.samples) {
     try {
-      for (int k = 1; k <= voci; ++k)
+      for (int k = 1; k <= voci; ++k) {
         CampioniWav[k] = p->prepare(DatiWav[k].data(), static_cast<uint32_t>(DatiWav[k].size()));
+        if (arrestoRichiesto()) {
+          rilascia();
+          return 1;
+        }
+      }
     } catch (const std::bad_alloc&) {
       ErroreMsg("Errore nella lettura di un file wav", "Errore");
       rilascia();

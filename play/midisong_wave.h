@@ -40,6 +40,16 @@ class MidiSongWave : public MidiSong {
   // it over before each: a MIDI device player entry devicio of the output
   // list, a speaker player the tone generator tono.
   virtual void ConsegnaOutput(int devicio, ToneGenerator* tono) = 0;
+  // Moves a running performance to song time ms, ahead or back: the sound
+  // ends as in a seek, and the song is walked again from its start, caught
+  // up to ms as after a jump back. Nothing without a performance.
+  virtual void VaiA(uint32_t ms) = 0;
+  // Song milliseconds elapsed in the running performance; 0 without one.
+  virtual uint32_t LeggiMs() = 0;
+  // Where the next performance starts, in song milliseconds: what lies
+  // before it is caught up as after a jump. Suona takes it and leaves 0;
+  // a repetition starts from the beginning.
+  uint32_t PartenzaMs = 0;
   // The full path of sample n, or "Errore" when n is not a loaded sample.
   const char* LeggiNomeWav(int n);
 

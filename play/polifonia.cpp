@@ -128,9 +128,11 @@ uint8_t Polifonia::Cicla() {
 
 uint8_t Polifonia::CheckForward(float secondi) { return trascorsi() > MidiSong::InMs(secondi) ? 1 : 0; }
 
-void Polifonia::Forward(int secondi) {
+void Polifonia::Forward(int secondi) { Sposta(MidiSong::MsSalto(secondi, Percento)); }
+
+void Polifonia::Sposta(uint32_t reali) {
   NumeroNote = 0;
-  Inizio = Inizio - MidiSong::MsSalto(secondi, Percento);
+  Inizio = Inizio - reali;
   // Whether the jump passed the running wait's event is decided now: the
   // wait may still end late, on a loaded machine, without the jump's help.
   if (trascorsi() > attesa_) saltato_ = 1;

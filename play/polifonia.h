@@ -50,6 +50,8 @@ class Polifonia {
   uint8_t CheckForward(float secondi);
   // Drops every held note and moves the clock secondi of song time ahead.
   void Forward(int secondi);
+  // The same for a move of the clock's origin by reali milliseconds.
+  void Sposta(uint32_t reali);
   // The clock's speed as a percentage of the song's tempo, from now on; the
   // clock reads on from where it is. Tones keep their length.
   void CambiaTempo(int percento);
@@ -61,6 +63,8 @@ class Polifonia {
   void ResetSeconds();
   // Whole seconds of song time on the clock.
   int16_t LeggiSecondi();
+  // Song milliseconds on the clock.
+  uint32_t LeggiMs() const { return trascorsi(); }
   void Stop();
 
   // Frequency in whole hertz of a note number; an octave above concert pitch

@@ -11,6 +11,10 @@ packages=(
   qt6-base-dev libgl-dev xvfb xauth imagemagick xdotool
   dbus-daemon playerctl
   pulseaudio pulseaudio-utils fluidsynth
+  jackd2 libjack-jackd2-dev
+  lintian appstream gettext
+  qt6-tools-dev qt6-tools-dev-tools qt6-l10n-tools linguist-qt6
+  at-spi2-core python3-gi gir1.2-atspi-2.0 python3-pyatspi
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -5,14 +5,14 @@
 
 #include "song/midisong.h"
 
-void MidiSong::Partenza(int16_t& indice) {
+void MidiSong::Partenza(int32_t& indice) {
   // Entry 0 counts from tick 0, as when loading: the first events are due
   // at once and every later time is the one computed then.
   TickTempi[0] = 0;
   Riavvolgi(indice);
 }
 
-void MidiSong::Riavvolgi(int16_t& indice) {
+void MidiSong::Riavvolgi(int32_t& indice) {
   if (Eventi) Eventi->Rewind();
   indice = 0;
 }
@@ -22,7 +22,7 @@ bool MidiSong::Prossimo(int32_t& tick, uint8_t& tipo, uint8_t& status, uint8_t& 
   return Eventi && Eventi->LeggiNext(tick, tipo, status, primo, secondo, testo, capacita) != 0;
 }
 
-void MidiSong::PassoTempo(int16_t& indice, int32_t tick) {
+void MidiSong::PassoTempo(int32_t& indice, int32_t tick) {
   // Several changes may lie between two events: each one is shown in turn.
   while (indice < NumTempi && TickTempi[indice + 1] <= tick) {
     ++indice;
@@ -30,7 +30,7 @@ void MidiSong::PassoTempo(int16_t& indice, int32_t tick) {
   }
 }
 
-float MidiSong::Dovuto(int16_t& indice, int32_t tick) {
+float MidiSong::Dovuto(int32_t& indice, int32_t tick) {
   PassoTempo(indice, tick);
   return TickToTempi(tick, indice);
 }

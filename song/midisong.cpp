@@ -4,12 +4,15 @@
 #include <new>
 #include <string>
 
+#include "platform/arresto.h"
 #include "platform/errore.h"
 
 namespace {
 // Data bytes after a status byte, by its high four bits.
 constexpr int NumArgomenti[16] = {0, 0, 0, 0, 0, 0, 0, 0, 2, 2, 2, 2, 1, 1, 2, 0};
 constexpr int32_t kMaxPayload = 32767;
+// Events, or payload bytes, read between two looks at the stop request.
+constexpr uint32_t kPassoArresto = 1u << 16;
 }  // namespace
 
 MidiSong::MidiSong(const char* path, int8_t& errore, Interfaccia* schermo) : FileGenerico(path, errore) {
@@ -17,9 +20,10 @@ MidiSong::MidiSong(const char* path, int8_t& errore, Interfaccia* schermo) : Fil
   TickCorrente = 0;
   TickMassimo = 0;
   NumTempi = 0;
-  Tempi[0] = 500000;
-  TickTempi[0] = 0;
-  SecondiTempi[0] = 0;
+  Tempi.assign(1, 500000);
+  TickTempi.assign(1, 0);
+  SecondiTempi.assign(1, 0.0f);
+  secondiUltimo_ = 0;
   for (uint8_t& c : Canali) c = 1;
   if (errore == -2) return;
   int8_t erroreMemoria = 0;
@@ -40,7 +44,13 @@ MidiSong::MidiSong(const char* path, int8_t& errore, Interfaccia* schermo) : Fil
     ErroreMsg("Memoria Esaurita leggendo il file", "Errore");
     errore = -2;
   }
-  ordinaTempi();
+  try {
+    ordinaTempi();
+  } catch (const std::bad_alloc&) {
+    // The table stays in the order read: times are then wrong, never unsafe.
+    ErroreMsg("Memoria Esaurita leggendo il file", "Errore");
+    errore = -2;
+  }
   OrdinaEsclusivi(Esclusivi);
 }
 
@@ -57,7 +67,8 @@ Esito MidiSong::CaricaDalFile() {
     int8_t r = LeggiTraccia();
     if (r == -1) break;
     if (r == -2) {
-      ErroreMsg("Errore nella lettura di una traccia", "Errore");
+      // A load stopped by a signal is no damage of the file.
+      if (!arrestoRichiesto()) ErroreMsg("Errore nella lettura di una traccia", "Errore");
       return kFallito;
     }
   }
@@ -90,6 +101,7 @@ Esito MidiSong::leggiPayload(int32_t length, Messaggio& messaggio, bool* tenuto,
   bool keep = length >= 0 && length <= kMaxPayload;
   if (tenuto) *tenuto = keep;
   for (uint32_t i = 0; i < static_cast<uint32_t>(length); ++i) {
+    if (i % kPassoArresto == kPassoArresto - 1 && arrestoRichiesto()) return kFallito;
     int c = LeggiC();
     if (c == -2) {
       ErroreMsg(erroreByte, "Errore");
@@ -110,10 +122,12 @@ Esito MidiSong::LeggiTraccia() {
     return kFallito;
   }
   TickCorrente = 0;
+  ++TracciaCorrente;
   TracciaEsclusivi esclusivi(Esclusivi);
   int runningStatus = 0;
   Messaggio messaggio;
-  while (AncoraDaLeggere > 0) {
+  for (uint32_t eventi = 1; AncoraDaLeggere > 0; ++eventi) {
+    if (eventi % kPassoArresto == 0 && arrestoRichiesto()) return kFallito;
     int32_t delta = LeggiVari();
     if (delta == -2) {
       ErroreMsg("Errore nella lettura del DeltaTime", "Errore");
@@ -281,18 +295,25 @@ Esito MidiSong::Program(int c, int p) {
   return store(*Eventi, TickCorrente, 0xC0, c, p, 0);
 }
 
-Esito MidiSong::TextEvent(int, int, const char* testo) {
+Esito MidiSong::TextEvent(int tipo, int, const char* testo) {
+  Testi.push_back({TickCorrente, static_cast<uint8_t>(tipo), TracciaCorrente, testo});
   return Eventi->AllocaTesto(TickCorrente, testo);
 }
 
 Esito MidiSong::SetTempo(int32_t tempo) {
-  if (NumTempi == MaxTempi - 1) {
+  try {
+    Tempi.push_back(tempo);
+    TickTempi.push_back(TickCorrente);
+    SecondiTempi.push_back(0.0f);
+  } catch (const std::bad_alloc&) {
+    // No memory for one more entry: the table stays as it was.
+    Tempi.resize(size_t(NumTempi) + 1);
+    TickTempi.resize(size_t(NumTempi) + 1);
     ErroreMsg("Superati MaxTempi", "Errore");
     return kFallito;
   }
-  int n = ++NumTempi;
-  Tempi[n] = tempo;
-  TickTempi[n] = TickCorrente;
-  SecondiTempi[n] = secondiDopo(n);
+  int32_t n = ++NumTempi;
+  secondiUltimo_ += segmento(n);
+  SecondiTempi[n] = static_cast<float>(secondiUltimo_);
   return kFatto;
 }

@@ -6,18 +6,18 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "platform/esito.h"
 #include "platform/interfaccia.h"
 #include "song/esclusivi.h"
 #include "song/file_generico.h"
 #include "song/messaggio.h"
+#include "song/parole.h"
 #include "store/memoria.h"
 
 class MidiSong : public FileGenerico {
  public:
-  static constexpr int MaxTempi = 500;
-
   // Loads path. Afterwards errore is 0 when the whole file was read and
   // nonzero when it was not; the song exists in either case. schermo is not
   // owned.
@@ -70,11 +70,13 @@ class MidiSong : public FileGenerico {
   Esito Program(int canale, int primo);
   Esito ChanPressure(int canale, int primo);
   Esito TextEvent(int tipo, int lunghezza, const char* testo);
-  // Appends a tempo change at TickCorrente; -2 when the table is full.
+  // Appends a tempo change at TickCorrente; -2 when the table cannot grow.
   Esito SetTempo(int32_t tempo);
 
   // Seconds of tick through tempo entry indice (the entry in force at tick).
   float TickToTempi(int32_t tick, int indice) const;
+  // The song's words for a lyrics view, each syllable at its tick's time.
+  Parole LeggiParole() const;
   // The song's duration as "MM:SS".
   const char* LeggiDurata();
   // Memory zones used by the event store.
@@ -83,19 +85,19 @@ class MidiSong : public FileGenerico {
   // A performance's walk over the song, the same for every player.
   // The starting point: entry 0 of the tempo table counts from tick 0, so
   // the events at tick 0 fall due at the start; then as Riavvolgi.
-  void Partenza(int16_t& indice);
+  void Partenza(int32_t& indice);
   // Back to the start of the song: the store rewound, entry 0 in force.
-  void Riavvolgi(int16_t& indice);
+  void Riavvolgi(int32_t& indice);
   // Reads the next event of the store as Memoria::LeggiNext does; false
   // when none came (tick is then unchanged).
   bool Prossimo(int32_t& tick, uint8_t& tipo, uint8_t& status, uint8_t& primo, uint8_t& secondo, char* testo,
                 size_t capacita);
   // The tempo step: moves indice on over every entry that starts at or
   // before tick, showing each tempo it passes.
-  void PassoTempo(int16_t& indice, int32_t tick);
+  void PassoTempo(int32_t& indice, int32_t tick);
   // The due time of the event at tick, in seconds from the start: the tempo
   // step, then the tick's time through the entry in force.
-  float Dovuto(int16_t& indice, int32_t tick);
+  float Dovuto(int32_t& indice, int32_t tick);
   // Seconds as whole milliseconds of a performance clock: truncated, 0 for
   // no time or less, at most 2^32 - 1.
   static uint32_t InMs(float secondi);
@@ -136,11 +138,14 @@ class MidiSong : public FileGenerico {
   Interfaccia* Schermo = nullptr;
   std::unique_ptr<Memoria> Eventi;  // empty when the file was not opened
   std::vector<Esclusivo> Esclusivi;  // the system-exclusive messages, by tick
+  std::vector<TestoLetto> Testi;     // the text meta events, in file order
+  int16_t TracciaCorrente = -1;      // the track being read, from 0
   uint8_t Canali[16];
-  int32_t Tempi[MaxTempi] = {};
-  int32_t TickTempi[MaxTempi] = {};
-  float SecondiTempi[MaxTempi] = {};
-  int16_t NumTempi = 0;
+  // The tempo table, entries 0 to NumTempi; it grows with the song's changes.
+  std::vector<int32_t> Tempi;
+  std::vector<int32_t> TickTempi;
+  std::vector<float> SecondiTempi;
+  int32_t NumTempi = 0;
   uint8_t Suonando = 0;
   int16_t PercentoTempo = 100;  // CambiaTempo
   int8_t Semitoni = 0;          // Trasponi
@@ -149,8 +154,11 @@ class MidiSong : public FileGenerico {
   uint8_t Ripeti = 0;
 
  private:
-  // Seconds of entry n from entry n-1.
-  float secondiDopo(int n) const;
+  // Seconds from entry n-1 to entry n, in double precision.
+  double segmento(int32_t n) const;
+  // The seconds of the last entry before rounding: each entry's seconds are
+  // summed in double precision and rounded once, so long tables do not drift.
+  double secondiUltimo_ = 0;
   // Orders tempo entries read out of tick order (from later tracks) and
   // recomputes their seconds; a table already in order is left as it is.
   void ordinaTempi();

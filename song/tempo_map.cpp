@@ -5,29 +5,32 @@
 
 #include "song/midisong.h"
 
-float MidiSong::secondiDopo(int n) const {
+double MidiSong::segmento(int32_t n) const {
   // A division of 0 gives no time at all rather than a division by zero.
-  if (Divisione == 0) return SecondiTempi[n - 1];
-  double segmento = (static_cast<double>(TickTempi[n]) - TickTempi[n - 1]) * Tempi[n - 1] /
-                    (static_cast<double>(Divisione) * 1000000.0);
-  return static_cast<float>(SecondiTempi[n - 1] + segmento);
+  if (Divisione == 0) return 0.0;
+  return (static_cast<double>(TickTempi[n]) - TickTempi[n - 1]) * Tempi[n - 1] /
+         (static_cast<double>(Divisione) * 1000000.0);
 }
 
 void MidiSong::ordinaTempi() {
-  if (std::is_sorted(TickTempi + 1, TickTempi + NumTempi + 1)) return;
-  int n = NumTempi;
-  int ordine[MaxTempi];
-  std::iota(ordine, ordine + n, 1);
-  std::stable_sort(ordine, ordine + n, [this](int a, int b) { return TickTempi[a] < TickTempi[b]; });
-  int32_t tempi[MaxTempi], ticks[MaxTempi];
-  for (int i = 0; i < n; ++i) {
-    tempi[i] = Tempi[ordine[i]];
-    ticks[i] = TickTempi[ordine[i]];
+  if (std::is_sorted(TickTempi.begin() + 1, TickTempi.begin() + NumTempi + 1)) return;
+  // Built aside first: a table that cannot be copied stays as it was read.
+  const size_t n = size_t(NumTempi);
+  std::vector<int32_t> ordine(n), tempi(n + 1), ticks(n + 1);
+  std::iota(ordine.begin(), ordine.end(), 1);
+  std::stable_sort(ordine.begin(), ordine.end(), [this](int32_t a, int32_t b) { return TickTempi[a] < TickTempi[b]; });
+  tempi[0] = Tempi[0];
+  ticks[0] = TickTempi[0];
+  for (size_t i = 0; i < ordine.size(); ++i) {
+    tempi[i + 1] = Tempi[ordine[i]];
+    ticks[i + 1] = TickTempi[ordine[i]];
   }
-  for (int i = 0; i < n; ++i) {
-    Tempi[i + 1] = tempi[i];
-    TickTempi[i + 1] = ticks[i];
-    SecondiTempi[i + 1] = secondiDopo(i + 1);
+  Tempi.swap(tempi);
+  TickTempi.swap(ticks);
+  secondiUltimo_ = SecondiTempi[0];
+  for (int32_t n = 1; n <= NumTempi; ++n) {
+    secondiUltimo_ += segmento(n);
+    SecondiTempi[n] = static_cast<float>(secondiUltimo_);
   }
 }
 

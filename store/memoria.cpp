@@ -1,5 +1,6 @@
 #include "store/memoria.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -23,12 +24,26 @@ EsitoZona Memoria::AllocaZonaMemoria() {
     ErroreMsg("Superate MaxZone", "Errore");
     return kZonaNegata;
   }
-  uint8_t* zona = new (std::nothrow) uint8_t[DimensioneZona];
-  if (!zona) {
-    ErroreMsg("Non c'è memoria per l'allocazione di una nuova ZonaMemoria", "Errore");
+  const char* esaurita = "Non c'è memoria per l'allocazione di una nuova ZonaMemoria";
+  // The tables take their slot first (slot 0 with the first zone), growing
+  // geometrically; once they have room, taking the zone cannot throw.
+  size_t slot = size_t(Allocate) + 1;
+  try {
+    if (ZonaMemoria.capacity() <= slot) ZonaMemoria.reserve(std::max<size_t>(2 * ZonaMemoria.capacity(), 64));
+    if (numeroCoda_.capacity() <= slot) numeroCoda_.reserve(std::max<size_t>(2 * numeroCoda_.capacity(), 64));
+  } catch (const std::bad_alloc&) {
+    ErroreMsg(esaurita, "Errore");
     return kZonaNegata;
   }
-  ZonaMemoria[Allocate + 1].reset(zona);
+  uint8_t* zona = new (std::nothrow) uint8_t[DimensioneZona];
+  if (!zona) {
+    ErroreMsg(esaurita, "Errore");
+    return kZonaNegata;
+  }
+  ZonaMemoria.resize(slot);
+  numeroCoda_.resize(slot);
+  ZonaMemoria.emplace_back(zona);
+  numeroCoda_.emplace_back();
   ++Allocate;
   Usati = 0;
   return kZonaPresa;
@@ -37,7 +52,7 @@ EsitoZona Memoria::AllocaZonaMemoria() {
 Rif Memoria::carve(int32_t size) {
   if (Allocate == 0) return kVuoto;
   if ((Usati > SogliaZona || Usati + size > DimensioneZona) && AllocaZonaMemoria() == kZonaNegata) return kVuoto;
-  Rif r{static_cast<uint8_t>(Allocate), static_cast<uint16_t>(Usati)};
+  Rif r{static_cast<uint32_t>(Allocate), static_cast<uint16_t>(Usati)};
   Usati += size;
   return r;
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The event store: every event of one song in time order, carved from large
-// zones. Records refer to each other by compact references (zone number and
-// 16-bit offset), so a zone holds as many records as its bytes allow.
+// zones, taken as the song needs them. Records refer to each other by compact
+// references (24-bit zone number and 16-bit offset), so a zone holds as many
+// records as its bytes allow and the zones reach past any machine's memory.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -12,9 +13,10 @@
 #include "platform/esito.h"
 
 #pragma pack(push, 1)
-// A reference to a record: zone 1..39 and the offset in it; zone 0 is empty.
+// A reference to a record: zone 1..MaxZone-1 and the offset in it; zone 0 is
+// empty.
 struct Rif {
-  uint8_t zona;
+  uint32_t zona : 24;
   uint16_t offset;
   bool vuoto() const { return zona == 0; }
   bool operator==(const Rif& o) const { return zona == o.zona && offset == o.offset; }
@@ -47,7 +49,9 @@ class Memoria {
  public:
   static constexpr int32_t DimensioneZona = 65200;
   static constexpr int32_t SogliaZona = 65000;
-  static constexpr int MaxZone = 40;
+  // Slots of the zone table, slot 0 unused: as many as a reference can name
+  // (about 1 TB of zones). The table itself grows with the zones taken.
+  static constexpr int32_t MaxZone = int32_t(1) << 24;
 
   // Takes the first zone and carves the head entry. errore is 0 on success, 1
   // when the first zone was not obtained.
@@ -92,9 +96,9 @@ class Memoria {
   // The head entry; empty when the first zone was not obtained.
   Rif Testa() const { return testaPresente_ ? Rif{1, 0} : kVuoto; }
 
-  std::unique_ptr<uint8_t[]> ZonaMemoria[MaxZone];
+  std::vector<std::unique_ptr<uint8_t[]>> ZonaMemoria;  // slots 0..Allocate
   int32_t Usati = 0;
-  int16_t Allocate = 0;
+  int32_t Allocate = 0;
   uint8_t Inizializzata = 0;
   Rif Attuale = kVuoto;
   Rif DatoAttuale = kVuoto;
@@ -124,14 +128,14 @@ class Memoria {
   // The last message of each priority in a data entry, recorded once its
   // list has grown past kLungo messages.
   using Coda = std::array<Rif, 4>;
-  static constexpr int kLungo = 64;
+  static constexpr int kLungo = 8;
   // Longer walks of the time list jump ahead through the marks.
   static constexpr int kPassiBrevi = 64;
 
   bool testaPresente_ = false;
   // Insertion helpers, kept outside the zones so that the zones hold
   // exactly the records. Records never move, so they stay valid.
-  std::vector<uint32_t> numeroCoda_[MaxZone];  // by zone and offset / sizeof(TimeEvent); empty until needed
+  std::vector<std::vector<uint32_t>> numeroCoda_;  // by zone and offset / sizeof(TimeEvent); empty until needed
   std::vector<Coda> code_;
   std::map<int32_t, Rif> segni_;
   // The latest message linked into a short list, and its entry.

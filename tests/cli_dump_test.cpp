@@ -46,6 +46,52 @@ TEST(CliDump, MessageBoxesGoToStandardErrorAndSetTheStatus) {
   EXPECT_NE(out.find("loaded with errors\n"), std::string::npos);
 }
 
+// A write error on standard output fails the command: with a message for a
+// full device, quietly for a reader that went away (head), whose pipe the
+// output could never fit.
+TEST(CliOutput, AFailedWriteOnStandardOutputEndsWithOne) {
+  std::vector<Timed> ev;
+  for (uint32_t i = 0; i < 40000; ++i) {
+    ev.push_back({i * 4, {0x90, uint8_t(40 + i % 40), 100}});
+    ev.push_back({i * 4 + 2, {0x80, uint8_t(40 + i % 40), 0}});
+  }
+  const std::string song = writeTempFile("output-long.mid", smf(0, 96, {timedTrack(ev)}));
+  const std::string err = tempDir() + "/output.err", st = tempDir() + "/output.status";
+  const std::string commands[] = {"dump '" + song + "'", "log '" + song + "'", "log '" + song + "' --device 0"};
+  for (const std::string& command : commands) {
+    std::string out;
+    EXPECT_EQ(runCommand(cli() + " " + command + " 2>&1 >/dev/full", &out), 1) << command;
+    EXPECT_EQ(out, "fonivar-cli: cannot write the standard output: No space left on device\n") << command;
+    // The status on the left of the pipe, kept in a file.
+    ASSERT_EQ(runCommand("{ " + cli() + " " + command + " 2>'" + err + "'; echo $? >'" + st + "'; } | head -1",
+                         &out),
+              0);
+    EXPECT_EQ(out.substr(0, 2), command[0] == 'd' ? "fo" : "0 ") << command;
+    std::string status, message;
+    runCommand("cat '" + st + "'", &status);
+    runCommand("cat '" + err + "'", &message);
+    EXPECT_EQ(status, "1\n") << command;
+    EXPECT_EQ(message, "") << command;
+  }
+  // Short outputs too, and the information lines of a song with samples.
+  for (const std::string& command : {std::string("devices"), std::string("dump '" FONIVAR_SOURCE_DIR "/demo/demo.mid'")}) {
+    std::string out;
+    EXPECT_EQ(runCommand(cli() + " " + command + " 2>&1 >/dev/full", &out), 1) << command;
+    EXPECT_EQ(out, "fonivar-cli: cannot write the standard output: No space left on device\n") << command;
+  }
+  // play, on the test's recording output: the performance is its result, so
+  // it plays on, and then says so.
+  const std::string shortSong =
+      writeTempFile("output-short.mid", smf(0, 96, {timedTrack({{0, {0x90, 0x45, 0x64}}, {24, {0x80, 0x45, 0x00}}})}));
+  std::string out;
+  EXPECT_EQ(runCommand("env SDL_AUDIODRIVER=dummy " + cli() + " play '" + shortSong + "' --device 1 --midi-log '" +
+                           tempDir() + "/output.log' </dev/null 2>&1 >/dev/full",
+                       &out),
+            1);
+  EXPECT_NE(out.find("fonivar-cli: cannot write the standard output: No space left on device\n"), std::string::npos)
+      << out;
+}
+
 TEST(CliDump, UsageErrorsExitWithTwo) {
   EXPECT_EQ(runCommand(cli() + " dump 2>/dev/null", nullptr), 2);
   EXPECT_EQ(runCommand(cli() + " 2>/dev/null", nullptr), 2);
@@ -93,7 +139,8 @@ TEST(CliDump, AFileThatIsNotAFileToReadEndsPromptlyWithTheMessageOfOneThatCannot
     std::string samples;  // the line of the output
   } cases[] = {
       {fifoSong, 1, "Errore: Non esiste il file\n", "samples 0\n"},
-      {withFifoSample, 0, "Errore: Errore nella lettura di un file wav\n", "samples 0\n"},
+      // A sample that cannot be read fails the list, which fails the command.
+      {withFifoSample, 1, "Errore: Errore nella lettura di un file wav\n", "samples 0\n"},
       {withFifoList, 0, "", "samples 0\n"},
       // A character device is read, and refused by what it holds.
       {"/dev/zero", 1, "Errore: Si aspettavano i caratteri MThd\nErrore: Errore nella lettura dell'Header\n",

@@ -74,6 +74,35 @@ TEST(CliOptions, TempoAndTranspositionReachTheDeviceLog) {
   }
 }
 
+// At any tempo the log has each message at the millisecond the player sends
+// it in, as play does: once its wait's whole-millisecond test has passed and
+// not before its due time on the tempo map, scaled by the tempo. At a slow
+// tempo one song millisecond spans several of the clock's, and the test
+// alone would pass up to (100 / tempo) ms before the due time.
+TEST(CliOptions, TheLogNeverHasAMessageBeforeItIsDue) {
+  // 96 per quarter at 120 bpm: a tick is 500000 / 96 µs.
+  const uint32_t ticks[] = {1, 7, 50, 67, 95, 301, 1000};
+  std::vector<Timed> ev;
+  for (size_t i = 0; i < std::size(ticks); ++i) ev.push_back({ticks[i], {0x90, uint8_t(60 + i), 0x40}});
+  const std::string song = writeTempFile("options-due.mid", smf(0, 96, {timedTrack(ev)}));
+  for (int percento : {25, 33, 75, 100, 150, 400}) {
+    Lines on;
+    for (const std::string& l : notes(run("log '" + song + "' --tempo " + std::to_string(percento))))
+      if (l.find(" 90 ") != std::string::npos) on.push_back(l);
+    Lines expected;
+    for (size_t i = 0; i < std::size(ticks); ++i) {
+      const uint64_t dovutoUs = uint64_t(ticks[i]) * 500000 * 100 / (96 * uint64_t(percento));
+      const uint64_t canzoneMs = uint64_t(ticks[i]) * 500000 / 96 / 1000;  // the wait's truncated due time
+      const uint64_t testMs = (canzoneMs * 100 + uint64_t(percento) - 1) / uint64_t(percento);
+      char l[32];
+      std::snprintf(l, sizeof l, "%llu 90 %02x 40", static_cast<unsigned long long>(std::max(dovutoUs / 1000, testMs)),
+                    unsigned(60 + i));
+      expected.push_back(l);
+    }
+    EXPECT_EQ(on, expected) << "--tempo " << percento;
+  }
+}
+
 TEST(CliOptions, OnTheSpeakerTonesFollowTheTempoAndTheMovedNote) {
   Lines log = run("log '" + aSong() + "' --device 0 --tempo 200 --transpose -12");
   ASSERT_FALSE(log.empty());
@@ -116,6 +145,25 @@ TEST(CliOptions, BadValuesAreUsageErrorsWithTheirReason) {
       {"--transpose -25", "--transpose takes semitones from -24 to 24, not '-25'"},
       {"--transpose 1.5", "--transpose takes semitones from -24 to 24, not '1.5'"},
       {"--transpose", "--transpose takes semitones from -24 to 24, not ''"},
+      // Numbers are plain decimal: no blanks, no hexadecimal, no exponent.
+      {"--tempo '100 '", "--tempo takes a percentage from 25 to 400, not '100 '"},
+      {"--tempo ' 100'", "--tempo takes a percentage from 25 to 400, not ' 100'"},
+      {"--tempo 0x64", "--tempo takes a percentage from 25 to 400, not '0x64'"},
+      {"--tempo 1e2", "--tempo takes a percentage from 25 to 400, not '1e2'"},
+      {"--tempo 100.", "--tempo takes a percentage from 25 to 400, not '100.'"},
+      {"--tempo 99999999999999999999", "--tempo takes a percentage from 25 to 400, not '99999999999999999999'"},
+      {"--transpose '- 3'", "--transpose takes semitones from -24 to 24, not '- 3'"},
+      {"--transpose +-3", "--transpose takes semitones from -24 to 24, not '+-3'"},
+      {"--device ' 1'", "--device takes an output number from 0 to 127, not ' 1'"},
+      {"--gain 0x1p3", "--gain takes a number from 0 to 10, not '0x1p3'"},
+      {"--gain 1e1", "--gain takes a number from 0 to 10, not '1e1'"},
+      {"--gain '1 '", "--gain takes a number from 0 to 10, not '1 '"},
+      {"--gain ' 1'", "--gain takes a number from 0 to 10, not ' 1'"},
+      {"--gain inf", "--gain takes a number from 0 to 10, not 'inf'"},
+      {"--gain nan", "--gain takes a number from 0 to 10, not 'nan'"},
+      {"--gain .", "--gain takes a number from 0 to 10, not '.'"},
+      {"--gain 1,5", "--gain takes a number from 0 to 10, not '1,5'"},
+      {"--gain 10.01", "--gain takes a number from 0 to 10, not '10.01'"},
       {"--loop", "--loop needs a stop in the script"},
       {"--loop --script '100 fw 10'", "--loop needs a stop in the script"},
   };
@@ -130,8 +178,9 @@ TEST(CliOptions, BadValuesAreUsageErrorsWithTheirReason) {
     }
   }
   // The limits themselves are accepted.
-  for (const char* options : {"--tempo 25", "--tempo 400", "--transpose -24", "--transpose 24",
-                              "--loop --script '100 stop'"}) {
+  for (const char* options : {"--tempo 25", "--tempo 400", "--tempo 0100", "--tempo +100", "--transpose -24",
+                              "--transpose 24", "--transpose +3", "--loop --script '100 stop'", "--gain 0",
+                              "--gain 10", "--gain 0.5", "--gain .5", "--gain 2.", "--gain 10.000"}) {
     int status;
     run("log '" + aSong() + "' " + options, &status);
     EXPECT_EQ(status, 0) << options;
@@ -153,13 +202,16 @@ TEST(CliOptions, AMissingOrEmptyValueIsAUsageErrorNamingTheOption) {
       {"--transpose", "--transpose takes semitones from -24 to 24, not ''", true, true},
       {"--soundfont", "--soundfont takes a file", true, true},
       {"--gain", "--gain takes a number from 0 to 10, not ''", true, true},
+      {"--start", "--start takes a time in seconds or M:SS, not ''", true, true},
       {"--trace", "--trace takes a file", true, false},
+      {"--trace-start", "--trace-start takes a file", true, false},
+      {"--midi-log", "--midi-log takes a file", true, false},
   };
   const std::string wav = tempDir() + "/options-empty.wav";
-  // play would perform what it accepted: on the test-only recording output,
-  // with SDL's dummy driver.
-  const std::string play = "env SDL_AUDIODRIVER=dummy FONIVAR_TEST_MIDI_LOG=" + tempDir() + "/options-empty.log " +
-                           cli() + " play '" + aSong() + "' ";
+  // play would perform what it accepted: on the recording output of
+  // --midi-log, with SDL's dummy driver.
+  const std::string play = "env SDL_AUDIODRIVER=dummy " + cli() + " play --midi-log " + tempDir() +
+                           "/options-empty.log '" + aSong() + "' ";
   for (const Case& c : cases) {
     std::vector<std::string> commands;
     if (c.onLogAndRender) {
@@ -184,6 +236,50 @@ TEST(CliOptions, AMissingOrEmptyValueIsAUsageErrorNamingTheOption) {
     EXPECT_NE(out.find(std::string("fonivar-cli: --device takes an output number from 0 to 127, not '") + value + "'"),
               std::string::npos)
         << out;
+  }
+}
+
+// aSong with a program change at the start and a volume at 0.5 s.
+std::string aSongWithSetUp() {
+  static std::string path = writeTempFile(
+      "options-setup.mid", smf(0, 96, {timedTrack({{0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}},
+                                                   {0, {0xC0, 0x05}},
+                                                   {96, {0xB0, 0x07, 0x50}},
+                                                   {192, {0x90, 0x45, 0x64}},
+                                                   {384, {0x80, 0x45, 0x00}},
+                                                   {384, {0x99, 0x26, 0x64}},
+                                                   {400, {0x89, 0x26, 0x00}}})}));
+  return path;
+}
+
+// --start, however it is written: the song is caught up to there at once
+// (program and controller sent, the note that began before it not: only its
+// note-off comes, as after a seek), and plays on from there with the clock
+// at 0.
+TEST(CliOptions, StartCatchesUpToTheTimeAndPlaysOnFromIt) {
+  const Lines dopo = {"500 80 45 00", "500 99 26 64", "583 89 26 00"};
+  for (const char* tempo : {"1.5", "0:01.5", "1.500", "00:01.500"}) {
+    int status;
+    Lines log = run("log '" + aSongWithSetUp() + "' --start " + tempo, &status);
+    EXPECT_EQ(status, 0) << tempo;
+    EXPECT_EQ(notes(log), dopo) << tempo;
+    EXPECT_NE(std::find(log.begin(), log.end(), "0 c0 05 00"), log.end()) << tempo;
+    EXPECT_NE(std::find(log.begin(), log.end(), "0 b0 07 50"), log.end()) << tempo;
+  }
+  for (const char* zero : {"0", "0:00"}) EXPECT_EQ(run("log '" + aSong() + "' --start " + zero), run("log '" + aSong() + "'"));
+  // Past the end nothing is left to sound.
+  int status;
+  EXPECT_TRUE(notes(run("log '" + aSong() + "' --start 1:00", &status)).empty());
+  EXPECT_EQ(status, 0);
+}
+
+TEST(CliOptions, StartTakesSecondsOrMinutesAndSecondsOnly) {
+  for (const char* value : {"x", "1:60", "1:5", "-1", "+1", "1.2345", "1:", ":30", "1:30:00", "1.5:00", "2147484", "1e3"}) {
+    std::string out;
+    EXPECT_EQ(runCommand(cli() + " log '" + aSong() + "' --start '" + value + "' 2>&1", &out), 2) << value;
+    EXPECT_NE(out.find(std::string("fonivar-cli: --start takes a time in seconds or M:SS, not '") + value + "'"),
+              std::string::npos)
+        << value << ": " << out;
   }
 }
 
@@ -259,6 +355,20 @@ TEST(CliOptions, RenderAtHalfTempoSoundsTheNoteAtTwiceItsTime) {
   ASSERT_LT(first, samples.size()) << "silent render";
   // Stereo at 44100 Hz: frames, not samples.
   EXPECT_NEAR(double(first / 2) / 44100.0, 2.0, 0.003);
+}
+
+TEST(CliOptions, RenderFromAStartSoundsTheNoteThatMuchSooner) {
+  std::string out = tempDir() + "/options-start.wav";
+  int status;
+  run("render '" + aSong() + "' '" + out + "' --device 0 --start 0.25", &status);
+  ASSERT_EQ(status, 0);
+  std::string bytes;
+  ASSERT_EQ(runCommand("od -An -v -t d2 -w2 -j 44 '" + out + "'", &bytes), 0);
+  Lines samples = lines(bytes);
+  size_t first = 0;
+  while (first < samples.size() && std::abs(std::stoi(samples[first])) < 300) ++first;
+  ASSERT_LT(first, samples.size()) << "silent render";
+  EXPECT_NEAR(double(first / 2) / 44100.0, 0.75, 0.003);
 }
 
 TEST(CliOptions, NoStuckNotesUnderRandomScriptsAtATempoAndTransposition) {

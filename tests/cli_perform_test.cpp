@@ -3,6 +3,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <csignal>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -618,6 +619,65 @@ TEST(CliPlay, InterruptStopsCleanly) {
   EXPECT_FALSE(out.empty());
 }
 
+// The reader of play's output goes away (head takes three lines): play stops as
+// Stop does, so the output hears the end of the note it was playing, and
+// ends with 128 + SIGPIPE.
+TEST(CliPlay, AClosedPipeStopsThePerformanceAsStopDoes) {
+  const std::string song = writeTempFile(
+      // After its first three lines (what it plays, the tempo, the time 0:00)
+      // play writes the elapsed time each second: the note starts before the
+      // pipe is found closed.
+      "pipe.mid", smf(0, 96, {timedTrack({{0, {0x90, 0x45, 0x64}}, {3840, {0x80, 0x45, 0x00}}})}));
+  const std::string midiLog = tempDir() + "/pipe.log", st = tempDir() + "/pipe.status";
+  std::string first;
+  ASSERT_EQ(runCommand("{ env SDL_AUDIODRIVER=dummy " + cli() + " play '" + song + "' --device 1 --midi-log '" +
+                           midiLog + "' </dev/null 2>/dev/null; echo $? >'" + st + "'; } | head -3",
+                       &first),
+            0);
+  EXPECT_EQ(first.substr(0, 8), "Playing ");
+  std::string status, recorded;
+  runCommand("cat '" + st + "'", &status);
+  runCommand("cat '" + midiLog + "'", &recorded);
+  EXPECT_EQ(status, "141\n");
+  Lines log;
+  std::istringstream in(recorded);
+  for (std::string l; std::getline(in, l);) log.push_back(l);
+  ASSERT_NE(std::find_if(log.begin(), log.end(), [](const std::string& l) { return l.find(" 90 45 64") != l.npos; }),
+            log.end())
+      << recorded;
+  expectNoStuckNotes(log, "play | head -3");
+  // The note ends as the stop ends it, not by the song.
+  EXPECT_EQ(recorded.find(" 80 45 00"), std::string::npos) << recorded;
+}
+
+// A signal while the samples load ends the load there and the program with
+// 128 + the signal: the loader goes no further than a few samples past the
+// one it was reading (19 of 50 MB take seconds to load).
+TEST(CliPlay, ASignalDuringTheLoadEndsItAndTheProgram) {
+  const std::string song = songWithLargeSamples("long-load", 19, 50u << 20);
+  ASSERT_FALSE(song.empty());
+  const std::string out = tempDir() + "/long-load.out";
+  for (int signal : {SIGTERM, SIGHUP, SIGINT, SIGQUIT}) {
+    std::string result;
+    runCommand("env SDL_AUDIODRIVER=dummy " + cli() + " play '" + song + "' --device 1 --midi-log '" + tempDir() +
+                   "/long-load.log' </dev/null >'" + out + "' 2>&1 & pid=$!; n=0; "
+                   "until grep -q 'loading 2 (' '" + out + "' || [ $n -ge 3000 ]; do sleep 0.005; n=$((n+1)); done; "
+                   "t=$(date +%s%N); kill -" + std::to_string(signal) + " $pid; wait $pid; st=$?; "
+                   "echo \"$st $(( ($(date +%s%N) - t) / 1000000 ))\"",
+               &result);
+    int status = -1, ms = -1;
+    std::sscanf(result.c_str(), "%d %d", &status, &ms);
+    EXPECT_EQ(status, 128 + signal) << signal;
+    std::string printed;
+    runCommand("cat '" + out + "'", &printed);
+    EXPECT_NE(printed.find("loading 2 ("), std::string::npos) << printed;
+    EXPECT_EQ(printed.find("loading 10 ("), std::string::npos) << signal << "\n" << printed;
+    EXPECT_EQ(printed.find("Playing"), std::string::npos) << signal << "\n" << printed;
+    EXPECT_EQ(printed.find("Errore"), std::string::npos) << signal << "\n" << printed;
+    std::printf("signal %d: exit %d, %d ms after it\n", signal, status, ms);
+  }
+}
+
 TEST(CliPlay, UnknownOutputIsAUsageError) {
   int status;
   run("play '" + demo() + "' --device 99", &status);
@@ -676,6 +736,56 @@ INSTANTIATE_TEST_SUITE_P(Table, CliLoadFailure,
                                            LoadFailureCase{"render", "render FILE OUT"},
                                            LoadFailureCase{"play_speaker", "play FILE --device 0"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A .suo list that fails (a sample missing, a bad start, too many entries)
+// is reported; the song is performed without its samples, and every command
+// then exits with 1, as for a loader's error.
+TEST(CliSampleList, AFailedListIsReportedThePlayGoesOnAndTheStatusIsOne) {
+  struct Case {
+    const char* name;
+    std::string list;
+    const char* message;
+  };
+  std::string twenty;
+  for (int i = 0; i < 20; ++i) twenty += std::to_string(i) + " tick.wav\n";
+  const Case cases[] = {
+      {"missing", "0 tick.wav\n10 nowhere.wav\n", "Errore: Errore nella lettura di un file wav"},
+      {"digit", "0 tick.wav\nx10 tick.wav\n", "Errore: Errore nel file .suo, ci si aspettava una cifra"},
+      {"twenty", twenty, "Errore: Errore nel file .suo, al massimo 19 file wav"},
+  };
+  const std::string dir = tempDir() + "/failed-list";
+  ASSERT_EQ(runCommand("mkdir -p '" + dir + "'", nullptr), 0);
+  writeSoundFile(dir + "/tick.wav", SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 1, std::vector<float>(441, 0.25f));
+  const Bytes song = smf(0, 96, {timedTrack({{0, {0x90, 0x45, 0x64}}, {48, {0x80, 0x45, 0x00}}})});
+  const std::string wav = dir + "/out.wav";
+  const std::string midiLog = dir + "/play.log";
+  for (const Case& c : cases) {
+    const std::string path = dir + "/" + c.name + ".mid";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
+    std::ofstream(dir + "/" + c.name + ".suo") << c.list;
+    struct Command {
+      std::string line;
+      std::string played;  // what shows the song was performed all the same
+    };
+    const Command commands[] = {
+        {cli() + " dump '" + path + "'", "0 data 90 45 64"},
+        {cli() + " log '" + path + "'", " 90 45 64"},
+        {cli() + " log '" + path + "' --device 0", " tone "},
+        {cli() + " render '" + path + "' '" + wav + "'", ""},
+        // play's status, kept across the cat of what its output recorded.
+        {"env SDL_AUDIODRIVER=dummy " + cli() + " play '" + path + "' --device 1 --midi-log '" + midiLog +
+             "' </dev/null 2>&1; st=$?; cat '" + midiLog + "'; exit $st",
+         " 90 45 64"},
+    };
+    for (const Command& command : commands) {
+      std::string out;
+      int status = runCommand("{ " + command.line + "; } 2>&1", &out);
+      EXPECT_EQ(status, 1) << c.name << ": " << command.line << "\n" << out;
+      EXPECT_NE(out.find(c.message), std::string::npos) << c.name << ": " << command.line << "\n" << out;
+      EXPECT_NE(out.find(command.played), std::string::npos) << c.name << ": " << command.line << "\n" << out;
+    }
+  }
+}
 
 TEST(CliPlay, SongTextsAndTheFileNameReachTheTerminalEscaped) {
   Bytes title = {0xFF, 0x03, 0x0B, 0x1B, ']', '0', ';', 'o', 'w', 'n', 'e', 'd', 0x07, '!'};

@@ -116,6 +116,11 @@ TEST(CliSynthOptions, BadValuesAreUsageErrorsWithTheirReason) {
       {"--gain", "--gain takes a number from 0 to 10, not ''"},
       {"--soundfont", "--soundfont takes a file"},
       {"--soundfont ''", "--soundfont takes a file"},
+      {"--polyphony 15", "--polyphony takes a number of voices from 16 to 65535, not '15'"},
+      {"--polyphony 65536", "--polyphony takes a number of voices from 16 to 65535, not '65536'"},
+      {"--polyphony 256x", "--polyphony takes a number of voices from 16 to 65535, not '256x'"},
+      {"--polyphony -300", "--polyphony takes a number of voices from 16 to 65535, not '-300'"},
+      {"--polyphony", "--polyphony takes a number of voices from 16 to 65535, not ''"},
   };
   std::string wav = tempDir() + "/bad-options.wav";
   for (const Case& c : cases) {
@@ -134,7 +139,8 @@ TEST(CliSynthOptions, TheLogAcceptsThemAndIsUnchanged) {
   ASSERT_EQ(plain.status, 0);
   ASSERT_FALSE(plain.out.empty());
   for (const char* options : {"--gain 0", "--gain 10", "--gain 2.5 --no-effects",
-                              "--soundfont /nowhere.sf2 --soundfont /etc/passwd"}) {
+                              "--soundfont /nowhere.sf2 --soundfont /etc/passwd", "--polyphony 16",
+                              "--polyphony 65535"}) {
     Esito r = run("log '" + aSong() + "' " + options, "FONIVAR_SOUNDFONT=/also-nowhere.sf2");
     EXPECT_EQ(r.status, 0) << options;
     EXPECT_EQ(r.out, plain.out) << options;
@@ -152,6 +158,69 @@ TEST(CliSynthOptions, TheGainAndTheEffectsAreHeard) {
   double reverb = rms(plain, 2.3, 2.5);
   EXPECT_GT(reverb, 0.0005);
   EXPECT_LT(rms(render("--no-effects"), 2.3, 2.5), reverb / 5);
+}
+
+// A chord of 64 piano notes struck at 0.5 s and held for half a second.
+std::string aChord() {
+  std::vector<Timed> ev = {{0, {0xC0, 0x00}}};
+  for (uint8_t k = 30; k < 94; ++k) ev.push_back({96, {0x90, k, 0x64}});
+  for (uint8_t k = 30; k < 94; ++k) ev.push_back({192, {0x80, k, 0x00}});
+  static std::string path = writeTempFile("polyphony-chord.mid", smf(0, 96, {timedTrack(ev)}));
+  return path;
+}
+
+// The "voices stolen: N" lines of err, N > 0 each; a line that says so
+// without a count fails.
+std::vector<unsigned long> stolen(const std::string& err) {
+  std::vector<unsigned long> n;
+  for (const std::string& l : lines(err)) {
+    if (l.rfind("voices stolen", 0) != 0) continue;
+    unsigned long v = 0;
+    char end = 0;
+    EXPECT_EQ(std::sscanf(l.c_str(), "voices stolen: %lu%c", &v, &end), 1) << l;
+    EXPECT_GT(v, 0u) << l;
+    n.push_back(v);
+  }
+  return n;
+}
+
+// --polyphony reaches FluidSynth on render and play: fewer voices than the
+// chord needs sound fewer notes, and what polyphony took is said once per
+// performance, a repeating one included; with enough voices nothing is said.
+TEST(CliSynthOptions, PolyphonyLimitsTheVoicesAndWhatItStealsIsSaidOnce) {
+  const std::string wav = tempDir() + "/polyphony.wav";
+  struct Case {
+    std::string command;
+    bool steals;
+  } cases[] = {
+      {"render '" + aChord() + "' '" + wav + "' --polyphony 16", true},
+      {"render '" + aChord() + "' '" + wav + "' --polyphony 16 --loop --script '2500 stop'", true},
+      {"render '" + aChord() + "' '" + wav + "'", false},  // FluidSynth's 256
+      {"render '" + aChord() + "' '" + wav + "' --polyphony 65535", false},
+      {"render '" + aChord() + "' '" + wav + "' --polyphony 16 --device 0", false},  // the speaker
+      {"play '" + aChord() + "' --device 1 --polyphony 16", true},
+      {"play '" + aChord() + "' --device 1", false},
+  };
+  unsigned long once = 0;
+  for (const Case& c : cases) {
+    Esito r = run(c.command, "SDL_AUDIODRIVER=dummy");
+    EXPECT_EQ(r.status, 0) << c.command << "\n" << r.err;
+    std::vector<unsigned long> n = stolen(r.err);
+    ASSERT_EQ(n.size(), c.steals ? 1u : 0u) << c.command << "\n" << r.err;
+    if (!c.steals) continue;
+    if (once == 0) once = n[0];
+    if (c.command.find("--loop") != std::string::npos) {
+      EXPECT_GT(n[0], once) << "two passes, one line";
+    }
+  }
+  EXPECT_GT(once, 16u);
+  auto chord = [&wav](const std::string& options) {
+    EXPECT_EQ(run("render '" + aChord() + "' '" + wav + "' " + options).status, 0) << options;
+    return readWav(wav);
+  };
+  std::vector<float> all = chord(""), few = chord("--polyphony 16");
+  ASSERT_GT(rms(all, 0.5, 1.0), 0.01);
+  EXPECT_LT(rms(few, 0.5, 1.0), rms(all, 0.5, 1.0) * 0.6);
 }
 
 TEST(CliSynthOptions, TheStackNamedFirstIsHeardAndTheVariableStandsInForTheOptions) {

@@ -1,13 +1,14 @@
 // fonivar-cli play as a child process: on a pseudo-terminal (status line,
 // keys, the terminal restored) and stopped by signals. The MIDI output is
-// the test-only recording output (FONIVAR_TEST_MIDI_LOG), and SDL runs its
-// dummy driver so that its start-up is part of every run.
+// the recording output of --midi-log, and SDL runs its dummy driver so that
+// its start-up is part of every run.
 #include <gtest/gtest.h>
 #include <pty.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstring>
@@ -40,12 +41,12 @@ std::string heldNotes() {
 // ("left: icanon" in line mode, "left: -icanon" raw), puts back its own
 // state (line mode), waits for a line and brings the job back.
 const char kShell[] =
-    "s=$(stty -g); set -m; \"$0\" play \"$1\" --device 1; echo \"left: $(stty -a | grep -o -- '-*icanon')\"; "
+    "s=$(stty -g); set -m; \"$0\" play \"$1\" --device 1 --midi-log \"$2\"; echo \"left: $(stty -a | grep -o -- '-*icanon')\"; "
     "stty \"$s\"; read -r _; fg";
 // The same, but the stopped job goes on in the background (bg) until the
 // line; fg then brings it forward without a signal.
 const char kShellBg[] =
-    "s=$(stty -g); set -m; \"$0\" play \"$1\" --device 1; stty \"$s\"; bg >/dev/null; echo background; "
+    "s=$(stty -g); set -m; \"$0\" play \"$1\" --device 1 --midi-log \"$2\"; stty \"$s\"; bg >/dev/null; echo background; "
     "read -r _; fg";
 
 // A child fonivar-cli whose standard output (and, on a pseudo-terminal,
@@ -55,9 +56,13 @@ class Child {
  public:
   enum Kind { kTerminal, kPipe, kShell };
 
-  Child(Kind kind, const std::string& song, const std::string& log, const char* shell = ::kShell) : kind_(kind) {
-    std::vector<std::string> args = {FONIVAR_CLI, "play", song, "--device", "1"};
-    if (kind == kShell) args = {"/bin/bash", "-c", shell, FONIVAR_CLI, song};
+  // extra: more arguments of play (not under kShell).
+  Child(Kind kind, const std::string& song, const std::string& log, const char* shell = ::kShell,
+        const std::vector<std::string>& extra = {})
+      : kind_(kind) {
+    std::vector<std::string> args = {FONIVAR_CLI, "play", song, "--device", "1", "--midi-log", log};
+    args.insert(args.end(), extra.begin(), extra.end());
+    if (kind == kShell) args = {"/bin/bash", "-c", shell, FONIVAR_CLI, song, log};
     int pipeFds[2] = {-1, -1};
     if (kind != kPipe) {
       winsize ws = {};
@@ -74,7 +79,6 @@ class Child {
         close(pipeFds[0]);
         close(pipeFds[1]);
       }
-      setenv("FONIVAR_TEST_MIDI_LOG", log.c_str(), 1);
       setenv("SDL_AUDIODRIVER", "dummy", 1);
       std::vector<char*> argv;
       for (std::string& a : args) argv.push_back(a.data());
@@ -438,10 +442,73 @@ TEST(CliTerminal, ContinuedInLineModeTheKeysAreReadAgain) {
   expectCleanStop(log, "continued after SIGSTOP");
 }
 
+// Space pauses: the sound ends (pedal up, All Notes Off), nothing is sent
+// and the time stands while the line says "paused"; a seek key moves the
+// point; Space resumes from there, caught up (the pedal that the song put
+// down at its start is sent again) and playing on. The performance began
+// where --start asked.
+TEST(CliTerminal, SpacePausesAndResumesFromThePointReached) {
+  const std::string log = tempDir() + "/pause.log";
+  Child c(Child::kTerminal, longHeld(), log, kShell, {"--start", "0:05"});
+  ASSERT_TRUE(c.waitFor(elapsed("0:06"), 0)) << c.out();
+  EXPECT_EQ(shown(c.out()).front(), 5) << "--start: the first line is at 0:05\n" << c.out();
+  size_t at = c.type(" ");
+  ASSERT_TRUE(c.waitFor("| paused", at)) << c.out().substr(at);
+  // The line with "paused" is drawn once the performance has ended.
+  const std::vector<uint32_t> sent = messages(log);
+  expectCleanStop(log, "paused");
+  const std::string pausedAt = c.out().substr(c.out().rfind('\r'));
+  const int atPause = shown(pausedAt).front();
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  c.readWritten();
+  EXPECT_EQ(messages(log).size(), sent.size()) << "sent while paused";
+  for (int s : shown(c.out().substr(c.out().find("| paused", at)))) EXPECT_EQ(s, atPause) << "the time moved while paused";
+
+  at = c.type("\x1b[C");
+  ASSERT_TRUE(c.waitFor(elapsed("0:" + std::to_string(atPause + 10)), at)) << c.out().substr(at);
+  EXPECT_EQ(messages(log).size(), sent.size()) << "a seek while paused sends nothing";
+  at = c.type(" ");
+  ASSERT_TRUE(c.waitFor(
+      [&](const std::string& s) {
+        std::vector<int> t = shown(s);
+        return !t.empty() && t.back() > atPause + 10 && s.substr(s.rfind('\r')).find("| paused") == std::string::npos;
+      },
+      at))
+      << c.out().substr(at);
+  std::vector<uint32_t> after = messages(log);
+  ASSERT_GT(after.size(), sent.size());
+  after.erase(after.begin(), after.begin() + long(sent.size()));
+  EXPECT_NE(std::find(after.begin(), after.end(), 0x7F40B1u), after.end()) << "the pedal is caught up";
+  EXPECT_TRUE(std::any_of(after.begin(), after.end(), [](uint32_t m) { return (m & 0xF0) == 0x90 && (m >> 16) != 0; }))
+      << "notes play on";
+  c.type("q");
+  int status = c.finish();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  EXPECT_TRUE(cooked(c.terminal()));
+  expectCleanStop(log, "after pause and resume");
+}
+
+// q during a pause ends the program as during a performance.
+TEST(CliTerminal, AStopWhilePausedEndsTheProgram) {
+  for (const char* key : {"q", "\x1b", "\x03"}) {
+    const std::string log = tempDir() + "/pause-stop.log";
+    Child c(Child::kTerminal, longHeld(), log);
+    ASSERT_TRUE(c.waitFor(elapsed("0:01"), 0)) << c.out();
+    size_t at = c.type(" ");
+    ASSERT_TRUE(c.waitFor("| paused", at)) << c.out().substr(at);
+    c.type(key);
+    int status = c.finish();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << int(key[0]) << " " << status;
+    EXPECT_TRUE(cooked(c.terminal())) << int(key[0]);
+    EXPECT_EQ(c.out().back(), '\n') << int(key[0]);
+    expectCleanStop(log, "stopped while paused");
+  }
+}
+
 TEST(CliTerminal, HelpListsTheKeys) {
   std::string out;
   EXPECT_EQ(runCommand(std::string(FONIVAR_CLI) + " play --help", &out), 0);
-  for (const char* key : {"Left / Right", "PgDn / PgUp", "Down / Up", "1 ... 9, 0", "Shift+1", "s, then a channel",
+  for (const char* key : {"Space", "pause / resume", "Left / Right", "PgDn / PgUp", "Down / Up", "1 ... 9, 0", "Shift+1", "s, then a channel",
                           "all channels on", "q, Escape"})
     EXPECT_NE(out.find(key), std::string::npos) << key << "\n" << out;
 }

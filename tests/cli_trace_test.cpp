@@ -1,6 +1,6 @@
 // fonivar-cli play --trace as checked from outside: the real binary on the
-// test-only recording output (FONIVAR_TEST_MIDI_LOG) and, for the speaker,
-// SDL's silent dummy driver.
+// recording output of --midi-log and, for the speaker, SDL's silent dummy
+// driver.
 #include <gtest/gtest.h>
 #include <time.h>
 
@@ -66,8 +66,8 @@ std::vector<Riga> parse(const Lines& lines) {
 struct Esecuzione {
   int status;
   std::vector<Riga> trace;
-  Lines midiLog;  // FONIVAR_TEST_MIDI_LOG: "MS SS PP QQ"
-  int64_t start, before, after;  // FONIVAR_TRACE_START, and the monotonic clock around the run
+  Lines midiLog;  // --midi-log: "MS SS PP QQ"
+  int64_t start, before, after;  // --trace-start, and the monotonic clock around the run
 };
 
 // No such driver: the engine plays on its silent sink, which keeps the
@@ -80,9 +80,9 @@ Esecuzione play(const std::string& song, const std::string& args, const std::str
               start = tempDir() + "/" + name + ".start";
   Esecuzione r;
   r.before = monotonicUs();
-  r.status = runCommand("FONIVAR_TEST_MIDI_LOG='" + log + "' FONIVAR_TRACE_START='" + start +
-                            "' SDL_AUDIODRIVER=" + kSilent + " " + FONIVAR_CLI + " play '" + song + "' " + args + " --trace '" +
-                            trace + "' >/dev/null 2>&1",
+  r.status = runCommand("SDL_AUDIODRIVER=" + kSilent + " " + FONIVAR_CLI + " play '" + song + "' " + args +
+                            " --midi-log '" + log + "' --trace-start '" + start + "' --trace '" + trace +
+                            "' >/dev/null 2>&1",
                         nullptr);
   r.after = monotonicUs();
   r.trace = parse(readLines(trace));
@@ -217,7 +217,9 @@ Bytes readBytes(const std::string& path) {
 // The trace is put in place of OUT once written: a song that does not open
 // leaves OUT as it was, an OUT that is one of the performance's inputs (by
 // any name that reaches the same file) is refused, and nothing is left
-// behind; a trace written replaces OUT keeping its permissions.
+// behind; a trace written replaces OUT keeping its permissions. The trace's
+// start and the MIDI log are refused as inputs the same way, the log opened
+// only once the song, and so its samples, are known.
 TEST(CliTrace, OutReplacedOnlyByAWholeTraceAndNeverAnInput) {
   const std::string dir = tempDir() + "/trace-out";
   ASSERT_EQ(runCommand("rm -rf '" + dir + "' && mkdir -p '" + dir + "'", nullptr), 0);
@@ -242,17 +244,21 @@ TEST(CliTrace, OutReplacedOnlyByAWholeTraceAndNeverAnInput) {
       {"s.mid --trace s.suo", "s.suo", 2},
       {"s.mid --trace c.wav", "c.wav", 2},
       {"s.mid --trace font.tsv --soundfont bad.sf2", "bad.sf2", 2},
+      {"s.mid --trace-start s.suo", "s.suo", 2},
+      {"none.mid --midi-log old.tsv", "old.tsv", 1},
+      {"s.mid --midi-log ./link.tsv", "s.mid", 2},
+      {"s.mid --midi-log c.wav", "c.wav", 2},
+      {"s.mid --midi-log font.tsv --soundfont bad.sf2", "bad.sf2", 2},
   };
-  const std::string env = "cd '" + dir + "' && SDL_AUDIODRIVER=" + kSilent + " FONIVAR_TEST_MIDI_LOG=/dev/null " +
-                          FONIVAR_CLI + " play ";
+  const std::string env = "cd '" + dir + "' && SDL_AUDIODRIVER=" + kSilent + " " + FONIVAR_CLI + " play ";
   for (const Row& row : rows) {
     const Bytes before = readBytes(dir + "/" + row.uscita);
     std::string err;
-    int status = runCommand(env + row.args + " --device 1 2>&1 >/dev/null", &err);
+    int status = runCommand(env + "--midi-log /dev/null " + row.args + " --device 1 2>&1 >/dev/null", &err);
     EXPECT_EQ(status, row.status) << row.args << "\n" << err;
     EXPECT_TRUE(readBytes(dir + "/" + row.uscita) == before) << row.args << ": " << row.uscita << " changed";
   }
-  ASSERT_EQ(runCommand(env + "s.mid --device 1 --trace old.tsv >/dev/null 2>&1", nullptr), 0);
+  ASSERT_EQ(runCommand(env + "s.mid --device 1 --midi-log /dev/null --trace old.tsv >/dev/null 2>&1", nullptr), 0);
   std::string mode;
   runCommand("stat -c %a '" + dir + "/old.tsv'", &mode);
   EXPECT_EQ(mode, "600\n");
@@ -270,16 +276,18 @@ TEST(CliTrace, BadUses) {
     std::string args;
     int status;
   } rows[] = {
-      {"play '" + song + "' --device 1 --trace", 2},                       // no file named
-      {"play '" + song + "' --device 1 --trace " + tempDir() + "/no/such/dir/t.tsv", 1},  // cannot be written
+      {"play '" + song + "' --device 1 --midi-log /dev/null --trace", 2},  // no file named
+      // cannot be written
+      {"play '" + song + "' --device 1 --midi-log /dev/null --trace " + tempDir() + "/no/such/dir/t.tsv", 1},
+      {"play '" + song + "' --device 1 --midi-log /dev/null --trace-start " + tempDir() + "/no/such/dir/t.txt", 1},
+      {"play '" + song + "' --device 1 --midi-log " + tempDir() + "/no/such/dir/t.log", 1},
       {"log '" + song + "' --trace " + tempDir() + "/t.tsv", 2},           // only play traces
+      {"log '" + song + "' --midi-log " + tempDir() + "/t.log", 2},
       {"render '" + song + "' " + tempDir() + "/t.wav --trace " + tempDir() + "/t.tsv", 2},
   };
   for (const Row& row : rows) {
     std::string out;
-    int status = runCommand("SDL_AUDIODRIVER=dummy FONIVAR_TEST_MIDI_LOG=/dev/null " + std::string(FONIVAR_CLI) + " " +
-                                row.args + " 2>&1",
-                            &out);
+    int status = runCommand("SDL_AUDIODRIVER=dummy " + std::string(FONIVAR_CLI) + " " + row.args + " 2>&1", &out);
     EXPECT_EQ(status, row.status) << row.args << "\n" << out;
   }
 }

@@ -96,7 +96,7 @@ struct Stored {
 };
 Stored readBack(MidiSong& song) {
   Stored s;
-  int16_t indice = 0;
+  int32_t indice = 0;
   song.Partenza(indice);
   int32_t tick = 0;
   uint8_t tipo, status, primo, secondo;

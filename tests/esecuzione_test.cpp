@@ -44,9 +44,9 @@ TEST(TempoMap, PerformanceStepPassesEveryEntryAtOrBeforeTheTickAndShowsEach) {
   ASSERT_EQ(errore, 0);
   ASSERT_EQ(s.NumTempi, 5);
   struct Case {
-    int16_t from;
+    int32_t from;
     int32_t tick;
-    int16_t to;
+    int32_t to;
     std::vector<std::string> shown;
   };
   const Case cases[] = {
@@ -60,7 +60,7 @@ TEST(TempoMap, PerformanceStepPassesEveryEntryAtOrBeforeTheTickAndShowsEach) {
   };
   for (const Case& c : cases) {
     bridge.calls.clear();
-    int16_t indice = c.from;
+    int32_t indice = c.from;
     s.PassoTempo(indice, c.tick);
     EXPECT_EQ(indice, c.to) << "from " << c.from << " at tick " << c.tick;
     EXPECT_EQ(bridge.calls, c.shown) << "from " << c.from << " at tick " << c.tick;
@@ -75,7 +75,7 @@ struct DueCase {
   int division;
   int32_t tick;
   uint32_t ms;
-  int16_t indice;
+  int32_t indice;
   Lines shown;
 };
 
@@ -84,7 +84,7 @@ class DueTimes : public ::testing::TestWithParam<DueCase> {};
 TEST_P(DueTimes, FromTheStartingPoint) {
   const DueCase& c = GetParam();
   Loaded l(c.events, c.division);
-  int16_t indice = 7;
+  int32_t indice = 7;
   l.song->Partenza(indice);
   EXPECT_EQ(indice, 0);
   EXPECT_EQ(MidiSong::InMs(l.song->Dovuto(indice, c.tick)), c.ms);
@@ -115,7 +115,7 @@ TEST(Partenza, RewindsTheStoreAndWritesTheStartingPoint) {
   int32_t tick = -9;
   uint8_t tipo = 9, status = 0, primo = 0, secondo = 0;
   char testo[16];
-  int16_t indice = 0;
+  int32_t indice = 0;
   l.song->Partenza(indice);
   EXPECT_EQ(l.song->TickTempi[0], 0) << "entry 0 counts from tick 0, as when loading";
   ASSERT_TRUE(l.song->Prossimo(tick, tipo, status, primo, secondo, testo, sizeof testo));
@@ -141,7 +141,7 @@ TEST(Partenza, ASongThatDidNotOpenHasNoEvents) {
   int8_t errore = 0;
   TestSong song((tempDir() + "/absent.mid").c_str(), errore, nullptr);
   ASSERT_NE(errore, 0);
-  int16_t indice = 2;
+  int32_t indice = 2;
   song.Partenza(indice);
   EXPECT_EQ(indice, 0);
   int32_t tick = 42;

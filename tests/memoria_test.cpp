@@ -153,11 +153,14 @@ TEST_F(Store, TextThatDoesNotFitTheRestOfAZoneOpensTheNext) {
   EXPECT_EQ(drain(m, 1000), std::vector<std::string>{"3 text " + t});
 }
 
-TEST_F(Store, FortiethZoneIsRefused) {
-  while (m.Allocate < 39) ASSERT_EQ(m.AllocaZonaMemoria(), 1);
+TEST_F(Store, AZoneNoReferenceCanNameIsRefused) {
+  // Zone MaxZone would wrap to 0, the empty reference. A store that large
+  // does not fit here: the count is set at the limit.
+  ASSERT_EQ(m.AllocaZonaMemoria(), 1);
+  m.Allocate = Memoria::MaxZone - 1;
   EXPECT_EQ(m.AllocaZonaMemoria(), -2);
   EXPECT_EQ(boxes.texts(), Texts{"Superate MaxZone"});
-  EXPECT_EQ(m.Allocate, 39);
+  EXPECT_EQ(m.Allocate, Memoria::MaxZone - 1);
 }
 
 struct FullCase {
@@ -173,7 +176,7 @@ TEST_P(FullStore, ShowsTheZoneMessageThenTheOperations) {
   int8_t errore;
   Memoria m(errore);
   ASSERT_EQ(m.AllocaDato(10, 0x90, 1, 1), 0);
-  while (m.Allocate < 39) ASSERT_EQ(m.AllocaZonaMemoria(), 1);
+  m.Allocate = Memoria::MaxZone - 1;  // every zone a reference can name taken
   m.Usati = Memoria::SogliaZona + 1;
   boxes.clear();
   int r = GetParam().op == 0   ? m.AllocaDato(20, 0x90, 1, 1)
@@ -268,22 +271,46 @@ TEST_F(Store, VerificaReportsBreaches) {
   EXPECT_EQ(boxes.texts(), Texts{"Primo DataEvent NULL, errore nella memoria"});
 }
 
-// How many channel messages 39 zones hold: one message per tick (each needs a
-// time entry) and many messages per tick.
-TEST(StoreCapacity, ThirtyNineZonesHoldAtLeastWhatFarPointersAllowed) {
+// The store grows past the 255 zones an 8-bit zone number names (16.6 MB):
+// every message comes back, in order, from zones numbered above 255 too. One
+// message per tick (each with its time entry) and many per tick.
+TEST(StoreGrowth, HoldsEveryMessagePastTwoHundredFiftyFiveZones) {
   RecordingPresenter boxes;
   for (int perTick : {1, 16}) {
+    SCOPED_TRACE(perTick);
     int8_t errore;
     Memoria m(errore);
+    auto message = [](int32_t i, uint8_t& s, uint8_t& p, uint8_t& q) {
+      s = uint8_t(0x90 | (i % 16));
+      p = uint8_t(i & 0x7F);
+      q = uint8_t(1 + (i >> 7) % 127);
+    };
     int32_t stored = 0;
-    while (m.AllocaDato(stored / perTick + 1, 0x90, 60, 1) == 0) ++stored;
-    // With 32-bit far pointers a time entry takes 13 bytes and a message 7.
-    double oldBytesPerMessage = 7.0 + 13.0 / perTick;
-    int32_t oldCapacity = int32_t(39 * 65000 / oldBytesPerMessage);
-    std::printf("[capacity] %d message(s) per tick: %d messages in 39 zones (far pointers: %d)\n", perTick, stored,
-                oldCapacity);
-    EXPECT_GE(stored, oldCapacity);
-    EXPECT_EQ(m.Allocate, 39);
+    while (m.Allocate <= 260) {
+      uint8_t s, p, q;
+      message(stored, s, p, q);
+      ASSERT_EQ(m.AllocaDato(stored / perTick + 1, s, p, q), 0) << stored;
+      ++stored;
+    }
+    EXPECT_TRUE(boxes.boxes.empty());
+    // Read back directly: millions of lines of text would take long.
+    m.Rewind();
+    int32_t tick, read = 0;
+    uint8_t tipo, s, p, q;
+    char t[8];
+    while (m.LeggiNext(tick, tipo, s, p, q, t, sizeof t)) {
+      // Note-ons of one tick keep their order of insertion.
+      uint8_t es, ep, eq;
+      message(read, es, ep, eq);
+      ASSERT_EQ(tick, read / perTick + 1) << read;
+      ASSERT_EQ(tipo, 0);
+      ASSERT_EQ(s, es) << read;
+      ASSERT_EQ(p, ep) << read;
+      ASSERT_EQ(q, eq) << read;
+      ++read;
+    }
+    EXPECT_EQ(read, stored);
+    EXPECT_TRUE(boxes.boxes.empty());
   }
 }
 

@@ -206,4 +206,29 @@ TEST(OutOfMemory, AThrowingAllocationWhileLoadingIsALoadErrorAndTheSongStaysAsRe
   ASSERT_NE(song.Eventi, nullptr);
   EXPECT_EQ(storeLines(*song.Eventi).front(), "0 90 3c 40");
 }
+
+TEST(OutOfMemory, ATempoTableThatCannotGrowEndsTheTrackWithItsChainAndStaysWhole) {
+  // 300 tempo changes: the table's arrays of 4-byte entries grow from 256
+  // entries to 512 (2048 bytes) at the 256th change, and that fails.
+  RecordingPresenter boxes;
+  Bytes body;
+  for (int i = 0; i < 300; ++i) body.insert(body.end(), {0x01, 0xFF, 0x51, 0x03, 0x07, 0xA1, uint8_t(i)});
+  body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+  std::string path = writeTempFile("tempos.mid", smf(0, 96, {body}));
+  throwFrom = throwTo = 2048;
+  int8_t errore = 0;
+  TestSong song(path.c_str(), errore, nullptr);
+  bool thrown = throwFrom == 0;
+  throwFrom = 0;
+  ASSERT_TRUE(thrown) << "no allocation of 2048 bytes";
+  EXPECT_EQ(errore, -2);
+  EXPECT_EQ(boxes.texts(), (Texts{"Superati MaxTempi", "Errore nell'esecuzione del Meta Event",
+                                  "Errore nella lettura di una traccia"}));
+  ASSERT_EQ(song.NumTempi, 255);
+  EXPECT_EQ(song.Tempi.size(), 256u);
+  EXPECT_EQ(song.TickTempi.size(), 256u);
+  EXPECT_EQ(song.SecondiTempi.size(), 256u);
+  EXPECT_EQ(song.TickTempi[255], 255);
+  EXPECT_EQ(song.Tempi[255], 0x07A1FE);
+}
 }  // namespace

@@ -165,7 +165,8 @@ TEST(BlasterTempo, TwoChangesBetweenEventsAreBothPassedAndShown) {
 }
 
 TEST(BlasterTempo, CatchUpAfterASeekStepsOverEveryChange) {
-  DenseTempoSong d(120);
+  // Two changes between notes, and twenty (2,001 in the song).
+  const DenseTempoSong songs[] = {DenseTempoSong(120), DenseTempoSong(100, 24)};
   struct Case {
     const char* name;
     bool forward;
@@ -173,28 +174,30 @@ TEST(BlasterTempo, CatchUpAfterASeekStepsOverEveryChange) {
     uint32_t from;
   };
   const Case cases[] = {{"forward", true, 10, 5000}, {"backward", false, 10, 25000}};
-  for (const Case& c : cases) {
-    Player p(d.file);
-    uint32_t at = d.quietMoment(c.from, [&](uint32_t t) {
-      return c.forward ? t + c.secondi * 1000.0 : (t / 1000 - uint32_t(c.secondi)) * 1000.0;
-    });
-    size_t mark = 0;
-    double inizio = 0, landed = 0;
-    p.sim.time.at(at, [&] {
-      mark = p.sim.midi.log.size();
-      if (c.forward)
-        p.song->Forward(c.secondi);
-      else
-        p.song->Backward(c.secondi);
-      landed = double(p.sim.time.nowMs() - p.song->Inizio);
-      inizio = p.sim.time.nowMs() - landed;  // before the start after a forward jump
-    });
-    EXPECT_EQ(p.play(), 0);
-    ASSERT_GT(landed, 1000.0) << c.name;
-    // The notes not yet past on the moved clock play, each at its map time.
-    std::vector<DenseTempoSong::Nota> rest = d.notesAfter(landed);
-    SCOPED_TRACE(c.name);
-    expectNotesAt(noteOns(p, mark), rest, inizio);
+  for (const DenseTempoSong& d : songs) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(d.tempi.size()) + " tempos");
+      Player p(d.file);
+      uint32_t at =
+          d.quietMoment(c.from, [&](uint32_t t) { return DenseTempoSong::salto(t, c.forward, c.secondi); });
+      size_t mark = 0;
+      double inizio = 0, landed = 0;
+      p.sim.time.at(at, [&] {
+        mark = p.sim.midi.log.size();
+        if (c.forward)
+          p.song->Forward(c.secondi);
+        else
+          p.song->Backward(c.secondi);
+        landed = double(p.sim.time.nowMs() - p.song->Inizio);
+        inizio = p.sim.time.nowMs() - landed;  // before the start after a forward jump
+      });
+      EXPECT_EQ(p.play(), 0);
+      ASSERT_GT(landed, 1000.0) << c.name;
+      // The notes not yet past on the moved clock play, each at its map time.
+      std::vector<DenseTempoSong::Nota> rest = d.notesAfter(landed);
+      SCOPED_TRACE(c.name);
+      expectNotesAt(noteOns(p, mark), rest, inizio);
+    }
   }
 }
 

@@ -781,7 +781,8 @@ TEST(SpeakerTempo, TwoChangesBetweenEventsAreBothPassedAndShown) {
 }
 
 TEST(SpeakerTempo, CatchUpAfterASeekStepsOverEveryChange) {
-  DenseTempoSong d(120);
+  // Two changes between notes, and twenty (2,001 in the song).
+  const DenseTempoSong songs[] = {DenseTempoSong(120), DenseTempoSong(100, 24)};
   struct Case {
     const char* name;
     bool forward;
@@ -789,27 +790,29 @@ TEST(SpeakerTempo, CatchUpAfterASeekStepsOverEveryChange) {
     uint32_t from;
   };
   const Case cases[] = {{"forward", true, 10, 5000}, {"backward", false, 10, 25000}};
-  for (const Case& c : cases) {
-    Player p(d.file);
-    uint32_t at = d.quietMoment(c.from, [&](uint32_t t) {
-      return c.forward ? t + c.secondi * 1000.0 : (t / 1000 - uint32_t(c.secondi)) * 1000.0;
-    });
-    size_t mark = 0;
-    double inizio = 0, landed = 0;
-    p.time.at(at, [&] {
-      mark = p.tone.tones.size();
-      if (c.forward)
-        p.song->Forward(c.secondi);
-      else
-        p.song->Backward(c.secondi);
-      landed = double(p.time.nowMs() - p.song->Voci->Inizio);
-      inizio = p.time.nowMs() - landed;
-    });
-    EXPECT_EQ(p.play(), 0);
-    ASSERT_GT(landed, 1000.0) << c.name;
-    std::vector<DenseTempoSong::Nota> rest = d.notesAfter(landed);
-    SCOPED_TRACE(c.name);
-    expectNotesAt(notesHeard(p, mark), rest, inizio);
+  for (const DenseTempoSong& d : songs) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(d.tempi.size()) + " tempos");
+      Player p(d.file);
+      uint32_t at =
+          d.quietMoment(c.from, [&](uint32_t t) { return DenseTempoSong::salto(t, c.forward, c.secondi); });
+      size_t mark = 0;
+      double inizio = 0, landed = 0;
+      p.time.at(at, [&] {
+        mark = p.tone.tones.size();
+        if (c.forward)
+          p.song->Forward(c.secondi);
+        else
+          p.song->Backward(c.secondi);
+        landed = double(p.time.nowMs() - p.song->Voci->Inizio);
+        inizio = p.time.nowMs() - landed;
+      });
+      EXPECT_EQ(p.play(), 0);
+      ASSERT_GT(landed, 1000.0) << c.name;
+      std::vector<DenseTempoSong::Nota> rest = d.notesAfter(landed);
+      SCOPED_TRACE(c.name);
+      expectNotesAt(notesHeard(p, mark), rest, inizio);
+    }
   }
 }
 

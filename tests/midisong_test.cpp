@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <csignal>
 #include <dirent.h>
 
+#include "platform/arresto.h"
 #include "platform/midi_outputs.h"
 #include "support/recording_interfaccia.h"
 #include "support/recording_presenter.h"
@@ -104,8 +108,6 @@ INSTANTIATE_TEST_SUITE_P(
                     {kEof, "Errore nella lettura della lunghezza del Meta Event", kTrack}},
         FailureCase{"meta_byte_unreadable", truncatedTrack({0x00, 0xFF, 0x01, 0x04, 'a'}),
                     {kEof, "Errore nella lettura di un carattere di un messaggio", kTrack}},
-        FailureCase{"five_hundredth_tempo", manyTempos(500),
-                    {"Superati MaxTempi", "Errore nell'esecuzione del Meta Event", kTrack}},
         FailureCase{"data_byte_after_meta", oneTrack({0x00, 0xFF, 0x01, 0x01, 'a', 0x00, 0x3C}),
                     {"unexpected byte: 0x3c", kTrack}},
         FailureCase{"timing_clock_as_status", oneTrack({0x00, 0xF8}), {"unexpected byte: 0xf8", kTrack}},
@@ -128,6 +130,37 @@ TEST(MidiSongLoad, MissingFileLeavesASafeEmptySong) {
   EXPECT_STREQ(song.LeggiDurata(), "00:00");
 }
 
+// A stop request (a signal) ends a long load at the loader's next look, as a
+// failure without messages: the file is not to blame. Without it the same
+// file loads whole.
+TEST(MidiSongLoad, AStopRequestEndsALongLoadSilently) {
+  struct Case {
+    const char* name;
+    Bytes file;
+    size_t events;  // when loaded whole
+  };
+  Bytes notes;  // 100000 events
+  for (int i = 0; i < 50000; ++i) notes.insert(notes.end(), {0x00, 0x90, 0x3C, 0x40, 0x01, 0x80, 0x3C, 0x00});
+  // A text of 4 MB, too long to keep, read through; then one note.
+  Bytes longText = cat({{0x00, 0xFF, 0x01}, vlq(4u << 20)});
+  longText.resize(longText.size() + (4u << 20), 'x');
+  const Case cases[] = {
+      {"many events", oneTrack(notes), 100000},
+      {"a long payload", oneTrack(cat({longText, {0x00, 0x90, 0x3C, 0x40, 0x01, 0x80, 0x3C, 0x00}})), 2},
+  };
+  for (const Case& c : cases) {
+    richiediArresto(SIGTERM);
+    Loaded stopped(c.file);
+    azzeraArresto();
+    EXPECT_EQ(stopped.errore, -2) << c.name;
+    EXPECT_EQ(stopped.messages, Texts{}) << c.name;
+    EXPECT_LT(stopped.events(200000).size(), c.events) << c.name;
+    Loaded whole(c.file);
+    EXPECT_EQ(whole.errore, 0) << c.name;
+    EXPECT_EQ(whole.events(200000).size(), c.events) << c.name;
+  }
+}
+
 TEST(MidiSongLoad, PartialSongKeepsWhatWasReadBeforeTheFailure) {
   Loaded l(truncatedTrack({0x00, 0x90, 0x3C, 0x40, 0x10, 0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20, 0x20, 0x80}));
   EXPECT_EQ(l.errore, -2);
@@ -136,15 +169,33 @@ TEST(MidiSongLoad, PartialSongKeepsWhatWasReadBeforeTheFailure) {
   EXPECT_EQ(l.song->TickMassimo, 0x30);
 }
 
-TEST(MidiSongLoad, FullStoreFailsTheChannelMessage) {
+TEST(MidiSongLoad, ASongPastTwoHundredFiftyFiveZonesLoadsWhole) {
+  // 800,000 messages one tick apart, each with its time entry: about 18 MB of
+  // store, past what an 8-bit zone number names. Notes on and off in turn, on
+  // all 16 channels.
+  const int32_t n = 800000;
   Bytes body;
-  for (int i = 0; i < 160000; ++i) body.insert(body.end(), {0x01, 0x90, 0x3C, 0x40});
+  body.reserve(size_t(n) * 4 + 8);
+  for (int32_t i = 0; i < n; ++i)
+    body.insert(body.end(), {0x01, uint8_t(0x90 | (i / 2) % 16), uint8_t(i / 2 % 128), uint8_t(i % 2 ? 0 : 100)});
   Loaded l(oneTrack(body));
-  EXPECT_EQ(l.errore, -2);
-  ASSERT_GE(l.messages.size(), 3u);
-  EXPECT_EQ(l.messages.front(), "Superate MaxZone");
-  EXPECT_EQ(Texts(l.messages.end() - 2, l.messages.end()), (Texts{"Errore nel Channel Message", kTrack}));
-  EXPECT_EQ(l.song->LeggiAllocate(), 39);
+  EXPECT_EQ(l.errore, 0);
+  EXPECT_TRUE(l.messages.empty()) << l.messages.front();
+  EXPECT_GT(l.song->LeggiAllocate(), 255);
+  EXPECT_EQ(l.song->TickMassimo, n + 0);
+  Memoria& m = *l.song->Eventi;
+  m.Rewind();
+  int32_t tick, read = 0;
+  uint8_t tipo, status, primo, secondo;
+  char t[8];
+  while (m.LeggiNext(tick, tipo, status, primo, secondo, t, sizeof t)) {
+    ASSERT_EQ(tick, read + 1);
+    ASSERT_EQ(status, 0x90 | (read / 2) % 16) << read;
+    ASSERT_EQ(primo, read / 2 % 128) << read;
+    ASSERT_EQ(secondo, read % 2 ? 0 : 100) << read;
+    ++read;
+  }
+  EXPECT_EQ(read, n);
 }
 
 // ---- What is stored.
@@ -436,6 +487,59 @@ TEST(MidiSongTempo, FourHundredNinetyNineChangesLoad) {
   EXPECT_EQ(l.errore, 0);
   EXPECT_EQ(l.song->NumTempi, 499);
 }
+
+// Tempo maps far past the old 499 changes: every change is kept in tick
+// order, and each entry's seconds are its exact time rounded once (a sum
+// rounded at every entry drifts further over thousands of them). In one
+// track, and dealt out over three tracks, so read out of tick order.
+struct ManyTemposCase {
+  const char* name;
+  int changes;
+  int tracks;
+};
+
+class ManyTempos : public ::testing::TestWithParam<ManyTemposCase> {};
+
+TEST_P(ManyTempos, AreAllKeptAtTheirExactSeconds) {
+  const ManyTemposCase& c = GetParam();
+  std::vector<std::vector<Timed>> tracks(size_t(c.tracks));
+  std::vector<int32_t> tempi = {500000};
+  std::vector<uint32_t> ticks = {0};
+  uint32_t seed = 3;
+  for (int k = 0; k < c.changes; ++k) {
+    seed = seed * 1103515245u + 12345u;
+    int32_t t = 300000 + int32_t((seed >> 8) % 600001);
+    uint32_t tick = 7u * uint32_t(k) + 3;
+    tempi.push_back(t);
+    ticks.push_back(tick);
+    tracks[size_t(k % c.tracks)].push_back({tick, {0xFF, 0x51, 0x03, uint8_t(t >> 16), uint8_t(t >> 8), uint8_t(t)}});
+  }
+  tracks[0].push_back({ticks.back() + 480, {0x90, 0x3C, 0x40}});
+  Bytes file = header(1, c.tracks, 480);
+  for (auto& tr : tracks) file = cat({file, track(timedTrack(tr))});
+  Loaded l(file);
+  EXPECT_EQ(l.errore, 0);
+  EXPECT_TRUE(l.messages.empty());
+  ASSERT_EQ(l.song->NumTempi, c.changes);
+  double exact = 0, worst = 0;
+  int wrong = 0;
+  for (int k = 1; k <= c.changes; ++k) {
+    exact += (double(ticks[size_t(k)]) - ticks[size_t(k - 1)]) * tempi[size_t(k - 1)] / 480e6;
+    ASSERT_EQ(l.song->TickTempi[size_t(k)], int32_t(ticks[size_t(k)])) << k;
+    ASSERT_EQ(l.song->Tempi[size_t(k)], tempi[size_t(k)]) << k;
+    if (l.song->SecondiTempi[size_t(k)] != float(exact)) ++wrong;
+    worst = std::max(worst, std::fabs(l.song->SecondiTempi[size_t(k)] - exact));
+  }
+  EXPECT_EQ(wrong, 0) << "entries off their exact seconds, by up to " << worst * 1e3 << " ms";
+  double last = exact + 480.0 * tempi.back() / 480e6;
+  EXPECT_NEAR(l.song->TickToTempi(int32_t(ticks.back() + 480), c.changes), last, last * 1.2e-7);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ManyTempos,
+                         ::testing::Values(ManyTemposCase{"ten_thousand_in_one_track", 10000, 1},
+                                           ManyTemposCase{"ten_thousand_over_three_tracks", 10000, 3},
+                                           ManyTemposCase{"five_hundred", 500, 1}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(MidiSongTempo, ShortTempoEventIsIgnored) {
   Loaded l(oneTrack({0x00, 0xFF, 0x01, 0x03, 0x07, 0xA1, 0x20, 0x10, 0xFF, 0x51, 0x01, 0x09}));

@@ -4,10 +4,13 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <csignal>
 #include <memory>
 #include <new>
 
 #include "platform/apri_file.h"
+#include "platform/arresto.h"
+
 #include "support/recording_interfaccia.h"
 #include "support/recording_presenter.h"
 #include "support/sim_platform.h"
@@ -234,6 +237,22 @@ TEST(WavePlayback, EachSampleIsPreparedOnceWhenTheListLoadsAndEveryCueStartsIt) 
   }
   EXPECT_EQ(sim.samples.calls[5].sample, f.song->CampioniWav[2].get());
   EXPECT_TRUE(sim.samples.calls[5].wait);
+}
+
+// A stop request (a signal) ends the list's loading at its next look: no
+// sample is kept, nothing is prepared, and nothing blames the files.
+TEST(WavePlayback, AStopRequestEndsTheLoadingOfTheSamplesSilently) {
+  SimPlatform sim;
+  richiediArresto(SIGTERM);
+  Fixture f("0 a.wav\n5 b.wav", {"a.wav", "b.wav"}, "brano.mid", sim.platform());
+  azzeraArresto();
+  EXPECT_EQ(f.result, 1);
+  EXPECT_EQ(f.song->NumeroWav, 0);
+  EXPECT_TRUE(f.song->DatiWav[1].empty());
+  EXPECT_TRUE(sim.samples.prepared.empty());
+  EXPECT_EQ(f.boxes.texts(), Lines{});
+  // The cues were placed: the song plays without its samples.
+  EXPECT_EQ(f.cues(), (Lines{"0 cue 1", "5 cue 2"}));
 }
 
 TEST(WavePlayback, SamplesPlayFromMemoryAndStop) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The window driven by playerctl over the media-player protocol, on a private
 # Xvfb server and a private session bus: list, status, metadata, play,
-# position, seek, stop, open (with OpenUri's paths), and Quit; then a window
+# position, seek, pause, play-pause, stop, open (with OpenUri's paths), and Quit; then a window
 # under a message box, which refuses every command and says so beforehand.
 #   tests/mpris_playerctl.sh BUILD_DIR/fonivar
 # Needs playerctl, xvfb, xdotool, dbus-daemon and python3 (install-deps.sh);
@@ -139,11 +139,35 @@ p=$(pc position)
 at_least "$p" 1 || fail "position $p after 1.5 s"
 echo "play, position: ok ($p s)"
 
-# 25 s forward: the nearest seek button is 30 s.
+# 25 s forward: to the time asked, not to a seek button's 30 s. The song
+# plays on meanwhile: the bound allows for the time the calls took.
+t0=$(date +%s.%N)
 pc position 25+
 p2=$(pc position)
-at_least "$p2" "$(awk -v p="$p" 'BEGIN { print p + 29 }')" || fail "position $p2 after seeking from $p"
+t1=$(date +%s.%N)
+at_least "$p2" "$(awk -v p="$p" 'BEGIN { print p + 25 }')" || fail "position $p2 after seeking from $p"
+at_least "$(awk -v p="$p" -v a="$t0" -v b="$t1" 'BEGIN { print p + 25 + (b - a) + 0.5 }')" "$p2" ||
+  fail "position $p2 past 25 s from $p"
 echo "seek: ok ($p2 s)"
+
+# Pause holds the position, position N moves it, play-pause resumes there.
+pc pause
+expect_output "Paused" pc status
+q=$(pc position)
+sleep 1
+[ "$(pc position)" = "$q" ] || fail "position moved while paused: $q, then $(pc position)"
+pc position 75
+expect_output "75.000000" pc position
+expect_output "Paused" pc status
+t0=$(date +%s.%N)
+pc play-pause
+expect_output "Playing" pc status
+sleep 1
+p3=$(pc position)
+t1=$(date +%s.%N)
+at_least "$p3" 75.5 && at_least "$(awk -v a="$t0" -v b="$t1" 'BEGIN { print 75 + (b - a) + 0.5 }')" "$p3" ||
+  fail "position $p3 a second after resuming at 75 s"
+echo "pause, position N, play-pause: ok ($q s, then $p3 s)"
 
 pc stop
 expect_output "Stopped" pc status

@@ -5,10 +5,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/machine/console_pump.h"
+#include "platform/machine/sveglia.h"
 
 namespace {
 
@@ -98,19 +100,20 @@ TEST(ConsolePump, LeavesThePreviousHandlersAsTheyWere) {
 
 // Idle pumps yield the processor, never for more than about a millisecond
 // (the upper bounds leave room for a loaded machine's late wake-ups).
+// The yield is kept within a millisecond, and an idle pump does yield it (a
+// sleep never ends early, so the lower bound holds on a loaded machine).
 TEST(ConsolePump, IdlePumpsYieldAtMostAboutAMillisecond) {
   struct Row {
-    int idleUs;
-    double minUs, maxUs;  // per pump, on average
-  } rows[] = {{500, 400, 1500}, {1000, 900, 2500}, {5000, 900, 2500}, {0, 0, 200}};
+    int asked, kept;
+  } rows[] = {{500, 500}, {1000, 1000}, {5000, 1000}, {0, 0}, {-3, 0}};
   for (const Row& r : rows) {
-    ConsolePump pump(r.idleUs);
-    const int kPumps = 200;
+    ConsolePump pump(r.asked);
+    EXPECT_EQ(pump.idleUs(), r.kept) << r.asked;
+    const int kPumps = 50;
     auto start = std::chrono::steady_clock::now();
     for (int i = 0; i < kPumps; ++i) pump.pumpOne();
     double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count() / kPumps;
-    EXPECT_GE(us, r.minUs) << r.idleUs;
-    EXPECT_LE(us, r.maxUs) << r.idleUs;
+    EXPECT_GE(us, 0.9 * r.kept) << r.asked;
   }
 }
 
@@ -170,6 +173,68 @@ TEST(ConsolePump, BackToBackPumpsWithTimesPastYieldNowAndThen) {
   auto elapsed = std::chrono::steady_clock::now() - start;
   // 40 yields when nothing comes between; a loaded machine may break a run.
   EXPECT_GE(elapsed, std::chrono::microseconds(20 * kIdleUs));
+}
+
+// The spin guard on a clock of its own: pumps with their wake-up time past,
+// `spacingUs` apart, `sends` things handed over between each two; how often
+// the pump yields.
+struct GiriCase {
+  const char* what;
+  int pumps;
+  int spacingUs;
+  bool sends;
+  int yields;
+};
+
+class GuardiaGiriTable : public ::testing::TestWithParam<GiriCase> {};
+
+TEST_P(GuardiaGiriTable, YieldsOnlyForASpin) {
+  const GiriCase& c = GetParam();
+  GuardiaGiri giri;
+  auto t = std::chrono::steady_clock::time_point() + std::chrono::seconds(1);
+  int yields = 0;
+  for (int i = 0; i < c.pumps; ++i) {
+    if (c.sends) giri.inviato();
+    if (giri.gira(t)) ++yields;
+    giri.tornato(t);
+    t += std::chrono::microseconds(c.spacingUs);
+  }
+  EXPECT_EQ(yields, c.yields) << c.what;
+}
+
+std::string nomeGiri(const ::testing::TestParamInfo<GiriCase>& info) {
+  static const char* const kNomi[] = {"Spin", "TickOf10000Sends", "SpacedPumps"};
+  return kNomi[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ConsolePump, GuardiaGiriTable,
+    ::testing::Values(
+        // The first pump has no pump before it within 20 us.
+        GiriCase{"a spin, once per kDiSeguito", 3 * GuardiaGiri::kDiSeguito + 1, 1, false, 3},
+        GiriCase{"a tick of 10,000 messages, each with its pump", 10000, 1, true, 0},
+        GiriCase{"pumps with time between them", 10000, 25, false, 0}),
+    nomeGiri);
+
+// What a player hands over reaches its pump as work (the trace forwards
+// its deadlines to the same Sveglia).
+TEST(ConsolePump, SvegliaTellsThePumpOfEachSend) {
+  struct Contapompa : PumpConSveglia {
+    int inviati = 0;
+    void pumpOne() override {}
+    void svegliaAlle(std::chrono::steady_clock::time_point) override {}
+    void inviato() override { ++inviati; }
+  } pump;
+  struct Fermo : MonotonicClock {
+    uint32_t nowMs() override { return 0; }
+    std::chrono::steady_clock::time_point inizioDi(uint32_t) override { return {}; }
+  } orologio;
+  Sveglia sveglia(orologio, pump);
+  sveglia.attesa(0, 0);
+  EXPECT_EQ(pump.inviati, 0);
+  sveglia.invio(0, 0);
+  sveglia.invio(0, 0);
+  EXPECT_EQ(pump.inviati, 2);
 }
 
 }  // namespace

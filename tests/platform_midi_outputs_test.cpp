@@ -12,6 +12,7 @@
 #include "platform/midi/fluid_synth_source.h"
 #include "platform/midi/system_midi_outputs.h"
 #include "platform/sim/recorder_midi.h"
+#include "support/synth_options.h"
 #include "support/test_files.h"
 
 namespace {
@@ -45,10 +46,10 @@ TEST(SystemMidiOutputs, OpenGivesTheCodesOfEachFailure) {
   SystemMidiOutputs outputs(&engine, "");
   SystemMidiOutputs noEngine(nullptr, "");
   SystemMidiOutputs noSoundFont(&broken, "");
-  noSoundFont.synth()->setOptions({tempDir() + "/missing.sf2", FONIVAR_SOURCE_DIR "/CMakeLists.txt"}, true);
+  noSoundFont.synth()->setOptions(ricercaSoundFont({tempDir() + "/missing.sf2", FONIVAR_SOURCE_DIR "/CMakeLists.txt"}));
   // A second synthesizer on an engine that renders one already.
   SystemMidiOutputs sameEngine(&engine, "");
-  sameEngine.synth()->setOptions({"/usr/share/sounds/sf2/TimGM6mb.sf2"}, false);
+  sameEngine.synth()->setOptions(ricercaSoundFont({"/usr/share/sounds/sf2/TimGM6mb.sf2"}, false));
   MidiOutputs::Handle h = -1, h2 = -1;
   struct Row {
     const char* what;
@@ -83,11 +84,12 @@ TEST(SystemMidiOutputs, TheDefaultSoundFontIsLoaded) {
   MidiOutputs::Handle h = -1;
   ASSERT_EQ(outputs.open(h, 0), MidiOutputs::kOk);
   EXPECT_EQ(outputs.synth()->soundFont(), "/usr/share/sounds/sf2/default-GM.sf2");
-  auto synth = FluidSynthSource::create(44100, FluidSynthSource::defaultSoundFonts());
+  auto synth = FluidSynthSource::create(44100, ricercaSoundFont(FluidSynthSource::defaultSoundFonts()));
   ASSERT_NE(synth, nullptr);
   EXPECT_EQ(synth->soundFont(), "/usr/share/sounds/sf2/default-GM.sf2");
   // Without the default, the fallback.
-  auto fallback = FluidSynthSource::create(44100, {tempDir() + "/none.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"});
+  auto fallback =
+      FluidSynthSource::create(44100, ricercaSoundFont({tempDir() + "/none.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2"}));
   ASSERT_NE(fallback, nullptr);
   EXPECT_EQ(fallback->soundFont(), "/usr/share/sounds/sf2/TimGM6mb.sf2");
 }

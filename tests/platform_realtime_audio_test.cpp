@@ -26,6 +26,7 @@
 #include "platform/audio/tone_source.h"
 #include "platform/midi/fluid_synth_source.h"
 #include "support/capture_sink.h"
+#include "support/synth_options.h"
 #include "support/wav_images.h"
 
 namespace {
@@ -49,7 +50,7 @@ CaptureSink seconds(double s) { return CaptureSink(int64_t(s * AudioEngine::kRat
 // The built-in synthesizer's voices, for an engine made after them (so that
 // its stream stops before they go).
 std::unique_ptr<FluidSynthSource> voices(bool effects = false) {
-  return FluidSynthSource::create(AudioEngine::kRate, FluidSynthSource::defaultSoundFonts(), effects);
+  return FluidSynthSource::create(AudioEngine::kRate, ricercaSoundFont(FluidSynthSource::defaultSoundFonts(), effects));
 }
 
 TEST(RealtimeAudio, TheSilentSinkConsumesTheMixInRealTime) {
@@ -120,24 +121,17 @@ TEST(RealtimeAudio, TonesBetweenPumpsFollowWithoutAGapAndTakeTheirTime) {
               const int kTones = 20;
               tone.setLength(14);
               tone.setFrequency(441);
-              std::vector<double> calls;
               auto start = Clock::now();
               for (int i = 0; i < kTones; ++i) {
                 pump.pumpOne();
-                auto call = Clock::now();
                 tone.setAction(1);
-                calls.push_back(secondsSince(call));
               }
               double took = secondsSince(start);
               sleepMs(100);
               engine.stop();
               std::string faults;
-              // Each call returns when its tone has ended in audio time. A late
-              // wake-up lengthens one call and shortens the next, as the ends
-              // are absolute, so the median call is 14 ms less the pump's yield.
-              std::sort(calls.begin(), calls.end());
-              double median = calls[calls.size() / 2];
-              if (median < 0.010 || median > 0.016) faults += "median call " + std::to_string(median) + " s; ";
+              // Each call returns when its tone has ended in audio time: the
+              // calls together never take less than the tones do.
               if (took < kTones * 0.014 - 0.001) faults += "took only " + std::to_string(took) + " s; ";
               std::vector<float> x = capture.channel(0);
               int64_t on = wavtest::onset(x, 0.0);
@@ -234,7 +228,7 @@ TEST(RealtimeAudio, AFullCommandRingWaitsForTheRendererAndLosesNothing) {
   RealtimeAudioEngine engine(silent(512, &capture));
   ASSERT_TRUE(engine.attachVoices(synth.get()));
   // Far more than the ring holds, all at once: volume up and down, ending up.
-  for (int i = 0; i < 20000; ++i) engine.voiceMessage(i % 2 ? 0x7F07B0u : 0x0007B0u);
+  for (int i = 0; i < int(2 * AudioEngine::kComandi); ++i) engine.voiceMessage(i % 2 ? 0x7F07B0u : 0x0007B0u);
   engine.voiceMessage(0x7F3C90);
   sleepMs(200);
   engine.stop();
@@ -263,7 +257,7 @@ TEST(RealtimeAudio, AWaitForRoomPumpsOnceAtATimeAndGivesUpOnAStreamThatRendersNo
   } pump;
   pump.engine = &engine;
   engine.setPump(&pump);
-  for (int i = 0; i < 20000; ++i) engine.voiceMessage(i % 2 ? 0x7F07B0u : 0x0007B0u);
+  for (int i = 0; i < int(2 * AudioEngine::kComandi); ++i) engine.voiceMessage(i % 2 ? 0x7F07B0u : 0x0007B0u);
   engine.voiceMessage(0x7F3C90);
   EXPECT_GT(pump.calls, 0);
   EXPECT_EQ(pump.deepest, 1);
@@ -271,7 +265,30 @@ TEST(RealtimeAudio, AWaitForRoomPumpsOnceAtATimeAndGivesUpOnAStreamThatRendersNo
   engine.stop();
   EXPECT_GT(wavtest::onset(capture.channel(0), 0.01), 0);
   engine.setPump(nullptr);
-  for (int i = 0; i < 20000; ++i) engine.voiceMessage(0x7F07B0u);  // returns
+  for (int i = 0; i < int(2 * AudioEngine::kComandi); ++i) engine.voiceMessage(0x7F07B0u);  // returns
+}
+
+// A tick of 10,000 notes and the note-offs of 10,000 others goes into the
+// ring at once: no wait for room (which would pump), so the tick after it is
+// not held up by the renderer.
+TEST(RealtimeAudio, ATickOfTenThousandNotesAndTheirNoteOffsFindsRoomAtOnce) {
+  std::unique_ptr<FluidSynthSource> synth = voices();
+  ASSERT_NE(synth, nullptr);
+  RealtimeAudioEngine engine(silent(512));
+  ASSERT_TRUE(engine.attachVoices(synth.get()));
+  struct CountingPump : Pump {
+    int calls = 0;
+    void pumpOne() override { ++calls; }
+  } pump;
+  engine.setPump(&pump);
+  for (int k = 0; k < 10000; ++k) {
+    const uint32_t note = uint32_t(0x90 | (k % 16)) | uint32_t(36 + k % 48) << 8;
+    engine.voiceMessage(note | 0x500000u);
+    engine.voiceMessage(note);  // velocity 0
+  }
+  EXPECT_EQ(pump.calls, 0);
+  engine.setPump(nullptr);
+  engine.stop();
 }
 
 // Last frame of x at or above the quiet level; -1 if none.

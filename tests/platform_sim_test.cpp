@@ -47,6 +47,59 @@ TEST(SimTime, AdvanceMsMovesTimeWithoutRunningActionsUntilTheNextPump) {
   EXPECT_EQ(runs, 1);
 }
 
+// A deadline told takes the next pump to the millisecond it falls in, where
+// the steps of 10 µs would first have reached it, and never past a scripted
+// action; one in the millisecond now or before it leaves the one step. It
+// holds for that pump only.
+TEST(SimTime, ADeadlineTakesTheNextPumpToItsMillisecond) {
+  struct Case {
+    const char* what;
+    uint64_t startUs;
+    uint32_t origineMs;
+    double dopoUs;
+    int64_t actionMs;  // -1: none
+    uint64_t afterUs;
+  } cases[] = {
+      {"to the start of the deadline's millisecond", 0, 0, 5000500.0, -1, 5000000},
+      {"a deadline on a whole millisecond", 3000, 0, 8000.0, -1, 8000},
+      {"counted from its origin", 3000, 2, 4999.9, -1, 6000},
+      {"off the grid: the first step in it", 3007, 0, 8000.0, -1, 8007},
+      {"in this millisecond: one step", 3000, 0, 3999.0, -1, 3010},
+      {"past: one step", 3000, 0, 1500.0, -1, 3010},
+      {"an action first: to the action", 3000, 0, 9000.0, 5, 5000},
+      {"an action off the grid: the step after it", 3007, 0, 9000.0, 5, 5007},
+      {"an action due already: one step", 3000, 0, 9000.0, 2, 3010},
+      {"an action after the deadline: the deadline", 3000, 0, 9000.0, 12, 9000},
+  };
+  for (const Case& c : cases) {
+    SimTime t;
+    t.setNowUs(c.startUs);
+    uint64_t ranAt = 0;
+    if (c.actionMs >= 0) t.at(uint32_t(c.actionMs), [&] { ranAt = t.nowUs(); });
+    t.attesa(c.origineMs, c.dopoUs);
+    t.pumpOne();
+    EXPECT_EQ(t.nowUs(), c.afterUs) << c.what;
+    EXPECT_EQ(t.pumps(), 1u) << c.what;
+    if (c.actionMs >= 0 && uint64_t(c.actionMs) * 1000 <= c.afterUs) {
+      EXPECT_EQ(ranAt, c.afterUs) << c.what;
+    }
+    t.pumpOne();
+    EXPECT_EQ(t.nowUs(), c.afterUs + SimTime::kStepUs) << c.what << ": the deadline was for one pump";
+  }
+}
+
+// The origin is a reading of the 32-bit clock: across its wrap a deadline
+// still lies where the player's own elapsed time puts it.
+TEST(SimTime, ADeadlineAcrossTheClocksWrap) {
+  SimTime t;
+  const uint64_t wrapUs = (uint64_t(1) << 32) * 1000;
+  t.setNowUs(wrapUs + 2000);  // the clock reads 2 ms
+  t.attesa(0xFFFFFFFFu, 10000.0);  // 10 ms after the millisecond before the wrap
+  t.pumpOne();
+  EXPECT_EQ(t.nowUs(), wrapUs + 9000);
+  EXPECT_EQ(t.nowMs(), 9u);
+}
+
 TEST(SimTime, ClockWrapsAt32Bits) {
   SimTime t;
   t.setNowUs((uint64_t(1) << 32) * 1000 - 2000);  // 2 ms before the wrap

@@ -17,6 +17,7 @@
 #include "platform/machine/render_platform.h"
 #include "platform/midi/fluid_synth_source.h"
 #include "support/recording_presenter.h"
+#include "support/synth_options.h"
 #include "support/test_files.h"
 #include "support/wav_images.h"
 
@@ -33,7 +34,7 @@ Mix render(const std::string& name, int blockFrames,
   std::string path = tempDir() + "/" + name + ".wav";
   RenderPlatform r(path, blockFrames);
   EXPECT_TRUE(r.ok());
-  r.synth().setOptions(FluidSynthSource::defaultSoundFonts(), effects);
+  r.synth().setOptions(ricercaSoundFont(FluidSynthSource::defaultSoundFonts(), effects));
   Platform p = r.platform();
   MidiOutputs::Handle h = -1;
   EXPECT_EQ(p.midi->open(h, 0), unsigned(MidiOutputs::kOk));
@@ -149,7 +150,7 @@ TEST(SynthRender, ASoundThatDoesNotEndIsWrittenForTheLongestTailAndFadesOut) {
     std::string path = tempDir() + "/held.wav";
     {
       RenderPlatform r(path);
-      r.synth().setOptions(FluidSynthSource::defaultSoundFonts(), false);
+      r.synth().setOptions(ricercaSoundFont(FluidSynthSource::defaultSoundFonts(), false));
       Platform p = r.platform();
       MidiOutputs::Handle h = -1;
       EXPECT_EQ(p.midi->open(h, 0), unsigned(MidiOutputs::kOk));
@@ -185,7 +186,7 @@ TEST(SynthLifetime, AnUnfinishedRenderIsCompletedBeforeTheSynthesizerGoes) {
   std::string path = tempDir() + "/unfinished.wav";
   {
     RenderPlatform r(path);
-    r.synth().setOptions(FluidSynthSource::defaultSoundFonts(), false);
+    r.synth().setOptions(ricercaSoundFont(FluidSynthSource::defaultSoundFonts(), false));
     Platform p = r.platform();
     MidiOutputs::Handle h = -1;
     ASSERT_EQ(p.midi->open(h, 0), MidiOutputs::kOk);
@@ -209,7 +210,7 @@ TEST(SynthLifetime, TheRealMachineStopsItsStreamBeforeTheSynthesizerGoes) {
   o.bufferFrames = 64;
   for (int round = 0; round < 5; ++round) {
     RealPlatform machine(o);
-    machine.synth().setOptions({"/usr/share/sounds/sf2/TimGM6mb.sf2"}, true);
+    machine.synth().setOptions(ricercaSoundFont({"/usr/share/sounds/sf2/TimGM6mb.sf2"}));
     Platform p = machine.platform();
     MidiOutputs::Handle h = -1;
     ASSERT_EQ(p.midi->open(h, 0), MidiOutputs::kOk);
@@ -309,7 +310,7 @@ TEST(SynthSoundFonts, TheBadFilesOfAStackAreListedInOneBoxInTheOrderNamedAndTheR
                                                     missing});
   boxes.clear();
   // A search passes over what does not load without a word.
-  auto searched = FluidSynthSource::create(44100, {missing, text, cut, kTim});
+  auto searched = FluidSynthSource::create(44100, ricercaSoundFont({missing, text, cut, kTim}));
   ASSERT_NE(searched, nullptr);
   EXPECT_EQ(searched->soundFont(), kTim);
   EXPECT_TRUE(boxes.boxes.empty());

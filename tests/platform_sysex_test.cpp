@@ -12,6 +12,7 @@
 #include "platform/audio/voice_source.h"
 #include "platform/machine/render_platform.h"
 #include "platform/midi/fluid_synth_source.h"
+#include "support/synth_options.h"
 #include "support/test_files.h"
 #include "support/wav_images.h"
 
@@ -102,7 +103,7 @@ int peakAfter(const std::string& name, const std::vector<std::vector<uint8_t>>& 
   std::string path = tempDir() + "/" + name + ".wav";
   {
     RenderPlatform r(path);
-    r.synth().setOptions(FluidSynthSource::defaultSoundFonts(), false);
+    r.synth().setOptions(ricercaSoundFont(FluidSynthSource::defaultSoundFonts(), false));
     Platform p = r.platform();
     MidiOutputs::Handle h = -1;
     EXPECT_EQ(p.midi->open(h, 0), MidiOutputs::kOk);

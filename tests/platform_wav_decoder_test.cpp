@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <csignal>
 #include <fstream>
 #include <iterator>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/arresto.h"
 #include "platform/audio/wav_decoder.h"
 #include "support/test_files.h"
 
@@ -307,6 +309,25 @@ TEST(SampleDecoder, OggDecodesCloseInLevelAndLength) {
       // Both channels, between the edges.
       EXPECT_NEAR(rms(s->frames, 2000, 86000), 0.5 / std::sqrt(2.0), 0.01) << rate << " " << channels;
     }
+  }
+}
+
+// A stop request (a signal during a song's load) ends the decoding: every
+// kind of image, read by libsndfile or SDL, resampled or not, gives nothing.
+// Without it the same images decode.
+TEST(SampleDecoder, AStopRequestEndsTheDecoding) {
+  std::vector<int> samples = sine(48000, 2, 48000, 440, 0.5);
+  const Bytes images[] = {soundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 48000, 2, samples),
+                          soundFile(SF_FORMAT_WAV | SF_FORMAT_PCM_16, 44100, 2, samples),
+                          soundFile(SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 44100, 2, samples)};
+  for (const Bytes& image : images) {
+    richiediArresto(SIGTERM);
+    std::unique_ptr<DecodedSample> stopped = decodeWav(image.data(), uint32_t(image.size()), 44100);
+    azzeraArresto();
+    EXPECT_EQ(stopped, nullptr);
+    std::unique_ptr<DecodedSample> whole = decodeWav(image.data(), uint32_t(image.size()), 44100);
+    ASSERT_NE(whole, nullptr);
+    EXPECT_GT(whole->frameCount(), 40000);
   }
 }
 

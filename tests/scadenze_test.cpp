@@ -8,15 +8,18 @@
 #include <cmath>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "platform/scadenze.h"
 #include "play/midisong_blaster.h"
 #include "play/midisong_speaker.h"
+#include "support/random_script.h"
 #include "support/sim_platform.h"
 #include "support/test_files.h"
 #include "support/wav_images.h"
+#include "tools/script.h"
 
 namespace {
 
@@ -254,5 +257,77 @@ TEST_P(ScadenzeSpeakerCue, EachCueIsDueAtItsTickAndHandedOverThen) {
 
 INSTANTIATE_TEST_SUITE_P(Tempi, ScadenzeSpeakerCue, ::testing::Values(100, 50, 200),
                          [](const auto& info) { return "tempo" + std::to_string(info.param); });
+
+// One performance on SimTime, as fonivar-cli log runs it: every message,
+// tone and sample call with its millisecond, and how many pumps it took.
+struct Registrata {
+  std::vector<std::string> righe;
+  uint64_t pumps = 0;
+};
+
+Registrata registra(const std::string& path, bool speaker, const std::string& script, bool scadenze) {
+  SimPlatform sim;
+  Platform p = sim.platform();
+  if (scadenze) p.scadenze = &sim.time;
+  int8_t errore = 9;
+  std::unique_ptr<MidiSongWave> song;
+  if (speaker)
+    song = std::make_unique<MidiSongSpeaker>(path.c_str(), errore, nullptr, p);
+  else
+    song = std::make_unique<MidiSongBlaster>(path.c_str(), errore, nullptr, p);
+  EXPECT_EQ(errore, 0);
+  std::vector<Comando> comandi;
+  std::string sbaglio;
+  EXPECT_TRUE(leggiScript(script, comandi, sbaglio)) << sbaglio;
+  programma(comandi, sim.time, *song);
+  song->ConsegnaOutput(speaker ? 0 : 1, &sim.tone);
+  if (song->Reset() == 0) song->Suona();
+  Registrata r;
+  r.righe = sim.log();
+  for (const auto& t : sim.tone.tones)
+    r.righe.push_back(std::to_string(t.startMs) + " tone " + std::to_string(t.frequency) + " " +
+                      std::to_string(t.length));
+  for (const auto& c : sim.samples.calls) r.righe.push_back(std::to_string(c.ms) + (c.stop ? " stop" : " wav"));
+  r.pumps = sim.time.pumps();
+  return r;
+}
+
+// Told the players' deadlines, the simulated clock goes from one to the next
+// instead of stepping 10 µs at a time, and nothing the players do changes:
+// the same messages, tones and cues at the same milliseconds, through seeks,
+// mutes and stops; in far fewer pumps when the song has rests.
+TEST(ScadenzeSimTime, TheClockJumpsToEachDeadlineAndThePerformanceIsTheSame) {
+  // Ten notes over three minutes, a tempo change among them.
+  std::vector<Timed> rado;
+  for (uint32_t i = 0; i < 10; ++i) {
+    rado.push_back({i * 3456 + 7, {0x90, uint8_t(60 + i), 100}});
+    rado.push_back({i * 3456 + 1500, {0x80, uint8_t(60 + i), 0}});
+  }
+  rado.push_back({10000, tempo(612345)});
+  const std::string radoPath = writeTempFile("scadenze-rado.mid", smf(0, 96, {timedTrack(rado)}));
+  const std::string demo = std::string(FONIVAR_SOURCE_DIR) + "/demo/demo.mid";
+  std::mt19937 rng(1919);
+  struct Case {
+    std::string what, path;
+    bool speaker;
+    std::string script;
+    uint64_t meno;  // at least this many times fewer pumps
+  } cases[] = {
+      {"sparse, blaster", radoPath, false, "", 10000},
+      {"sparse, speaker", radoPath, true, "", 100},
+      {"sparse, blaster, scripted", radoPath, false, randomScript(rng, 150000), 10000},
+      {"sparse, speaker, scripted", radoPath, true, randomScript(rng, 150000), 100},
+      {"demo, blaster, scripted", demo, false, randomScript(rng, 60000, ScriptShape{12, 8, true}), 100},
+      {"demo, speaker, scripted", demo, true, randomScript(rng, 60000, ScriptShape{12, 8, true}), 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what + ": " + c.script);
+    Registrata passi = registra(c.path, c.speaker, c.script, false);
+    Registrata salti = registra(c.path, c.speaker, c.script, true);
+    ASSERT_GT(passi.righe.size(), 20u);
+    EXPECT_EQ(salti.righe, passi.righe);
+    EXPECT_LE(salti.pumps * c.meno, passi.pumps) << salti.pumps << " against " << passi.pumps;
+  }
+}
 
 }  // namespace

@@ -25,6 +25,10 @@ TEST(TerminalStatus, ShowsTimeProgressTempoOutputMutedChannelsAndText) {
   s.bpm = 0;
   s.attesaSolo = true;
   EXPECT_EQ(rigaStato(s, 200), "0:00/4:08 [--------------------] | PC Speaker | solo: channel?");
+  s = playing();
+  s.inPausa = true;
+  s.canali[0] = 0;
+  EXPECT_EQ(rigaStato(s, 200), "1:02/4:08 [#####---------------] 120 bpm | PC Speaker | paused | muted 1");
 }
 
 TEST(TerminalStatus, TheBarStaysInsideItsBrackets) {

@@ -249,7 +249,7 @@ TEST(MainDialogPaths, AnyBytesAndAnyLengthReachTheSongWhole) {
   ui.dialog->FileOpen(QByteArray(path.c_str()));
   EXPECT_TRUE(ui.boxes.boxes.empty());
   EXPECT_EQ(ui.state(), statoCaricata(false));
-  EXPECT_STREQ(ui.dialog->Canzone->NomeFile, path.c_str());
+  EXPECT_STREQ(ui.dialog->Canzone()->NomeFile, path.c_str());
   EXPECT_EQ(ui.text(405), "File: " + QFile::decodeName(QByteArray(path.c_str())));
   // Too long for its label: elided on screen, whole in the tooltip.
   EXPECT_EQ(ui.item(405)->toolTip(), ui.text(405));
@@ -346,7 +346,7 @@ TEST_P(MainDialogPerformance, StopSeekAndMuteClickedDuringThePerformance) {
   EXPECT_EQ(textsBefore, "riga 0|riga 1");
   EXPECT_EQ(upperAfter, "");  // the seek cleared both lines
   EXPECT_FALSE(ui.checked(2));
-  EXPECT_EQ(ui.dialog->Canzone->Canali[1], 0);
+  EXPECT_EQ(ui.dialog->Canzone()->Canali[1], 0);
   EXPECT_EQ(ui.state(), statoCaricata(false));
   EXPECT_LT(ui.sim.time.nowMs(), 2700u);
   EXPECT_TRUE(ui.boxes.boxes.empty());
@@ -444,7 +444,7 @@ TEST(MainDialogChannels, SoloOnChannel3SilencesEveryOtherChannelInOrder) {
   }
   EXPECT_EQ(sent, expected);
   for (int c = 1; c <= 16; ++c) EXPECT_EQ(ui.checked(c), c == 3) << c;
-  for (int c = 0; c < 16; ++c) EXPECT_EQ(ui.dialog->Canzone->Canali[c], c == 2 ? 1 : 0) << c;
+  for (int c = 0; c < 16; ++c) EXPECT_EQ(ui.dialog->Canzone()->Canali[c], c == 2 ? 1 : 0) << c;
   EXPECT_TRUE(stuckNotes(messages(ui.sim)).empty());
 }
 
@@ -468,12 +468,12 @@ TEST(MainDialogChannels, CheckBoxClickMutesAndUnmutesOnce) {
   UiDialog ui;
   ui.dialog->FileOpen(writeSong("check.mid", songOf(1)).c_str());
   ui.click(205);
-  EXPECT_EQ(ui.dialog->Canzone->Canali[4], 0);
+  EXPECT_EQ(ui.dialog->Canzone()->Canali[4], 0);
   ui.click(205);
-  EXPECT_EQ(ui.dialog->Canzone->Canali[4], 1);
+  EXPECT_EQ(ui.dialog->Canzone()->Canali[4], 1);
   // A change made by the program is no command.
   ui.item<QCheckBox>(205)->setChecked(false);
-  EXPECT_EQ(ui.dialog->Canzone->Canali[4], 1);
+  EXPECT_EQ(ui.dialog->Canzone()->Canali[4], 1);
 }
 
 // A sample player that notes the information line at each sample.
@@ -539,7 +539,7 @@ TEST_P(MainDialogAfterStop, ACommandRightAfterStopIsIgnoredUntilThePerformanceRe
   std::string name = std::string("after") + next.name + std::to_string(output);
   ui.dialog->FileOpen(writeSongWithSamples(name, 20, 1).c_str());
   std::string other = writeSong(name + "-other.mid", songOf(1));
-  MidiSongWave* song = ui.dialog->Canzone.get();
+  MidiSongWave* song = ui.dialog->Canzone();
   // Open must not show its file dialog: close any that opens.
   bool fileDialog = false;
   QTimer guard;
@@ -559,7 +559,7 @@ TEST_P(MainDialogAfterStop, ACommandRightAfterStopIsIgnoredUntilThePerformanceRe
   QApplication::processEvents();  // what the follow-up left queued
   EXPECT_FALSE(fileDialog);
   EXPECT_TRUE(ui.boxes.boxes.empty()) << ui.boxes.texts()[0];
-  EXPECT_EQ(ui.dialog->Canzone.get(), song);
+  EXPECT_EQ(ui.dialog->Canzone(), song);
   EXPECT_EQ(ui.dialog->Caricato, 1);
   EXPECT_FALSE(ui.dialog->inEsecuzione());
   EXPECT_EQ(ui.state(), statoCaricata(true));

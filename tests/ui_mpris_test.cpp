@@ -56,19 +56,6 @@ QString traccia(const MprisLettore& l) {
   return l.metadata().value("mpris:trackid").value<QDBusObjectPath>().path();
 }
 
-TEST(MprisSeekStep, AnOffsetGoesToTheNearestOfTheSixSeekButtons) {
-  struct Case {
-    int64_t offsetUs;
-    int16_t seconds;
-  };
-  const Case cases[] = {
-      {0, 0},          {1, 10},         {10'000'000, 10}, {20'000'000, 10}, {20'000'001, 30},
-      {30'000'000, 30}, {45'000'000, 30}, {45'000'001, 60}, {600'000'000, 60}, {INT64_MAX, 60},
-      {-1, -10},       {-20'000'001, -30}, {-45'000'001, -60}, {INT64_MIN, -60},
-  };
-  for (const Case& c : cases) EXPECT_EQ(MprisLettore::passoRicerca(c.offsetUs), c.seconds) << c.offsetUs;
-}
-
 TEST(MprisUri, AFileUriOfThisHostGivesItsPathsBytesAndAnythingElseIsRefused) {
   struct Case {
     const char* uri;
@@ -162,19 +149,19 @@ TEST(MprisPlayer, RateAndLoopStatusSetTheTempoAndRepetitionOfEverySong) {
   } cases[] = {{0.5, 50}, {1.25, 125}, {10.0, 400}, {0.1, 25}, {0.0, 25}, {-1.0, 25}};  // 0 and below: refused
   for (const Case& c : cases) {
     m.lettore.setRate(c.rate);
-    EXPECT_EQ(m.ui.dialog->Canzone->PercentoTempo, c.percento) << c.rate;
+    EXPECT_EQ(m.ui.dialog->Canzone()->PercentoTempo, c.percento) << c.rate;
     EXPECT_DOUBLE_EQ(m.lettore.rate(), c.percento / 100.0) << c.rate;
   }
   m.lettore.setLoopStatus("Track");
-  EXPECT_EQ(m.ui.dialog->Canzone->Ripeti, 1);
+  EXPECT_EQ(m.ui.dialog->Canzone()->Ripeti, 1);
   EXPECT_EQ(m.lettore.loopStatus(), "Track");
   // A song loaded later takes both.
   m.lettore.setRate(2.0);
   m.ui.dialog->FileOpen(writeSong("ritmo2.mid", 4).c_str());
-  EXPECT_EQ(m.ui.dialog->Canzone->PercentoTempo, 200);
-  EXPECT_EQ(m.ui.dialog->Canzone->Ripeti, 1);
+  EXPECT_EQ(m.ui.dialog->Canzone()->PercentoTempo, 200);
+  EXPECT_EQ(m.ui.dialog->Canzone()->Ripeti, 1);
   m.lettore.setLoopStatus("None");
-  EXPECT_EQ(m.ui.dialog->Canzone->Ripeti, 0);
+  EXPECT_EQ(m.ui.dialog->Canzone()->Ripeti, 0);
   m.lettore.setLoopStatus("Shuffle");  // not a loop status: nothing changes
   EXPECT_EQ(m.lettore.loopStatus(), "None");
 }
@@ -236,9 +223,105 @@ TEST_P(MprisStop, StopsThePerformanceAsTheStopButtonDoes) {
   EXPECT_TRUE(m.ui.boxes.boxes.empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Calls, MprisStop,
-                         ::testing::Values(StopCase{"Stop", [](MprisLettore& l) { l.Stop(); }},
-                                           StopCase{"Pause", [](MprisLettore& l) { l.Pause(); }},
+INSTANTIATE_TEST_SUITE_P(Calls, MprisStop, ::testing::Values(StopCase{"Stop", [](MprisLettore& l) { l.Stop(); }}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class MprisPause : public ::testing::TestWithParam<StopCase> {};
+
+// Pause (and PlayPause while playing) pause: the controls are those of a
+// loaded song at once, but for the elapsed time, which holds the position;
+// a seek while paused moves it, to the exact time; Play resumes from there,
+// and Stop forgets it.
+TEST_P(MprisPause, PausesAndPlayResumesFromThePositionStopForgetsIt) {
+  Mpris m;
+  m.ui.dialog->FileOpen(writeSong("pausa.mid", 20).c_str());
+  std::string after;
+  QString status;
+  qlonglong inPausa = 0;
+  at(m.ui, 2600, [&] {
+    inPausa = m.lettore.position();
+    GetParam().call(m.lettore);
+    after = m.ui.state();
+    status = m.lettore.playbackStatus();
+  });
+  m.ui.click(302);
+  EXPECT_EQ(after, statoCaricata(false));
+  EXPECT_EQ(status, "Paused");
+  EXPECT_LT(m.ui.sim.time.nowMs(), 2700u);
+  EXPECT_EQ(m.ui.state(), statoCaricata(false));
+  EXPECT_EQ(m.ui.text(406), "0:02");
+  EXPECT_GE(inPausa, 2'600'000);
+  EXPECT_EQ(m.lettore.position(), inPausa);
+  EXPECT_EQ(m.lettore.playbackStatus(), "Paused");
+  EXPECT_TRUE(m.lettore.canPlay());
+  EXPECT_FALSE(m.lettore.canPause());
+  EXPECT_TRUE(m.lettore.canSeek());
+
+  // Paused, a seek moves the point it resumes from, nothing sounds.
+  const size_t sent = m.ui.sim.tone.tones.size();
+  m.lettore.SetPosition(m.lettore.idTraccia(), 7'125'000);
+  EXPECT_EQ(m.lettore.position(), 7'125'000);
+  EXPECT_EQ(m.ui.text(406), "0:07");
+  m.lettore.Seek(-1'000'000);
+  EXPECT_EQ(m.lettore.position(), 6'125'000);
+  EXPECT_EQ(m.ui.sim.tone.tones.size(), sent);
+
+  // Play resumes there: the next note, due at 6.25 s, sounds 125 ms after.
+  const uint32_t ripresa = m.ui.sim.time.nowMs();
+  qlonglong durante = 0, atteso = 0;
+  at(m.ui, ripresa + 1000, [&] {
+    durante = m.lettore.position();
+    atteso = 6'125'000 + qlonglong(m.ui.sim.time.nowMs() - ripresa) * 1000;
+    GetParam().call(m.lettore);
+  });
+  m.lettore.Play();
+  QApplication::processEvents();
+  EXPECT_EQ(durante, atteso);
+  ASSERT_GT(m.ui.sim.tone.tones.size(), sent);
+  EXPECT_EQ(m.ui.sim.tone.tones[sent].startMs - ripresa, 125u);
+  EXPECT_EQ(m.lettore.playbackStatus(), "Paused");
+  EXPECT_EQ(m.lettore.position(), durante);
+
+  m.lettore.Stop();
+  EXPECT_EQ(m.lettore.playbackStatus(), "Stopped");
+  EXPECT_EQ(m.lettore.position(), 0);
+  EXPECT_EQ(m.ui.text(406), "0:00");
+  EXPECT_FALSE(m.lettore.canSeek());
+  // Play then starts from the beginning.
+  const uint32_t daccapo = m.ui.sim.time.nowMs();
+  at(m.ui, daccapo + 500, [&] {
+    durante = m.lettore.position();
+    atteso = qlonglong(m.ui.sim.time.nowMs() - daccapo) * 1000;
+    m.lettore.Stop();
+  });
+  m.lettore.Play();
+  QApplication::processEvents();
+  EXPECT_EQ(durante, atteso);
+  EXPECT_EQ(m.lettore.playbackStatus(), "Stopped");
+
+  // A song loaded while paused starts afresh.
+  at(m.ui, m.ui.sim.time.nowMs() + 1500, [&] { GetParam().call(m.lettore); });
+  m.lettore.Play();
+  QApplication::processEvents();
+  ASSERT_EQ(m.lettore.playbackStatus(), "Paused");
+  m.ui.dialog->FileOpen(writeSong("pausa2.mid", 20).c_str());
+  EXPECT_EQ(m.lettore.playbackStatus(), "Stopped");
+  EXPECT_EQ(m.lettore.position(), 0);
+  EXPECT_EQ(m.ui.text(406), "") << "cleared, as by any load";
+  const uint32_t nuova = m.ui.sim.time.nowMs();
+  at(m.ui, nuova + 500, [&] {
+    durante = m.lettore.position();
+    atteso = qlonglong(m.ui.sim.time.nowMs() - nuova) * 1000;
+    m.lettore.Stop();
+  });
+  m.lettore.Play();
+  QApplication::processEvents();
+  EXPECT_EQ(durante, atteso) << "the new song starts from its beginning";
+  EXPECT_TRUE(m.ui.boxes.boxes.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Calls, MprisPause,
+                         ::testing::Values(StopCase{"Pause", [](MprisLettore& l) { l.Pause(); }},
                                            StopCase{"PlayPause", [](MprisLettore& l) { l.PlayPause(); }}),
                          [](const auto& info) { return std::string(info.param.name); });
 
@@ -260,21 +343,24 @@ TEST(MprisPlayer, PlayWhilePlayingAndStopWhenStoppedChangeNothing) {
   EXPECT_EQ(m.ui.state(), statoCaricata(false));
 }
 
-TEST(MprisPlayer, SeekPressesTheNearestSeekButtonAndPositionFollows) {
+// Seek and SetPosition go to the exact time asked, within the song.
+TEST(MprisPlayer, SeekAndSetPositionGoToTheTimeAskedAndPositionFollows) {
   Mpris m;
   m.ui.dialog->FileOpen(writeSong("seek.mid", 200).c_str());
   std::vector<qlonglong> positions, seeked;
   QObject::connect(&m.lettore, &MprisLettore::Seeked, [&](qlonglong p) { seeked.push_back(p); });
   at(m.ui, 2000, [&] {
     positions.push_back(m.lettore.position());
-    m.lettore.Seek(25'000'000);  // 30 s forward
+    m.lettore.Seek(25'000'000);
     positions.push_back(m.lettore.position());
-    m.lettore.Seek(70'000'000);  // 60 s forward
+    m.lettore.Seek(70'500'000);
     positions.push_back(m.lettore.position());
-    m.lettore.Seek(-12'000'000);  // 10 s back
+    m.lettore.Seek(-12'000'000);
     positions.push_back(m.lettore.position());
-    // SetPosition as a jump from here: 30 s back to about 50 s.
-    m.lettore.SetPosition(m.lettore.idTraccia(), 50'000'000);
+    m.lettore.SetPosition(m.lettore.idTraccia(), 50'123'000);
+    positions.push_back(m.lettore.position());
+    // Before the start: the start.
+    m.lettore.Seek(-600'000'000);
     positions.push_back(m.lettore.position());
     // Another track's id, or a place past the end: ignored.
     m.lettore.SetPosition(QDBusObjectPath("/org/fonivar/Track/999"), 0);
@@ -283,13 +369,12 @@ TEST(MprisPlayer, SeekPressesTheNearestSeekButtonAndPositionFollows) {
     m.lettore.Stop();
   });
   m.ui.click(302);
-  EXPECT_EQ(positions, (std::vector<qlonglong>{2'000'000, 32'000'000, 92'000'000, 82'000'000, 52'000'000,
-                                                52'000'000}));
-  EXPECT_EQ(seeked, (std::vector<qlonglong>{32'000'000, 92'000'000, 82'000'000, 52'000'000}));
+  EXPECT_EQ(positions, (std::vector<qlonglong>{2'000'000, 27'000'000, 97'500'000, 85'500'000, 50'123'000, 0, 0}));
+  EXPECT_EQ(seeked, (std::vector<qlonglong>{27'000'000, 97'500'000, 85'500'000, 50'123'000, 0}));
   EXPECT_EQ(m.lettore.position(), 0);
-  // Idle, the seek buttons are disabled: nothing is sent.
+  // Idle, there is nothing to seek in: nothing is sent.
   m.lettore.Seek(10'000'000);
-  EXPECT_EQ(seeked.size(), 4u);
+  EXPECT_EQ(seeked.size(), 5u);
 }
 
 TEST(MprisPlayer, OpenUriLoadsAFileAsADropDoes) {
@@ -489,7 +574,7 @@ TEST(MprisBus, PropertiesHaveTheTypesPlayersExpect) {
   // Rate can be set over the bus; Volume cannot: the program has no volume of its own.
   QDBusMessage rate = c.chiama(kProperties, "Set", {kPlayer, "Rate", QVariant::fromValue(QDBusVariant(0.5))});
   EXPECT_NE(rate.type(), QDBusMessage::ErrorMessage);
-  EXPECT_EQ(ui.dialog->Canzone->PercentoTempo, 50);
+  EXPECT_EQ(ui.dialog->Canzone()->PercentoTempo, 50);
   QDBusMessage r = c.chiama(kProperties, "Set", {kPlayer, "Volume", QVariant::fromValue(QDBusVariant(0.5))});
   EXPECT_EQ(r.type(), QDBusMessage::ErrorMessage);
 }
@@ -595,7 +680,15 @@ TEST(MprisBus, UnderAMessageBoxEveryCommandIsRefusedAndTheCanPropertiesSaySo) {
   ui.dialog->FileOpen(writeSong("sotto.mid", 20).c_str());
   const QString altro = QUrl::fromLocalFile(QString::fromStdString(writeSong("non_aperto.mid", 2))).toString();
   const QVariant corrente = traccia(mpris.lettore()->idTraccia().path());
-  c.proprieta(kPlayer, "PlaybackStatus");  // the load's signal has come
+  // The load's signal comes on its own time: waited for before recording.
+  QDeadlineTimer limite(15000);
+  const auto caricamentoVisto = [&] {
+    for (const std::string& v : cambiamenti.visti)
+      if (v.find("Metadata") != std::string::npos) return true;
+    return false;
+  };
+  while (!caricamentoVisto() && !limite.hasExpired()) QApplication::processEvents(QEventLoop::AllEvents, 10);
+  ASSERT_TRUE(caricamentoVisto());
   cambiamenti.visti.clear();
 
   QDialog box(ui.frame.get());
@@ -743,7 +836,7 @@ TEST(MprisBus, OpenUriOpensTheFileThatThePathsBytesNameAndRefusesTheRest) {
     const QDBusMessage r = c.chiama(kPlayer, "OpenUri", {QString::fromStdString(k.uri)});
     QApplication::processEvents();
     EXPECT_EQ(errore(r), k.errore) << k.uri << " " << r.errorMessage().toStdString();
-    EXPECT_EQ(ui.dialog->Caricato ? std::string(ui.dialog->Canzone->NomeFile) : std::string(), k.aperto) << k.uri;
+    EXPECT_EQ(ui.dialog->Caricato ? std::string(ui.dialog->Canzone()->NomeFile) : std::string(), k.aperto) << k.uri;
     // The song's URL opens it again.
     if (ui.dialog->Caricato) {
       const QString url = mpris.lettore()->metadata().value("xesam:url").toString();

@@ -13,6 +13,7 @@
 #include "tools/options.h"
 #include "tools/sound_modules.h"
 #include "tools/synth_scelta.h"
+#include "tools/uscita.h"
 
 int cmdDevices(int argc, char** argv) {
   bool mostraSoundFont = false;
@@ -50,5 +51,5 @@ int cmdDevices(int argc, char** argv) {
     for (const std::string& sf : caricate) std::printf("  SoundFont: %s\n", sf.c_str());
   }
   for (const std::string& porta : porte) std::printf("%s\n", porta.c_str());
-  return 0;
+  return esitoUscita(0);
 }

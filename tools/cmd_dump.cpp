@@ -9,7 +9,8 @@
 #include "platform/errore.h"
 #include "tools/commands.h"
 #include "tools/console_interfaccia.h"
-#include "tools/song_loading.h"
+#include "play/riproduzione.h"
+#include "tools/uscita.h"
 
 namespace {
 void printText(int32_t tick, const char* text) {
@@ -34,7 +35,10 @@ int cmdDump(int argc, char** argv) {
   ConsoleInterfaccia schermo(stdout, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;
   // Only loaded, never performed: no services.
-  std::unique_ptr<MidiSongWave> song = caricaCanzone(argv[0], 1, errore, &schermo, Platform{}, false);
+  Riproduzione riproduzione(Platform{}, nullptr);
+  riproduzione.carica(argv[0], 1, &schermo, errore, Riproduzione::SeDanneggiata::kTieni);
+  const bool erroreLista = riproduzione.listaFallita();
+  MidiSongWave* song = riproduzione.canzone();
 
   std::printf("format %d\n", song->Formato);
   std::printf("tracks %d\n", song->NumeroTracce);
@@ -61,9 +65,12 @@ int cmdDump(int argc, char** argv) {
     static const char kHex[] = "0123456789abcdef";
     static char blocco[1 << 16];
     char* fine = blocco;
+    // A failed write ends the listing: nothing after it would be read.
+    bool fallita = uscitaFallita();
     auto scrivi = [&] {
       std::fwrite(blocco, 1, size_t(fine - blocco), stdout);
       fine = blocco;
+      fallita = uscitaFallita();
     };
     auto byte = [&](uint8_t b) {
       fine[0] = ' ';
@@ -76,7 +83,7 @@ int cmdDump(int argc, char** argv) {
     char cifre[16];
     size_t numeroCifre = 0;
     int32_t tickCifre = 0;
-    while (m.LeggiNext(tick, tipo, status, primo, secondo, testo.data(), testo.size())) {
+    while (!fallita && m.LeggiNext(tick, tipo, status, primo, secondo, testo.data(), testo.size())) {
       if (tipo != 0) {
         scrivi();
         if (tipo == 1)
@@ -101,6 +108,5 @@ int cmdDump(int argc, char** argv) {
     }
     scrivi();
   }
-  std::fflush(stdout);
-  return errore == 0 ? 0 : 1;
+  return esitoUscita(errore == 0 && !erroreLista ? 0 : 1);
 }

@@ -1,7 +1,8 @@
 // fonivar-cli render FILE OUT.wav|.flac|.ogg [--device 0|1] [--script S]
-// [--tempo PERCENT] [--transpose N] [--loop] [--soundfont FILE]...
-// [--no-effects] [--gain G] [--threads N]: the performance on the simulated
-// clock, written to a sound file of the format the output's extension names.
+// [--tempo PERCENT] [--transpose N] [--loop] [--start TIME] [--soundfont FILE]...
+// [--no-effects] [--gain G] [--polyphony N] [--threads N]: the performance
+// on the simulated clock, written to a sound file of the format the output's
+// extension names; then the voices polyphony took, if any.
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -15,9 +16,10 @@
 #include "tools/commands.h"
 #include "tools/console_interfaccia.h"
 #include "tools/options.h"
-#include "tools/song_loading.h"
+#include "play/riproduzione.h"
 #include "tools/synth_scelta.h"
 #include "tools/uscita_sicura.h"
+#include "tools/voci_rubate.h"
 
 namespace {
 // The simulated clock's pump, which also delivers the signals' stop requests.
@@ -80,8 +82,9 @@ int cmdRender(int argc, char** argv) {
       o.device > 1) {
     std::fprintf(stderr,
                  "usage: fonivar-cli render FILE OUT.wav|.flac|.ogg [--device 0|1] [--script S]\n"
-                 "       [--tempo PERCENT] [--transpose N] [--loop]\n"
-                 "       [--soundfont FILE]... [--no-effects] [--gain G] [--threads N]\n");
+                 "       [--tempo PERCENT] [--transpose N] [--loop] [--start TIME]\n"
+                 "       [--soundfont FILE]... [--no-effects] [--gain G] [--polyphony N]\n"
+                 "       [--threads N]\n");
     return 2;
   }
   if (ripeteSenzaFine(o)) {
@@ -121,14 +124,11 @@ int cmdRender(int argc, char** argv) {
   // A signal stops the performance as Stop does; the render then ends with
   // 128 + its number (SIGINT's too), the target as it was.
   ConsolePump segnali(0);
-  std::unique_ptr<MidiSongWave> song;
+  std::unique_ptr<Riproduzione> riproduzione;
   bool fermato = false;
-  segnali.onInterrupt = [&song, &fermato] {
+  segnali.onInterrupt = [&riproduzione, &fermato] {
     fermato = true;
-    if (song) {
-      song->Smetti();
-      song->StopSound();
-    }
+    if (riproduzione) riproduzione->ferma();
   };
   segnali.listen();
   const auto interrotto = [&segnali, &fermato] {
@@ -140,17 +140,27 @@ int cmdRender(int argc, char** argv) {
   macchina.pump = &pump;
   ConsoleInterfaccia schermo(stderr, ConsoleInterfaccia::Mostra::kInfo);
   int8_t errore = 0;
-  song = caricaCanzone(o.posizionali[0].c_str(), device, errore, &schermo, macchina, true);
-  if (!song) {
+  riproduzione = std::make_unique<Riproduzione>(macchina, macchina.tone);
+  applicaOpzioni(*riproduzione, o);
+  if (!riproduzione->carica(o.posizionali[0].c_str(), device, &schermo, errore,
+                            Riproduzione::SeDanneggiata::kChiedi)) {
     (void)render.finish();
     return interrotto() ? segnaleDiFine() : 1;
   }
-  if (rifiutaUscita(destinazione, o.posizionali[0], song.get(), soundFonts)) return 2;
-  applicaOpzioni(*song, o);
-  programma(o.script, render.time(), *song);
-  uint8_t r = interrotto() ? 0 : suonaCanzone(*song, device, macchina.tone);
-  song.reset();
+  if (rifiutaUscita(destinazione, o.posizionali[0], riproduzione->canzone(), soundFonts)) return 2;
+  riproduzione->vaiA(o.inizioMs);
+  programma(o.script, render.time(), *riproduzione->canzone());
+  Riproduzione::Avvio avvio;
+  avvio.devicio = device;
+  avvio.fermato = [&fermato] { return fermato; };
+  avvio.preparativiPrimaDelReset = true;
+  avvio.resetFallitoFerma = true;
+  const VociRubate rubate;
+  uint8_t r = interrotto() ? 0 : riproduzione->suona(avvio);
+  const bool erroreLista = riproduzione->listaFallita();
+  riproduzione.reset();
   bool written = render.finish();
+  rubate.riferisci();
   if (interrotto()) return segnaleDiFine();
   if (!written) {
     std::fprintf(stderr, "fonivar-cli: error writing '%s'\n", destinazione.c_str());
@@ -163,5 +173,5 @@ int cmdRender(int argc, char** argv) {
     std::fprintf(stderr, "fonivar-cli: cannot put the render in place of '%s'\n", destinazione.c_str());
     return 1;
   }
-  return errore != 0 ? 1 : 0;
+  return (errore != 0 || erroreLista) ? 1 : 0;
 }

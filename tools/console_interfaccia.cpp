@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/terminal_text.h"
+#include "tools/uscita.h"
 
 ConsoleInterfaccia::ConsoleInterfaccia(std::FILE* out, Mostra mostra)
     : out_(out), mostra_(mostra) {}
@@ -10,6 +11,7 @@ ConsoleInterfaccia::ConsoleInterfaccia(std::FILE* out, Mostra mostra)
 void ConsoleInterfaccia::riga(const char* testo) {
   std::fprintf(out_, "%s\n", testo);
   std::fflush(out_);
+  if (out_ == stdout) (void)uscitaFallita();  // notes why, while errno says it
 }
 
 void ConsoleInterfaccia::SendTempoChange(int32_t tempo, int indice) {

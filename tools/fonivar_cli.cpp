@@ -1,5 +1,6 @@
 // fonivar-cli: the player's command-line front end, run by the program once
 // it has loaded the core library.
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 
@@ -29,6 +30,9 @@ int usage() {
 
 int avvia(int argc, char** argv, CaricaOggetto carica) {
   usaCaricatore(carica);
+  // A reader that goes away is a write error (EPIPE), which each command
+  // handles; play takes SIGPIPE over while it listens for signals.
+  std::signal(SIGPIPE, SIG_IGN);
   if (argc < 2) return usage();
   for (const Command& c : kCommands) {
     if (std::strcmp(argv[1], c.name) == 0) return c.run(argc - 2, argv + 2);

@@ -15,8 +15,9 @@
 #include "platform/midi/fluid_synth_source.h"
 
 // The build's version and the tables' layout; change the number with them
-// (2: the core in its own library, the modules without a copy of it).
-inline constexpr const char* kFirmaModuli = "fonivar " FONIVAR_VERSION " moduli 2";
+// (2: the core in its own library, the modules without a copy of it; 3: the
+// synthesizer's options with its polyphony).
+inline constexpr const char* kFirmaModuli = "fonivar " FONIVAR_VERSION " moduli 3";
 
 struct ModuloSuono {
   const char* firma;

@@ -8,5 +8,6 @@ FluidSynthSource::Options opzioniSynth(const Opzioni& o) {
   if (s.stack.empty()) s.search = searchSoundFonts();
   s.effects = o.effects;
   s.gain = o.gain;
+  s.polyphony = o.polyphony;
   return s;
 }

@@ -4,5 +4,5 @@
 #include "tools/options.h"
 
 // The --soundfont stack (FONIVAR_SOUNDFONT's without one, the default search
-// without either), --no-effects and --gain.
+// without either), --no-effects, --gain and --polyphony.
 FluidSynthSource::Options opzioniSynth(const Opzioni& o);

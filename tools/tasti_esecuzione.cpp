@@ -1,9 +1,11 @@
 #include "tools/tasti_esecuzione.h"
 
+#include "play/riproduzione.h"
 #include "tools/script.h"
 
 const char kAiutoTasti[] =
     "Keys while a song plays on a terminal:\n"
+    "  Space               pause / resume\n"
     "  Left / Right        back / forward 10 seconds\n"
     "  PgDn / PgUp         back / forward 30 seconds\n"
     "  Down / Up           back / forward 60 seconds\n"
@@ -13,7 +15,8 @@ const char kAiutoTasti[] =
     "  a                   all channels on\n"
     "  + / -               tempo up / down by 5 % (25 % to 400 %)\n"
     "  ] / [               transpose up / down a semitone (-24 to 24)\n"
-    "  q, Escape, Ctrl-C   stop\n";
+    "  q, Escape, Ctrl-C   stop\n"
+    "While paused the seek keys move the point it resumes from.\n";
 
 namespace {
 // Channel 1 to 16 of a channel key, 0 for any other key. Shift+1 to Shift+6
@@ -53,15 +56,24 @@ void TastiEsecuzione::premi(const Tasto& tasto) {
     }
     return;
   }
+  const bool inPausa = riproduzione_ && riproduzione_->inPausa();
   switch (tasto.tipo) {
-    case Tasto::kSinistra: esegui({0, Comando::kBw, 10}, song_); return;
-    case Tasto::kDestra: esegui({0, Comando::kFw, 10}, song_); return;
-    case Tasto::kPaginaGiu: esegui({0, Comando::kBw, 30}, song_); return;
-    case Tasto::kPaginaSu: esegui({0, Comando::kFw, 30}, song_); return;
-    case Tasto::kGiu: esegui({0, Comando::kBw, 60}, song_); return;
-    case Tasto::kSu: esegui({0, Comando::kFw, 60}, song_); return;
-    case Tasto::kEsc: esegui({0, Comando::kStop, 0}, song_); return;
+    case Tasto::kSinistra: salta(-10); return;
+    case Tasto::kDestra: salta(10); return;
+    case Tasto::kPaginaGiu: salta(-30); return;
+    case Tasto::kPaginaSu: salta(30); return;
+    case Tasto::kGiu: salta(-60); return;
+    case Tasto::kSu: salta(60); return;
+    case Tasto::kEsc:
+      if (inPausa) riproduzione_->ferma();
+      else esegui({0, Comando::kStop, 0}, song_);
+      return;
     case Tasto::kCarattere: break;
+  }
+  if (tasto.carattere == " " && riproduzione_) {
+    if (inPausa) ripresa_ = true;
+    else riproduzione_->pausa();
+    return;
   }
   if (tasto.carattere == "+" || tasto.carattere == "=") song_.CambiaTempo(song_.PercentoTempo + 5);
   else if (tasto.carattere == "-") song_.CambiaTempo(song_.PercentoTempo - 5);
@@ -69,5 +81,15 @@ void TastiEsecuzione::premi(const Tasto& tasto) {
   else if (tasto.carattere == "[") song_.Trasponi(song_.Semitoni - 1);
   else if (lettera(tasto, 's')) solo_ = true;
   else if (lettera(tasto, 'a')) esegui({0, Comando::kAllOn, 0}, song_);
+  else if (lettera(tasto, 'q') && inPausa) riproduzione_->ferma();
   else if (lettera(tasto, 'q')) esegui({0, Comando::kStop, 0}, song_);
+}
+
+void TastiEsecuzione::salta(int secondi) {
+  if (riproduzione_ && riproduzione_->inPausa()) {
+    const int64_t ms = int64_t(riproduzione_->posizione()) + int64_t(secondi) * 1000;
+    riproduzione_->vaiA(static_cast<uint32_t>(ms < 0 ? 0 : ms));
+    return;
+  }
+  esegui({0, secondi < 0 ? Comando::kBw : Comando::kFw, secondi < 0 ? -secondi : secondi}, song_);
 }

@@ -58,7 +58,8 @@ void TerminalInterfaccia::ridisegna() {
   // In the background the terminal is the shell's, and its prompt.
   const int fd = fileno(out_);
   if (tcgetpgrp(fd) != getpgrp()) return;
-  stato_.secondi = song_->LeggiSecondi();
+  stato_.inPausa = inPausa;
+  stato_.secondi = fermoMs >= 0 && !song_->Suonando ? static_cast<int>(fermoMs / 1000) : song_->LeggiSecondi();
   std::memcpy(stato_.canali, song_->Canali, sizeof stato_.canali);
   stato_.attesaSolo = attesaSolo;
   winsize w = {};

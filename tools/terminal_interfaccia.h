@@ -33,6 +33,11 @@ class TerminalInterfaccia : public InterfacciaTestuale {
   void fissa();
   // Whether "s" awaits a channel, shown on the line.
   bool attesaSolo = false;
+  // The song milliseconds shown while the song does not perform (before a
+  // start past 0, while paused); negative: the song's own time.
+  int64_t fermoMs = -1;
+  // Shown as "paused".
+  bool inPausa = false;
 
  private:
   std::FILE* out_;

@@ -49,6 +49,7 @@ std::string rigaStato(const StatoEsecuzione& stato, int colonne) {
   riga += std::string(static_cast<size_t>(pieni), '#') + std::string(static_cast<size_t>(kBarra - pieni), '-') + "]";
   if (stato.bpm > 0) riga += " " + std::to_string(stato.bpm) + " bpm";
   riga += " | " + perTerminale(testoInUtf8(stato.uscita));
+  if (stato.inPausa) riga += " | paused";
   std::string muti;
   for (int c = 0; c < 16; ++c)
     if (stato.canali[c] == 0) muti += " " + std::to_string(c + 1);

@@ -1,8 +1,9 @@
 #pragma once
 // Delivers SIGTERM, SIGHUP, SIGQUIT and SIGINT to the event loop: the action
 // runs from the loop (or a performance's pump), never inside the signal
-// handler. One object at a time owns the signals; the previous handlers come
-// back when it is destroyed.
+// handler. Each signal also asks for a stop (platform/arresto.h), which ends
+// a load under way, when the loop reads nothing. One object at a time owns
+// the signals; the previous handlers come back when it is destroyed.
 #include <QObject>
 #include <functional>
 

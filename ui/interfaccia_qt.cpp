@@ -4,8 +4,6 @@
 #include <QLabel>
 
 #include "ui/dialog_units.h"
-#include "ui/etichetta_elisa.h"
-#include "ui/main_dialog.h"
 #include "ui/spia.h"
 #include "ui/strumenti.h"
 #include "ui/testo_file.h"
@@ -36,15 +34,15 @@ QString testoSecondi(int secondi) {
   return QStringLiteral("%1:%2").arg(m).arg(s, 2, 10, QLatin1Char('0'));
 }
 
-InterfacciaQt::InterfacciaQt(TMainDialog* dialogo) : Dialogo(dialogo) {
-  const UnitaDialogo u = dialogo->unita();
+InterfacciaQt::InterfacciaQt(VistaDialogo vista) : vista_(std::move(vista)) {
+  const UnitaDialogo u = vista_.unita;
   const int dx = scala(20, u.baseX, kUnitaOriginali.baseX), dy = scala(2, u.baseY, kUnitaOriginali.baseY);
   const int lato = scala(10, u.baseX, kUnitaOriginali.baseX), altezza = scala(10, u.baseY, kUnitaOriginali.baseY);
   for (int i = 1; i <= 16; ++i) {
-    const QRect r = dialogo->Check[i]->geometry();
+    const QRect r = vista_.canale[i]->geometry();
     SpiaX[i] = r.left() - dx;
     SpiaY[i] = r.top() + dy;
-    Spie[i] = new Spia(i, dialogo);
+    Spie[i] = new Spia(i, vista_.dialogo);
     Spie[i]->setGeometry(SpiaX[i], SpiaY[i], lato, altezza);
     Spie[i]->show();
   }
@@ -53,7 +51,7 @@ InterfacciaQt::InterfacciaQt(TMainDialog* dialogo) : Dialogo(dialogo) {
 InterfacciaQt::~InterfacciaQt() = default;  // the indicators are the dialog's children
 
 void InterfacciaQt::SendProgramChange(uint8_t canale, uint8_t programma) {
-  QCheckBox* c = Dialogo->Check[(canale & 0x0F) + 1];
+  QCheckBox* c = vista_.canale[(canale & 0x0F) + 1];
   const QString testo = etichettaStrumento(programma);
   if (c->text() != testo) c->setText(testo);
 }
@@ -71,24 +69,25 @@ void InterfacciaQt::SendPitchBend(uint8_t canale, uint8_t, uint8_t) {
 }
 
 void InterfacciaQt::SendTempoChange(int32_t tempo, int indice) {
-  Dialogo->EtichettaTempo->setText(etichettaTempo(tempo, indice));
+  vista_.tempo->setText(etichettaTempo(tempo, indice));
 }
 
 void InterfacciaQt::SendTesto(const char* testo) {
-  Dialogo->EtichettaTesto1->setText(primiCaratteri(Dialogo->EtichettaTesto2->text(), 79));
-  Dialogo->EtichettaTesto2->setText(rigaTesto(testo));
+  vista_.testo1->setText(primiCaratteri(vista_.testo2->text(), 79));
+  vista_.testo2->setText(rigaTesto(testo));
+  if (vista_.testoMostrato) vista_.testoMostrato(testo ? testo : "");
 }
 
 void InterfacciaQt::SendInfo(const char* testo) {
-  Dialogo->ScriviInfo(decodificaTesto(QByteArray(testo ? testo : "")));
+  vista_.scriviInfo(decodificaTesto(QByteArray(testo ? testo : "")));
 }
 
 void InterfacciaQt::SendPanChange(uint8_t canale, uint8_t valore) {
-  Dialogo->EtichettaPan[(canale & 0x0F) + 1]->setText(QString::number(int(valore) - 64));
+  vista_.pan[(canale & 0x0F) + 1]->setText(QString::number(int(valore) - 64));
 }
 
 void InterfacciaQt::SendVolChange(uint8_t canale, uint8_t valore) {
-  Dialogo->EtichettaVol[(canale & 0x0F) + 1]->setText(QString::number(int(valore)));
+  vista_.volume[(canale & 0x0F) + 1]->setText(QString::number(int(valore)));
 }
 
-void InterfacciaQt::AggiornaSecondi() { Dialogo->EvTimer(0); }
+void InterfacciaQt::AggiornaSecondi() { vista_.aggiornaSecondi(); }

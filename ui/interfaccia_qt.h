@@ -2,11 +2,32 @@
 // The display bridge of the window: writes what the song and the players
 // report into the main dialog's controls.
 #include <QColor>
+#include <QString>
+#include <functional>
 
 #include "platform/interfaccia.h"
+#include "ui/dialog_units.h"
 
+class QCheckBox;
+class QLabel;
+class QWidget;
 class Spia;
-class TMainDialog;
+
+// What of the dialog the bridge writes: the channel rows, the tempo and the
+// two text lines, the information line and the elapsed time.
+struct VistaDialogo {
+  QWidget* dialogo = nullptr;  // the indicators' parent
+  UnitaDialogo unita{};
+  QCheckBox* canale[17] = {};  // 1..16, the indicators go beside them
+  QLabel* pan[17] = {};
+  QLabel* volume[17] = {};
+  QLabel* tempo = nullptr;
+  QLabel* testo1 = nullptr;
+  QLabel* testo2 = nullptr;
+  std::function<void(const QString&)> scriviInfo;
+  std::function<void()> aggiornaSecondi;
+  std::function<void(const char*)> testoMostrato;  // after the lines are written; may be empty
+};
 
 class InterfacciaQt : public Interfaccia {
  public:
@@ -14,9 +35,9 @@ class InterfacciaQt : public Interfaccia {
   // bend; light red: a note on a muted channel.
   static const QColor PennelloNota, PennelloSpento, PennelloBend, PennelloMuto;
 
-  // The dialog's controls must exist; the indicators are placed beside its
-  // check boxes.
-  explicit InterfacciaQt(TMainDialog* dialogo);
+  // The controls must exist; the indicators are placed beside the check
+  // boxes.
+  explicit InterfacciaQt(VistaDialogo vista);
   ~InterfacciaQt() override;
 
   void SendProgramChange(uint8_t canale, uint8_t programma) override;
@@ -33,11 +54,11 @@ class InterfacciaQt : public Interfaccia {
   // Channel c's indicator (1 to 16).
   Spia* spia(int c) const { return Spie[c]; }
 
-  TMainDialog* Dialogo;
   int SpiaX[17] = {};
   int SpiaY[17] = {};
 
  private:
+  VistaDialogo vista_;
   Spia* Spie[17] = {};
 };
 

@@ -1,8 +1,8 @@
-// fonivar [--soundfont SF]... [FILE]: the desktop player. FILE, when given,
-// is opened after the About box as if it had been dropped on the dialog. The
-// SoundFont stack named is remembered for later runs that name none. On the
-// session bus the window is a media player that media keys and playerctl
-// control.
+// fonivar [--soundfont SF]... [--polyphony N] [FILE]: the desktop player.
+// FILE, when given, is opened after the About box as if it had been dropped
+// on the dialog. The SoundFont stack and the polyphony named are remembered
+// for later runs that name none. On the session bus the window is a media
+// player that media keys and playerctl control.
 #include <QApplication>
 #include <QSettings>
 #include <QTimer>
@@ -29,13 +29,21 @@ int main(int argc, char** argv) {
   QList<QByteArray> argomenti;
   for (int i = 1; i < argc; ++i) argomenti.append(QByteArray(argv[i]));
   std::vector<std::string> soundFonts;
+  const char kUso[] = "usage: fonivar [--soundfont SF]... [--polyphony N] [FILE]\n";
   if (!togliSoundFont(argomenti, soundFonts)) {
-    std::fprintf(stderr, "fonivar: --soundfont takes a file\nusage: fonivar [--soundfont SF]... [FILE]\n");
+    std::fprintf(stderr, "fonivar: --soundfont takes a file\n%s", kUso);
+    return 2;
+  }
+  int polifonia = 0;
+  if (!togliPolifonia(argomenti, polifonia)) {
+    std::fprintf(stderr, "fonivar: --polyphony takes a number of voices from %d to %d\n%s", kPolifoniaMinima,
+                 kPolifoniaMassima, kUso);
     return 2;
   }
   QSettings impostazioni(QStringLiteral("fonivar"), QStringLiteral("fonivar"));
   FluidSynthSource::Options synth;
   synth.stack = pilaSoundFont(soundFonts, soundFontList(std::getenv("FONIVAR_SOUNDFONT")), impostazioni);
+  synth.polyphony = polifoniaScelta(polifonia, impostazioni);
 
   QtPresenter presenter;
   PresenterInUso inUso(presenter);

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QMimeData>
 #include <QPushButton>
+#include <QShortcut>
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <algorithm>
@@ -18,6 +19,7 @@
 
 #include "platform/errore.h"
 #include "ui/etichetta_elisa.h"
+#include "ui/finestra_parole.h"
 #include "ui/interfaccia_qt.h"
 #include "ui/layout.h"
 #include "ui/testo_file.h"
@@ -27,14 +29,15 @@ constexpr int kMassimoDevice = 127;  // the list's numbering is a signed 8-bit v
 }
 
 TMainDialog::TMainDialog(const Platform& machine, QWidget* parent, const QFont* font)
-    : QDialog(parent), machine_(machine) {
+    : QDialog(parent), machine_(machine), riproduzione_(machine_, machine_.tone) {
   setObjectName(QStringLiteral("item800"));
   if (font) setFont(*font);
-  ControlloSoundz = machine_.tone;
   DatiFile = DatiFileOpen{{QStringLiteral("Midi Files (*.[mM][iI][dD] *.[mM][iI][dD][iI] *.[kK][aA][rR] *.[rR][mM][iI])"), QStringLiteral("All Files (*)")}, {}};
   timer1_ = new QTimer(this);
   timer1_->setInterval(1000);
   connect(timer1_, &QTimer::timeout, this, [this] { EvTimer(1); });
+  connect(new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_L), this), &QShortcut::activated, this,
+          &TMainDialog::MostraParole);
   creaControlli();
   SetupWindow();
 }
@@ -210,7 +213,33 @@ void TMainDialog::SetupWindow() {
   BottoneOpen->setEnabled(true);
   BottoneQuit->setEnabled(true);
   setAcceptDrops(true);
-  Interf = std::make_unique<InterfacciaQt>(this);
+  VistaDialogo vista;
+  vista.dialogo = this;
+  vista.unita = unita();
+  for (int c = 1; c <= 16; ++c) {
+    vista.canale[c] = Check[c];
+    vista.pan[c] = EtichettaPan[c];
+    vista.volume[c] = EtichettaVol[c];
+  }
+  vista.tempo = EtichettaTempo;
+  vista.testo1 = EtichettaTesto1;
+  vista.testo2 = EtichettaTesto2;
+  vista.scriviInfo = [this](const QString& testo) { ScriviInfo(testo); };
+  vista.aggiornaSecondi = [this] {
+    EvTimer(0);
+    emit secondiMostrati();
+  };
+  vista.testoMostrato = [this](const char* testo) {
+    if (*testo) emit testoMostrato();
+  };
+  Interf = std::make_unique<InterfacciaQt>(std::move(vista));
+}
+
+void TMainDialog::MostraParole() {
+  if (!parole_) parole_ = new FinestraParole(this, this);
+  parole_->show();
+  parole_->raise();
+  parole_->activateWindow();
 }
 
 void TMainDialog::abilitaRicerca(bool si) {
@@ -220,11 +249,10 @@ void TMainDialog::abilitaRicerca(bool si) {
 bool TMainDialog::CanClose() {
   if (esecuzione_ || suonando()) return false;
   if (Caricato) {
-    Canzone.reset();
+    riproduzione_.scarica();
     Caricato = 0;
   }
   DatiFile.reset();
-  ControlloSoundz = nullptr;
   timer1_->stop();
   return true;
 }
@@ -233,7 +261,7 @@ void TMainDialog::EvTimer(uint16_t) {
   // Only while playing: a failed start can leave the timer firing under its
   // message boxes, with no start time to read.
   if (!suonando()) return;
-  Etichetta[6]->setText(testoSecondi(Canzone->LeggiSecondi()));
+  Etichetta[6]->setText(testoSecondi(Canzone()->LeggiSecondi()));
 }
 
 void TMainDialog::ScriviInfo(const QString& testo) {
@@ -242,14 +270,12 @@ void TMainDialog::ScriviInfo(const QString& testo) {
 }
 
 QString TMainDialog::percorsoCanzone() const {
-  return Caricato ? QFile::decodeName(Canzone->NomeFile) : QString();
+  return Caricato ? QFile::decodeName(Canzone()->NomeFile) : QString();
 }
 
 double TMainDialog::durataCanzone() const {
-  return Caricato ? Canzone->TickToTempi(Canzone->TickMassimo, Canzone->NumTempi) : 0.0;
+  return Caricato ? Canzone()->TickToTempi(Canzone()->TickMassimo, Canzone()->NumTempi) : 0.0;
 }
-
-int16_t TMainDialog::secondiTrascorsi() const { return suonando() ? Canzone->LeggiSecondi() : 0; }
 
 bool TMainDialog::comandiBloccati() const { return QApplication::activeModalWidget() != nullptr; }
 
@@ -271,8 +297,8 @@ void TMainDialog::FineSessione() {
     chiudiDopo_ = true;
     if (suonando())
       PremutoBottoneStop();
-    else if (Canzone)
-      Canzone->Smetti();
+    else if (Canzone())
+      Canzone()->Smetti();
     return;
   }
   chiudi();

@@ -15,6 +15,7 @@
 
 #include "platform/platform.h"
 #include "play/midisong_wave.h"
+#include "play/riproduzione.h"
 #include "ui/dialog_units.h"
 
 class QCheckBox;
@@ -23,6 +24,7 @@ class QLabel;
 class QPushButton;
 class QTimer;
 class EtichettaElisa;
+class FinestraParole;
 class InterfacciaQt;
 
 class TMainDialog : public QDialog {
@@ -54,6 +56,17 @@ class TMainDialog : public QDialog {
   void PremutoBottoneStop();
   // The dialog's stop routine: back to the idle controls.
   void Smetti();
+  // Pauses the performance: it ends as a stop does and its position is
+  // kept; the controls go back to idle but for the elapsed time, which holds
+  // the position. Play resumes from there. Nothing unless playing.
+  void Pausa();
+  bool inPausa() const { return Caricato && riproduzione_.inPausa(); }
+  // Forgets the paused position: the elapsed time reads 0:00 again.
+  void DimenticaPausa();
+  // Song milliseconds: where the performance is, where it is paused, else 0.
+  uint32_t posizioneMs() const;
+  // Goes to song time ms: a performance jumps there, a pause resumes there.
+  void VaiA(uint32_t ms);
   void PremutoFw(int16_t secondi);
   void PremutoBw(int16_t secondi);
   void PremutoCheck(int canale);
@@ -74,7 +87,7 @@ class TMainDialog : public QDialog {
   // A stop was asked for and the controls are idle, but the performance has
   // not returned yet: commands are ignored, without message boxes.
   bool fermataInCorso() const { return esecuzione_ && fermata_; }
-  bool suonando() const { return Caricato && Canzone && Canzone->Suonando; }
+  bool suonando() const { return Caricato && Canzone() && Canzone()->Suonando; }
   // The dialog units of the layout: the font's, widened where its texts
   // would not fit.
   UnitaDialogo unita() const { return unita_; }
@@ -82,9 +95,8 @@ class TMainDialog : public QDialog {
   static int spazioTesto(const QWidget* w);
 
   // Fields read by the display bridge and by tests.
-  std::unique_ptr<MidiSongWave> Canzone;
-  int percentoTempo_ = 100;
-  bool ripeti_ = false;
+  // The current song, loaded and performed by the playback.
+  MidiSongWave* Canzone() const { return riproduzione_.canzone(); }
   int8_t Devicio = 0;
   std::unique_ptr<InterfacciaQt> Interf;
   uint8_t Caricato = 0;
@@ -93,7 +105,6 @@ class TMainDialog : public QDialog {
     QString nome;  // the name chosen the time before
   };
   std::optional<DatiFileOpen> DatiFile;
-  ToneGenerator* ControlloSoundz = nullptr;
 
   QLabel* Etichetta[8] = {};  // 1..7; item 405 is an EtichettaElisa
   QComboBox* ListaDevice = nullptr;
@@ -113,25 +124,32 @@ class TMainDialog : public QDialog {
   void ScriviInfo(const QString& testo);
 
   // What a remote control reads: the loaded song's path (empty without a
-  // song), its duration in seconds, the seconds elapsed while playing (0
-  // otherwise), and whether a modal window keeps the controls from the user.
+  // song), its duration in seconds, and whether a modal window keeps the
+  // controls from the user.
   QString percorsoCanzone() const;
   double durataCanzone() const;
-  int16_t secondiTrascorsi() const;
   bool comandiBloccati() const;
   // The tempo (percent of the song's, 25 to 400) and the repetition that a
   // remote control chose: applied to the song loaded now and to every song
   // loaded later; a change shows as statoCambiato().
   void impostaTempo(int percento);
-  int percentoTempo() const { return percentoTempo_; }
+  int percentoTempo() const { return riproduzione_.tempo(); }
   void impostaRipeti(bool ripeti);
-  bool ripeti() const { return ripeti_; }
+  bool ripeti() const { return riproduzione_.ripeti(); }
+
+ public slots:
+  // Shows the lyrics window (Ctrl+L), created the first time.
+  void MostraParole();
 
  signals:
   // A performance started, or the controls went back to idle.
   void statoCambiato();
   // A song was loaded or unloaded.
   void canzoneCambiata();
+  // The bridge showed a song text (not the blank lines of a jump), or the
+  // elapsed time at once (after a jump).
+  void testoMostrato();
+  void secondiMostrati();
 
  protected:
   void keyPressEvent(QKeyEvent* e) override;
@@ -153,6 +171,9 @@ class TMainDialog : public QDialog {
   bool chiediFile();
   void scarica();
   void abilitaRicerca(bool si);
+  // The stop routine's controls, back to idle; the elapsed time holds a
+  // paused position.
+  void controlliFermi();
   // Closes the window through CanClose, as Quit does.
   void chiudi();
   // Before the first performance of the run on a machine without an audio
@@ -161,10 +182,12 @@ class TMainDialog : public QDialog {
   bool avvisaSenzaAudio();
 
   Platform machine_;
+  Riproduzione riproduzione_;
   std::vector<std::pair<QWidget*, const struct Elemento*>> posti_;
   std::vector<std::pair<QWidget*, QString>> testiFissi_;
   UnitaDialogo unita_{};
   QTimer* timer1_ = nullptr;
+  FinestraParole* parole_ = nullptr;
   bool esecuzione_ = false;
   bool fermata_ = false;
   bool chiudiDopo_ = false;

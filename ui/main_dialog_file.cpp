@@ -8,8 +8,8 @@
 #include <QLabel>
 #include <QPushButton>
 
+#include "platform/arresto.h"
 #include "platform/errore.h"
-#include "play/player_factory.h"
 #include "ui/interfaccia_qt.h"
 #include "ui/main_dialog.h"
 
@@ -81,7 +81,8 @@ void TMainDialog::FileOpen(const QByteArray& path) {
       ErroreMsg("Non posso caricare il file: sto suonando. Premi Stop");
       return;
     }
-    Canzone.reset();
+    DimenticaPausa();
+    riproduzione_.scarica();
     Caricato = 0;
     BottonePlay->setEnabled(false);
   }
@@ -94,23 +95,20 @@ void TMainDialog::FileOpen(const QByteArray& path) {
   Check[10]->setText(QStringLiteral("Drums"));
   EtichettaTempo->clear();
 
+  auto abbandona = [this] {
+    EtichettaTempo->clear();
+    BottoneTestWav->setEnabled(false);
+    riproduzione_.scarica();
+    CancellaSchermo();
+    emit canzoneCambiata();
+  };
   int8_t errore = 0;
-  Canzone = creaPlayer(Devicio, path.constData(), errore, Interf.get(), machine_, ControlloSoundz);
-  if (errore != 0) {
-    // A file that could not be opened at all is not offered for playing.
-    const bool si = Canzone->Aperto && ChiediSiNo("Vuoi provare a suonare lo stesso?", "Incontrato errore");
-    if (!si) {
-      EtichettaTempo->clear();
-      BottoneTestWav->setEnabled(false);
-      Canzone.reset();
-      CancellaSchermo();
-      emit canzoneCambiata();
-      return;
-    }
-  }
-  Canzone->CambiaTempo(percentoTempo_);
-  Canzone->Ripeti = ripeti_;
-  Canzone->CaricaWave();
+  // A file that could not be opened at all is not offered for playing; a
+  // damaged one is, with the question.
+  const bool caricata =
+      riproduzione_.carica(path.constData(), Devicio, Interf.get(), errore, Riproduzione::SeDanneggiata::kChiedi);
+  // A signal during the load has cut it short: the loop, back, ends the session.
+  if (!caricata || arrestoRichiesto()) return abbandona();
   CaricaSchermo();
   Caricato = 1;
   BottonePlay->setEnabled(true);
@@ -121,13 +119,14 @@ void TMainDialog::FileOpen(const QByteArray& path) {
   }
   Check[10]->setText(QStringLiteral("Drums"));
   EtichettaTempo->clear();
-  BottoneTestWav->setEnabled(Canzone->NumeroWav != 0);
+  BottoneTestWav->setEnabled(Canzone()->NumeroWav != 0);
   emit canzoneCambiata();
 }
 
 void TMainDialog::scarica() {
+  DimenticaPausa();
   Caricato = 0;
-  Canzone.reset();
+  riproduzione_.scarica();
   CancellaSchermo();
   BottonePlay->setEnabled(false);
   BottoneTestWav->setEnabled(false);
@@ -155,13 +154,13 @@ void TMainDialog::Cambio() {
 }
 
 void TMainDialog::CaricaSchermo() {
-  const int zone = Canzone->LeggiAllocate();
+  const int zone = Canzone()->LeggiAllocate();
   Etichetta[1]->setText(zone == 1 ? QStringLiteral("Memoria occupata: 1 blocco")
                                   : QStringLiteral("Memoria: %1 blocchi").arg(zone));
-  Etichetta[2]->setText(QStringLiteral("Numero Files Wav: %1").arg(int(Canzone->NumeroWav)));
-  Etichetta[3]->setText(QStringLiteral("Formato: %1").arg(int(Canzone->Formato)));
-  Etichetta[4]->setText(QStringLiteral("Durata: %1").arg(QString::fromLatin1(Canzone->LeggiDurata())));
-  ScriviInfo(QStringLiteral("File: %1").arg(QFile::decodeName(Canzone->NomeFile)));
+  Etichetta[2]->setText(QStringLiteral("Numero Files Wav: %1").arg(int(Canzone()->NumeroWav)));
+  Etichetta[3]->setText(QStringLiteral("Formato: %1").arg(int(Canzone()->Formato)));
+  Etichetta[4]->setText(QStringLiteral("Durata: %1").arg(QString::fromLatin1(Canzone()->LeggiDurata())));
+  ScriviInfo(QStringLiteral("File: %1").arg(QFile::decodeName(Canzone()->NomeFile)));
 }
 
 void TMainDialog::CancellaSchermo() {
@@ -182,13 +181,11 @@ void TMainDialog::CancellaSchermo() {
 }
 
 void TMainDialog::impostaTempo(int percento) {
-  percentoTempo_ = std::clamp(percento, 25, 400);
-  if (Canzone) Canzone->CambiaTempo(percentoTempo_);
+  riproduzione_.impostaTempo(std::clamp(percento, 25, 400));
   emit statoCambiato();
 }
 
 void TMainDialog::impostaRipeti(bool ripeti) {
-  ripeti_ = ripeti;
-  if (Canzone) Canzone->Ripeti = ripeti;
+  riproduzione_.impostaRipeti(ripeti);
   emit statoCambiato();
 }

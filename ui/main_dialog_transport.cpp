@@ -15,10 +15,10 @@ void TMainDialog::PremutoBottonePlayStop() {
   if (!Caricato) return;
   if (fermataInCorso()) {
     // Stopped, but the performance has not returned yet: only ask again.
-    Canzone->Smetti();
+    Canzone()->Smetti();
     return;
   }
-  if (Canzone->Suonando || esecuzione_)
+  if (Canzone()->Suonando || esecuzione_)
     PremutoBottoneStop();
   else
     PremutoBottonePlay();
@@ -29,12 +29,11 @@ void TMainDialog::PremutoBottonePlay() {
     ErroreMsg("Non posso suonare: nessun file caricato");
     return;
   }
-  if (Canzone->Suonando || esecuzione_) {
+  if (Canzone()->Suonando || esecuzione_) {
     ErroreMsg("Sto già suonando");
     return;
   }
   if (!avvisaSenzaAudio()) return;
-  Canzone->ConsegnaOutput(Devicio, ControlloSoundz);
   esecuzione_ = true;
   fermata_ = false;
   BottonePlay->setText(QStringLiteral("Stop"));
@@ -45,24 +44,22 @@ void TMainDialog::PremutoBottonePlay() {
   setAcceptDrops(false);
   Etichetta[7]->setText(QStringLiteral("Drag and Drop disabilitato"));
   ListaDevice->setEnabled(false);
-  Etichetta[6]->setText(QStringLiteral("0:00"));
+  Etichetta[6]->setText(testoSecondi(static_cast<int16_t>(riproduzione_.posizione() / 1000)));
   abilitaRicerca(true);
   emit statoCambiato();
-  bool fallita = false;
-  static_cast<void>(Canzone->Reset());  // a failure is left for Suona to report
-  {
-    // After the reset, whose set-up takes long enough for the window to have
-    // more to draw: the machine's waits pump it, not the first wait of the
-    // performance, where a redraw makes the first notes late. A stop or the
-    // session's end meanwhile leaves nothing to play.
-    PreparativiInUso preparativi(machine_, [this] { return fermata_ || chiudiDopo_; });
-    if (!fermata_ && !chiudiDopo_) {
-      timer1_->start(1000);
-      fallita = Canzone->Suona() != 0;
-    }
-  }
-  if (fallita) ErroreMsg("Errore mentre stavo suonando");
-  Smetti();
+  // The machine's preparativi follow the reset, whose set-up takes long
+  // enough for the window to have more to draw: their waits pump it, not the
+  // first wait of the performance, where a redraw makes the first notes
+  // late. A stop or the session's end meanwhile leaves nothing to play.
+  Riproduzione::Avvio avvio;
+  avvio.devicio = Devicio;
+  avvio.fermato = [this] { return fermata_ || chiudiDopo_; };
+  avvio.pronti = [this] { timer1_->start(1000); };
+  static_cast<void>(riproduzione_.suona(avvio));  // a failure has been shown
+  if (riproduzione_.inPausa())
+    controlliFermi();
+  else
+    Smetti();
   esecuzione_ = false;
   if (chiudiDopo_) {
     chiudiDopo_ = false;
@@ -72,15 +69,18 @@ void TMainDialog::PremutoBottonePlay() {
 
 void TMainDialog::Smetti() {
   fermata_ = true;
-  if (Caricato) {
-    Canzone->Smetti();
-    Canzone->StopSound();
-  }
+  if (Caricato) riproduzione_.ferma();
+  controlliFermi();
+}
+
+void TMainDialog::controlliFermi() {
+  fermata_ = true;
   BottonePlay->setText(QStringLiteral("Play"));
   ListaDevice->setEnabled(true);
-  if (Caricato && Canzone->NumeroWav != 0) BottoneTestWav->setEnabled(true);
+  if (Caricato && Canzone()->NumeroWav != 0) BottoneTestWav->setEnabled(true);
   timer1_->stop();
-  Etichetta[6]->setText(QStringLiteral("0:00"));
+  Etichetta[6]->setText(inPausa() ? testoSecondi(static_cast<int16_t>(riproduzione_.posizione() / 1000))
+                                  : QStringLiteral("0:00"));
   EtichettaTesto1->clear();
   EtichettaTesto2->clear();
   EtichettaTempo->clear();
@@ -97,23 +97,49 @@ void TMainDialog::Smetti() {
 void TMainDialog::PremutoBottoneStop() {
   if (!Caricato)
     ErroreMsg("Non posso fermare: nessun file caricato");
-  else if (!Canzone->Suonando && !esecuzione_)
+  else if (!Canzone()->Suonando && !esecuzione_)
     ErroreMsg("Non sto suonando");
   else
     Smetti();
 }
 
+void TMainDialog::Pausa() {
+  if (!suonando() || fermataInCorso()) return;
+  fermata_ = true;
+  riproduzione_.pausa();
+  controlliFermi();
+}
+
+void TMainDialog::DimenticaPausa() {
+  if (!inPausa()) return;
+  riproduzione_.ferma();
+  Etichetta[6]->setText(QStringLiteral("0:00"));
+  emit statoCambiato();
+}
+
+uint32_t TMainDialog::posizioneMs() const {
+  if (!Caricato) return 0;
+  if (suonando() || inPausa()) return riproduzione_.posizione();
+  return 0;
+}
+
+void TMainDialog::VaiA(uint32_t ms) {
+  if (!suonando() && !inPausa()) return;
+  riproduzione_.vaiA(ms);
+  if (inPausa()) Etichetta[6]->setText(testoSecondi(static_cast<int16_t>(ms / 1000)));
+}
+
 void TMainDialog::PremutoFw(int16_t secondi) {
-  if (Caricato) Canzone->Forward(secondi);
+  if (Caricato) riproduzione_.avanti(secondi);
 }
 
 void TMainDialog::PremutoBw(int16_t secondi) {
-  if (Caricato) Canzone->Backward(secondi);
+  if (Caricato) riproduzione_.indietro(secondi);
 }
 
 void TMainDialog::PremutoCheck(int canale) {
   if (!Caricato) return;
-  Canzone->ToggleChan(static_cast<uint8_t>(canale - 1), Check[canale]->isChecked() ? 1 : 0);
+  riproduzione_.canale(static_cast<uint8_t>(canale - 1), Check[canale]->isChecked());
 }
 
 void TMainDialog::PremutoSolo(int canale) {
@@ -121,10 +147,10 @@ void TMainDialog::PremutoSolo(int canale) {
   for (int i = 0; i < 16; ++i) {
     if (i == canale - 1) continue;
     Check[i + 1]->setChecked(false);
-    Canzone->ToggleChan(static_cast<uint8_t>(i), 0);
+    riproduzione_.canale(static_cast<uint8_t>(i), false);
   }
   Check[canale]->setChecked(true);
-  Canzone->ToggleChan(static_cast<uint8_t>(canale - 1), 1);
+  riproduzione_.canale(static_cast<uint8_t>(canale - 1), true);
 }
 
 void TMainDialog::PremutoBottoneAllOn() {
@@ -143,14 +169,14 @@ void TMainDialog::PremutoBottoneAllOff() {
 
 void TMainDialog::PremutoTestWav() {
   if (!Caricato || esecuzione_) return;
-  for (int n = 1; n <= Canzone->NumeroWav; ++n) {
-    ScriviInfo(QStringLiteral("Playing wav %1 (%2)").arg(n).arg(QFile::decodeName(Canzone->LeggiNomeWav(n))));
-    Canzone->SuonaWave(n, 1);
+  for (int n = 1; n <= Canzone()->NumeroWav; ++n) {
+    ScriviInfo(QStringLiteral("Playing wav %1 (%2)").arg(n).arg(QFile::decodeName(Canzone()->LeggiNomeWav(n))));
+    Canzone()->SuonaWave(n, 1);
   }
-  ScriviInfo(QStringLiteral("File: %1").arg(QFile::decodeName(Canzone->NomeFile)));
+  ScriviInfo(QStringLiteral("File: %1").arg(QFile::decodeName(Canzone()->NomeFile)));
 }
 
 void TMainDialog::PremutoShowTick() {
   if (!suonando()) return;
-  EtichettaTick->setText(QString::number(static_cast<uint32_t>(Canzone->LeggiTick())));
+  EtichettaTick->setText(QString::number(static_cast<uint32_t>(Canzone()->LeggiTick())));
 }

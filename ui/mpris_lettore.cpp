@@ -17,16 +17,6 @@
 MprisLettore::MprisLettore(QObject* oggetto, TMainDialog& dialogo, QDBusContext* contesto)
     : QDBusAbstractAdaptor(oggetto), dialogo_(dialogo), contesto_(contesto) {}
 
-int16_t MprisLettore::passoRicerca(int64_t offsetUs) {
-  if (offsetUs == 0) return 0;
-  const uint64_t ampiezza = offsetUs < 0 ? 0 - static_cast<uint64_t>(offsetUs) : static_cast<uint64_t>(offsetUs);
-  int16_t passo = 60;
-  if (ampiezza <= 20'000'000u)
-    passo = 10;
-  else if (ampiezza <= 45'000'000u)
-    passo = 30;
-  return offsetUs < 0 ? static_cast<int16_t>(-passo) : passo;
-}
 
 bool MprisLettore::inRiproduzione() const { return dialogo_.inEsecuzione() && !dialogo_.fermataInCorso(); }
 
@@ -36,7 +26,8 @@ QDBusObjectPath MprisLettore::idTraccia() const {
 }
 
 QString MprisLettore::playbackStatus() const {
-  return inRiproduzione() ? QStringLiteral("Playing") : QStringLiteral("Stopped");
+  if (inRiproduzione()) return QStringLiteral("Playing");
+  return dialogo_.inPausa() ? QStringLiteral("Paused") : QStringLiteral("Stopped");
 }
 
 QVariantMap MprisLettore::metadata() const {
@@ -47,7 +38,7 @@ QVariantMap MprisLettore::metadata() const {
   m.insert(QStringLiteral("xesam:title"), file.fileName());
   // The path's bytes, percent-encoded, as OpenUri takes them back: a name
   // that is not UTF-8 keeps its bytes.
-  QByteArray percorso(dialogo_.Canzone->NomeFile);
+  QByteArray percorso(dialogo_.Canzone()->NomeFile);
   if (!percorso.startsWith('/')) percorso = QFile::encodeName(QDir::currentPath()) + '/' + percorso;
   m.insert(QStringLiteral("xesam:url"), QString::fromLatin1("file://" + percorso.toPercentEncoding("/")));
   const double durata = dialogo_.durataCanzone();
@@ -55,14 +46,15 @@ QVariantMap MprisLettore::metadata() const {
   return m;
 }
 
-qlonglong MprisLettore::position() const {
-  const int16_t secondi = dialogo_.secondiTrascorsi();
-  return secondi > 0 ? qlonglong(secondi) * 1'000'000 : 0;
-}
+qlonglong MprisLettore::position() const { return qlonglong(dialogo_.posizioneMs()) * 1000; }
 
 bool MprisLettore::canPlay() const { return dialogo_.Caricato != 0 && !dialogo_.comandiBloccati(); }
 
 bool MprisLettore::canPause() const { return inRiproduzione() && !dialogo_.comandiBloccati(); }
+
+bool MprisLettore::canSeek() const {
+  return (inRiproduzione() || (dialogo_.inPausa() && !dialogo_.inEsecuzione())) && !dialogo_.comandiBloccati();
+}
 
 QVariantMap MprisLettore::proprietaVariabili() const {
   return {{QStringLiteral("PlaybackStatus"), playbackStatus()},
@@ -115,16 +107,22 @@ void MprisLettore::Play() {
 
 void MprisLettore::Stop() {
   if (rifiutaSeBloccati()) return;
-  // A stopped player stays so.
-  if (inRiproduzione()) dialogo_.PremutoBottonePlayStop();
+  // A stopped player stays so; a paused one forgets where it was.
+  if (inRiproduzione())
+    dialogo_.PremutoBottonePlayStop();
+  else if (!dialogo_.inEsecuzione())
+    dialogo_.DimenticaPausa();
 }
 
-// The program has no pause: Pause stops.
-void MprisLettore::Pause() { Stop(); }
+void MprisLettore::Pause() {
+  if (rifiutaSeBloccati()) return;
+  // A paused or stopped player stays so.
+  if (inRiproduzione()) dialogo_.Pausa();
+}
 
 void MprisLettore::PlayPause() {
   if (inRiproduzione())
-    Stop();
+    Pause();
   else
     Play();
 }
@@ -137,22 +135,19 @@ void MprisLettore::Previous() {
 
 bool MprisLettore::puoCercare() {
   if (rifiutaSeBloccati()) return false;
-  // The seek buttons are enabled only while playing.
-  if (!inRiproduzione()) return rifiuta(QDBusError::Failed, QStringLiteral("Not playing: nothing to seek in"));
+  if (!canSeek()) return rifiuta(QDBusError::Failed, QStringLiteral("Not playing: nothing to seek in"));
   return true;
 }
 
-void MprisLettore::ricerca(int16_t secondi) {
-  if (secondi == 0) return;
-  if (secondi > 0)
-    dialogo_.PremutoFw(secondi);
-  else
-    dialogo_.PremutoBw(static_cast<int16_t>(-secondi));
+void MprisLettore::ricerca(int64_t us) {
+  const int64_t lunghezza = metadata().value(QStringLiteral("mpris:length")).toLongLong();
+  us = std::clamp<int64_t>(us, 0, lunghezza);
+  dialogo_.VaiA(static_cast<uint32_t>(us / 1000));
   emit Seeked(position());
 }
 
 void MprisLettore::Seek(qlonglong Offset) {
-  if (puoCercare()) ricerca(passoRicerca(Offset));
+  if (puoCercare() && Offset != 0) ricerca(position() + Offset);
 }
 
 void MprisLettore::SetPosition(const QDBusObjectPath& TrackId, qlonglong Position) {
@@ -165,7 +160,7 @@ void MprisLettore::SetPosition(const QDBusObjectPath& TrackId, qlonglong Positio
     rifiuta(QDBusError::InvalidArgs, QStringLiteral("Position outside the track"));
     return;
   }
-  ricerca(passoRicerca(Position - position()));
+  ricerca(Position);
 }
 
 bool MprisLettore::rifiuta(QDBusError::ErrorType tipo, const QString& testo) {

@@ -1,7 +1,9 @@
 #pragma once
 // The player interface of the desktop's media-player protocol, on the main
 // dialog's commands: each method does what the matching button does, with
-// its checks and messages, and only when the button could be pressed.
+// its checks and messages, and only when the button could be pressed; Pause
+// and the seeks to a time, which no button has, use the dialog's pause and
+// VaiA.
 // Methods that start a performance answer first and start it from the event
 // loop, so no caller waits for a song to end. A command that the dialog
 // cannot take now is answered with an error that says why, and the Can*
@@ -40,10 +42,6 @@ class MprisLettore : public QDBusAbstractAdaptor {
   // with an error.
   MprisLettore(QObject* oggetto, TMainDialog& dialogo, QDBusContext* contesto = nullptr);
 
-  // The seek command nearest to offsetUs microseconds: +-10, 30 or 60
-  // seconds (halfway goes to the shorter jump), 0 for no offset.
-  static int16_t passoRicerca(int64_t offsetUs);
-
   // True while a performance runs and Stop has not been pressed: the Play
   // button reads "Stop".
   bool inRiproduzione() const;
@@ -79,9 +77,9 @@ class MprisLettore : public QDBusAbstractAdaptor {
   qlonglong position() const;
   bool no() const { return false; }
   bool canPlay() const;
-  // Pause stops, and the seek buttons are enabled, only while playing.
+  // Pause only while playing; a seek while playing or paused.
   bool canPause() const;
-  bool canSeek() const { return canPause(); }
+  bool canSeek() const;
   bool canControl() const { return true; }
 
  public slots:
@@ -100,9 +98,9 @@ class MprisLettore : public QDBusAbstractAdaptor {
   void Seeked(qlonglong Position);
 
  private:
-  // The seek button for secondi (from passoRicerca), then Seeked.
-  void ricerca(int16_t secondi);
-  // False, with the call refused, unless a performance runs to seek in.
+  // To song time us (clamped to the song), then Seeked.
+  void ricerca(int64_t us);
+  // False, with the call refused, unless a performance runs or is paused.
   bool puoCercare();
   // Refuses the call being served, when it came from the bus; false.
   bool rifiuta(QDBusError::ErrorType tipo, const QString& testo);

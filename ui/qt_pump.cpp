@@ -66,12 +66,11 @@ void QtPump::pumpOne() {
   const auto adesso = Orologio::now();
   const auto resta = quando_ - adesso;
   if (resta <= resta.zero()) {
-    diSeguito_ = !eventi && adesso - ultimo_ < std::chrono::microseconds(20) ? diSeguito_ + 1 : 0;
-    if (diSeguito_ >= kDiSeguito) {
-      diSeguito_ = 0;
+    if (eventi)
+      giri_.lavora();
+    else if (giri_.gira(adesso))
       dormiFino(adesso + std::chrono::microseconds(idleUs_));
-    }
-    ultimo_ = Orologio::now();
+    giri_.tornato(Orologio::now());
     return;
   }
   if (resta > passo) {

@@ -18,9 +18,10 @@ class QtPump : public PumpConSveglia {
   explicit QtPump(int idleUs = 500);
   void pumpOne() override;
   void svegliaAlle(std::chrono::steady_clock::time_point t) override;
-  // Pumps back to back with the wake-up time past, nothing else between,
-  // after which one yields for idleUs, as its caller would spin.
-  static constexpr int kDiSeguito = 256;
+  void inviato() override { giri_.inviato(); }
+  // Pumps back to back with the wake-up time past, nothing else between
+  // (GuardiaGiri), after which one yields for idleUs, as its caller would spin.
+  static constexpr int kDiSeguito = GuardiaGiri::kDiSeguito;
   // How long events wait at most for a pump with time to spare.
   static constexpr int kRinvioMs = 50;
 
@@ -35,7 +36,6 @@ class QtPump : public PumpConSveglia {
   int idleUs_;
   bool sveglia_ = false;
   std::chrono::steady_clock::time_point quando_;
-  int diSeguito_ = 0;
-  std::chrono::steady_clock::time_point ultimo_;
+  GuardiaGiri giri_;
   std::chrono::steady_clock::time_point ultimiEventi_;  // when a pump last handled events
 };

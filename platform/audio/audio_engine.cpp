@@ -83,7 +83,7 @@ int64_t AudioEngine::startSample(std::shared_ptr<const DecodedSample> sample) {
 bool AudioEngine::room(Kind kind, size_t bytes, bool lends) {
   for (;;) {
     loans_.collect();
-    bool ok = kind == Kind::kTone ? !toneRing_.full() : !ring_.full();
+    bool ok = kind == Kind::kTone ? !toneRing_.full() : !ring_->full();
     if (ok && kind == Kind::kSysex) ok = sysexBytes_.fits(bytes);
     if (ok && lends) ok = loans_.available();
     if (ok) return true;
@@ -95,7 +95,7 @@ void AudioEngine::queue(const Command& c) {
   loans_.collect();
   lastStamp_ = std::max(lastStamp_, c.frame);
   beforeQueue(c);
-  bool queued = c.kind == Kind::kTone ? toneRing_.push(c) : ring_.push(c);
+  bool queued = c.kind == Kind::kTone ? toneRing_.push(c) : ring_->push(c);
   (void)queued;  // room() came first
 }
 
@@ -136,10 +136,10 @@ void AudioEngine::renderStep() {
     apply(*c);
     toneRing_.pop();
   }
-  while (const Command* c = ring_.peek()) {
+  while (const Command* c = ring_->peek()) {
     if (c->frame > stepPos_) break;
     apply(*c);
-    ring_.pop();
+    ring_->pop();
   }
   std::fill(left_, left_ + kStep, 0.0f);
   std::fill(right_, right_ + kStep, 0.0f);

@@ -43,6 +43,10 @@ class AudioEngine {
   static constexpr uint32_t kMaxTailMs = 3000;
   // The longest system-exclusive message the engine carries.
   static constexpr size_t kMaxSysex = MidiOutputs::kMaxLongMsg;
+  // Voice messages and sample starts the engine holds before a sender waits
+  // for the renderer: a tick of 10,000 notes and their note-offs at once,
+  // beside what is stamped ahead of it.
+  static constexpr size_t kComandi = 32768;
 
   virtual ~AudioEngine();
 
@@ -148,7 +152,9 @@ class AudioEngine {
   std::atomic<VoiceSource*> voicesLive_{nullptr};
   std::atomic<int64_t> stepShared_{0};
   std::atomic<int64_t> audibleShared_{0};
-  SpscRing<Command, 8192> ring_;   // voices and samples, in stamp order
+  // Voices and samples, in stamp order. On the heap (1.3 MB): engines are
+  // made on the stack too.
+  std::unique_ptr<SpscRing<Command, kComandi>> ring_ = std::make_unique<SpscRing<Command, kComandi>>();
   ByteRing<kMaxSysex> sysexBytes_;     // the bytes of the system-exclusive messages in ring_
   SpscRing<Command, 256> toneRing_;  // tones, applied as soon as seen
   SampleLoans loans_;                // samples the renderer may be reading

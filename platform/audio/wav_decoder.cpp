@@ -10,6 +10,8 @@
 #include <limits>
 #include <vector>
 
+#include "platform/arresto.h"
+
 namespace {
 // The rates a sound card has, widely. Outside them the header is damaged: a
 // rate of a few hertz would make a short image minutes long when resampled.
@@ -26,7 +28,13 @@ bool convert(SDL_AudioFormat format, int channels, int rate, int toRate, const v
              int padFrames, std::vector<float>& out) {
   SDL_AudioStream* stream = SDL_NewAudioStream(format, Uint8(channels), rate, AUDIO_F32SYS, 2, toRate);
   if (!stream) return false;
-  bool ok = bytes == 0 || SDL_AudioStreamPut(stream, data, bytes) == 0;
+  // Put a step at a time, each followed by a look at the stop request.
+  constexpr int kPasso = 1 << 22;
+  bool ok = true;
+  for (int messi = 0; ok && messi < bytes; messi += kPasso) {
+    ok = !arrestoRichiesto() &&
+         SDL_AudioStreamPut(stream, static_cast<const uint8_t*>(data) + messi, std::min(kPasso, bytes - messi)) == 0;
+  }
   if (ok && padFrames > 0) {
     std::vector<float> silence(size_t(2) * padFrames, 0.0f);
     ok = SDL_AudioStreamPut(stream, silence.data(), int(silence.size() * sizeof(float))) == 0;
@@ -129,6 +137,7 @@ bool readAll(SNDFILE* file, int channels, SDL_AudioFormat format, std::vector<ui
   constexpr sf_count_t kChunkFrames = 4096;
   const size_t frameBytes = size_t(channels) * (format == AUDIO_S16SYS ? 2 : 4);
   for (;;) {
+    if (arrestoRichiesto()) return false;
     size_t have = out.size();
     if (have + kChunkFrames * frameBytes > size_t(std::numeric_limits<int>::max())) return false;
     out.resize(have + kChunkFrames * frameBytes);

@@ -5,8 +5,10 @@
 #include <csignal>
 #include <ctime>
 
+#include "platform/arresto.h"
+
 namespace {
-const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+const int kSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGPIPE};
 
 // Set by the handler, read by the pump: lock-free, so safe in a handler.
 std::atomic<bool> pending{false};
@@ -23,6 +25,7 @@ void dormiFino(std::chrono::steady_clock::time_point t) {
 }
 
 extern "C" void onSignal(int signal) {
+  richiediArresto(signal);  // a load under way ends
   if (signal != SIGINT) {
     int none = 0;
     terminating.compare_exchange_strong(none, signal);
@@ -40,12 +43,15 @@ ConsolePump::ConsolePump(int idleUs)
     : idleUs_(idleUs < 0 ? 0 : (idleUs > 1000 ? 1000 : idleUs)), saved_(new Saved) {
   pending.store(false);
   terminating.store(0);
+  azzeraArresto();
 }
 
 ConsolePump::~ConsolePump() {
-  if (saved_->installed)
+  if (saved_->installed) {
     for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
       sigaction(kSignals[i], &saved_->actions[i], nullptr);
+    azzeraArresto();  // the request goes with the handlers that made it
+  }
   delete saved_;
 }
 
@@ -78,12 +84,8 @@ void ConsolePump::pumpOne() {
     const auto adesso = std::chrono::steady_clock::now();
     auto resta = quando_ - adesso;
     if (resta <= resta.zero()) {
-      diSeguito_ = adesso - ultimo_ < std::chrono::microseconds(20) ? diSeguito_ + 1 : 0;
-      if (diSeguito_ >= kDiSeguito) {
-        diSeguito_ = 0;
-        dormiFino(adesso + std::chrono::microseconds(idleUs_));
-      }
-      ultimo_ = std::chrono::steady_clock::now();
+      if (giri_.gira(adesso)) dormiFino(adesso + std::chrono::microseconds(idleUs_));
+      giri_.tornato(std::chrono::steady_clock::now());
       return;
     }
     if (resta > passo) {

@@ -11,7 +11,8 @@ class Sveglia : public Scadenze {
  public:
   Sveglia(MonotonicClock& clock, PumpConSveglia& pump) : clock_(clock), pump_(&pump) {}
   void attesa(uint32_t origineMs, double dopoUs) override;
-  void invio(uint32_t, double) override {}
+  // What a player hands over is work, not a spin (GuardiaGiri).
+  void invio(uint32_t, double) override { pump_->inviato(); }
   // The deadlines go to pump from now on.
   void usa(PumpConSveglia& pump) { pump_ = &pump; }
 

@@ -11,12 +11,6 @@ BuiltinSynth::BuiltinSynth(AudioEngine& engine) : engine_(engine) {
 
 BuiltinSynth::~BuiltinSynth() = default;
 
-void BuiltinSynth::setOptions(std::vector<std::string> soundFonts, bool effects) {
-  options_ = FluidSynthSource::Options();
-  options_.search = std::move(soundFonts);
-  options_.effects = effects;
-}
-
 void BuiltinSynth::setOptions(FluidSynthSource::Options options) {
   if (options.stack.empty() && options.search.empty()) options.search = FluidSynthSource::defaultSoundFonts();
   options_ = std::move(options);

@@ -21,10 +21,8 @@ class BuiltinSynth {
   BuiltinSynth(const BuiltinSynth&) = delete;
   BuiltinSynth& operator=(const BuiltinSynth&) = delete;
 
-  // SoundFonts tried at the first open, and reverb/chorus; set before it.
-  void setOptions(std::vector<std::string> soundFonts, bool effects);
-  // The whole set-up of the first open; the default search when its stack is
-  // empty and its search too.
+  // The whole set-up of the first open, set before it; the default search
+  // when its stack is empty and its search too.
   void setOptions(FluidSynthSource::Options options);
   // kAllocated when open already; kRiferito when no SoundFont of the stack
   // loads (each reported already); kNoMemory when the synthesizer or its

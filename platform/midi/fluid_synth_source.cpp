@@ -5,9 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "platform/apri_file.h"
 #include "platform/errore.h"
@@ -18,15 +20,31 @@
 namespace {
 constexpr int kMaxFrames = 1024;
 
-// Failures reach the caller as results; FluidSynth's own log stays quiet.
+std::atomic<uint64_t> vociRubate_{0};
+
+// FluidSynth's words for a voice that polyphony takes when every voice is
+// in use: the one it kills to start a new note ("Killing voice", at
+// FLUID_DBG in 2.3, at other levels in other versions), or the new note's
+// own when no voice can be killed (a FLUID_WARN: notes struck in the same
+// block as the voices they would take). Called on the thread that renders.
+void contaRubate(int, const char* message, void*) {
+  static constexpr char kUccisa[] = "Killing voice";
+  static constexpr char kMancata[] = "Failed to allocate a synthesis process";
+  if (message && (std::strncmp(message, kUccisa, sizeof kUccisa - 1) == 0 ||
+                  std::strncmp(message, kMancata, sizeof kMancata - 1) == 0))
+    vociRubate_.fetch_add(1, std::memory_order_relaxed);
+}
+
+// Failures reach the caller as results; FluidSynth's own log stays quiet
+// but for the voices it steals, which are counted.
 void quietFluidSynth() {
-  static bool done = false;
-  if (done) return;
-  done = true;
-  fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
-  fluid_set_log_function(FLUID_WARN, nullptr, nullptr);
-  fluid_set_log_function(FLUID_INFO, nullptr, nullptr);
-  fluid_set_log_function(FLUID_DBG, nullptr, nullptr);
+  static std::once_flag done;
+  std::call_once(done, [] {
+    fluid_set_log_function(FLUID_ERR, nullptr, nullptr);
+    fluid_set_log_function(FLUID_WARN, contaRubate, nullptr);
+    fluid_set_log_function(FLUID_INFO, contaRubate, nullptr);
+    fluid_set_log_function(FLUID_DBG, contaRubate, nullptr);
+  });
 }
 enum class Testa { kSoundFont, kMancante, kIlleggibile, kAltro };
 
@@ -176,12 +194,9 @@ struct FluidSynthSource::Impl {
 
 std::vector<std::string> FluidSynthSource::defaultSoundFonts() { return searchSoundFonts(); }
 
-std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const std::vector<std::string>& paths,
-                                                           bool effects) {
-  Options options;
-  options.search = paths;
-  options.effects = effects;
-  return create(rate, options);
+uint64_t FluidSynthSource::vociRubate() {
+  quietFluidSynth();
+  return vociRubate_.load(std::memory_order_relaxed);
 }
 
 std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const Options& options, bool* riferito) {
@@ -197,6 +212,7 @@ std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const Optio
   fluid_settings_setint(impl->settings, "synth.reverb.active", effects ? 1 : 0);
   fluid_settings_setint(impl->settings, "synth.chorus.active", effects ? 1 : 0);
   if (options.gain >= 0) fluid_settings_setnum(impl->settings, "synth.gain", options.gain);
+  if (options.polyphony > 0) fluid_settings_setint(impl->settings, "synth.polyphony", options.polyphony);
   impl->synth = new_fluid_synth(impl->settings);
   if (!impl->synth) return nullptr;
   impl->gain = fluid_synth_get_gain(impl->synth);

@@ -24,6 +24,7 @@ class FluidSynthSource : public VoiceSource {
     std::vector<std::string> search;
     bool effects = true;  // reverb and chorus
     float gain = -1.0f;  // FluidSynth's gain, 0 to 10; negative: FluidSynth's own
+    int polyphony = 0;  // voices, 1 to 65535; 0: FluidSynth's own (256)
     // Above 1 (at most 16 count): one synthesizer per group of channels, all
     // hearing the system-exclusive and mode messages, each rendered on a
     // thread of its own and their outputs summed, for a render off the
@@ -38,9 +39,10 @@ class FluidSynthSource : public VoiceSource {
   // that report explains a nullptr.
   [[nodiscard]] static std::unique_ptr<FluidSynthSource> create(int rate, const Options& options,
                                                                 bool* riferito = nullptr);
-  // The first SoundFont of paths that loads.
-  [[nodiscard]] static std::unique_ptr<FluidSynthSource> create(int rate, const std::vector<std::string>& paths,
-                                                                bool effects = true);
+  // The voices that every synthesizer of the process has taken from a
+  // sounding note for a new one, polyphony being reached, since the process
+  // began: the difference over a performance is what it stole.
+  static uint64_t vociRubate();
   ~FluidSynthSource() override;
 
   // System messages and data without a status byte are ignored.

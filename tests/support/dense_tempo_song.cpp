@@ -2,11 +2,11 @@
 
 #include <cmath>
 
-DenseTempoSong::DenseTempoSong(int notes) {
+DenseTempoSong::DenseTempoSong(int notes, uint32_t every) : tempoEvery(every) {
   uint32_t end = 480u * uint32_t(notes);
   uint32_t seed = 7;
   std::vector<Timed> tempoTrack;
-  for (uint32_t tick = 0; tick <= end; tick += kTempoEvery) {
+  for (uint32_t tick = 0; tick <= end; tick += tempoEvery) {
     // 300000 to 900000 us per quarter note, never twice the same in a row.
     int32_t t;
     do {
@@ -31,8 +31,8 @@ DenseTempoSong::DenseTempoSong(int notes) {
 double DenseTempoSong::mapMs(uint32_t tick) const {
   double ms = 0;
   size_t k = 0;
-  for (; k + 1 < tempi.size() && (k + 1) * kTempoEvery <= tick; ++k) ms += kTempoEvery * tempi[k] / (kDivision * 1000.0);
-  return ms + (tick - k * kTempoEvery) * tempi[k] / (kDivision * 1000.0);
+  for (; k + 1 < tempi.size() && (k + 1) * tempoEvery <= tick; ++k) ms += tempoEvery * tempi[k] / (kDivision * 1000.0);
+  return ms + (tick - k * tempoEvery) * tempi[k] / (kDivision * 1000.0);
 }
 
 bool DenseTempoSong::clearOfNotes(double ms, double margin) const {
@@ -56,7 +56,7 @@ std::vector<DenseTempoSong::Nota> DenseTempoSong::notesAfter(double ms) const {
 
 std::vector<std::string> DenseTempoSong::temposShown() const {
   std::vector<std::string> shown = {"tempo 500000 0"};
-  for (size_t k = 0; k * kTempoEvery <= notes.back().tick + 60; ++k)
+  for (size_t k = 0; k * tempoEvery <= notes.back().tick + 60; ++k)
     shown.push_back("tempo " + std::to_string(tempi[k]) + " " + std::to_string(k + 1));
   return shown;
 }

@@ -102,3 +102,25 @@ Bytes timedTrack(std::vector<Timed> events) {
   out.insert(out.end(), {0x00, 0xFF, 0x2F, 0x00});
   return out;
 }
+
+std::string songWithLargeSamples(const std::string& name, int count, uint32_t bytes) {
+  const std::string dir = tempDir() + "/" + name;
+  if (runCommand("mkdir -p '" + dir + "'", nullptr) != 0) return {};
+  auto le32 = [](uint32_t v) { return Bytes{uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}; };
+  auto le16 = [](uint16_t v) { return Bytes{uint8_t(v), uint8_t(v >> 8)}; };
+  const Bytes head = cat({{'R', 'I', 'F', 'F'}, le32(36 + bytes), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '}, le32(16),
+                          le16(1), le16(2), le32(48000), le32(48000 * 4), le16(4), le16(16), {'d', 'a', 't', 'a'},
+                          le32(bytes)});
+  std::string list;
+  for (int k = 1; k <= count; ++k) {
+    const std::string wav = dir + "/s" + std::to_string(k) + ".wav";
+    std::ofstream(wav, std::ios::binary).write(reinterpret_cast<const char*>(head.data()), std::streamsize(head.size()));
+    if (truncate(wav.c_str(), off_t(head.size()) + off_t(bytes)) != 0) return {};
+    list += std::to_string(k) + " s" + std::to_string(k) + ".wav\n";
+  }
+  std::ofstream(dir + "/song.suo") << list;
+  const Bytes song = smf(0, 96, {timedTrack({{0, {0x90, 0x45, 0x64}}, {96, {0x80, 0x45, 0x00}}})});
+  std::ofstream(dir + "/song.mid", std::ios::binary)
+      .write(reinterpret_cast<const char*>(song.data()), std::streamsize(song.size()));
+  return dir + "/song.mid";
+}

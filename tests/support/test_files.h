@@ -33,3 +33,8 @@ struct Timed {
   Bytes bytes;
 };
 Bytes timedTrack(std::vector<Timed> events);
+
+// A song in its own folder of tempDir() whose .suo list names count silent
+// WAVs of bytes bytes each (48 kHz 16-bit stereo, sparse on disk), so that
+// its load takes a while; returns the song's path. One note at tick 0.
+std::string songWithLargeSamples(const std::string& name, int count, uint32_t bytes);

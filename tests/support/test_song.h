@@ -23,4 +23,6 @@ class WaveSong : public InspectedSong<MidiSongWave> {
  public:
   using InspectedSong<MidiSongWave>::InspectedSong;
   void ConsegnaOutput(int, ToneGenerator*) override {}
+  void VaiA(uint32_t) override {}
+  uint32_t LeggiMs() override { return 0; }
 };
