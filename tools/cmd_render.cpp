@@ -3,6 +3,7 @@
 // [--no-effects] [--gain G] [--polyphony N] [--threads N]: the performance
 // on the simulated clock, written to a sound file of the format the output's
 // extension names; then the voices polyphony took, if any.
+#include <array>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -61,8 +62,30 @@ bool leggiThreads(int& argc, char** argv, int& threads) {
   return true;
 }
 
-// Without --threads: the machine's cores.
-int threadsDellaMacchina() {
+// The note-ons of each channel in the song's store.
+std::array<uint64_t, 16> noteDeiCanali(MidiSongWave& song) {
+  std::array<uint64_t, 16> note{};
+  if (!song.Eventi) return note;
+  Memoria& m = *song.Eventi;
+  m.Rewind();
+  std::vector<char> testo(Memoria::DimensioneZona);
+  int32_t tick = 0;
+  uint8_t tipo = 0, status = 0, primo = 0, secondo = 0;
+  while (m.LeggiNext(tick, tipo, status, primo, secondo, testo.data(), testo.size()))
+    if (tipo == 0 && (status & 0xF0) == 0x90 && secondo != 0) ++note[status & 0x0F];
+  m.Rewind();
+  return note;
+}
+
+// Songs with fewer notes than this render on one thread unless told: the
+// further synthesizers cost more to build than they save.
+constexpr uint64_t kNotePerThreads = 20000;
+
+// Without --threads: the machine's cores for a song of many notes.
+int threadsPer(const std::array<uint64_t, 16>& note) {
+  uint64_t tutte = 0;
+  for (uint64_t n : note) tutte += n;
+  if (tutte < kNotePerThreads) return 1;
   unsigned n = std::thread::hardware_concurrency();
   return n == 0 ? 1 : n > unsigned(kMaxThreads) ? kMaxThreads : int(n);
 }
@@ -77,7 +100,7 @@ int segnaleDiFine() {
 
 int cmdRender(int argc, char** argv) {
   Opzioni o;
-  int threads = threadsDellaMacchina();
+  int threads = 0;  // none named
   if (!leggiThreads(argc, argv, threads) || !leggiOpzioni(argc, argv, true, o) || o.posizionali.size() != 2 ||
       o.device > 1) {
     std::fprintf(stderr,
@@ -99,7 +122,6 @@ int cmdRender(int argc, char** argv) {
   }
   const std::string& destinazione = o.posizionali[1];
   FluidSynthSource::Options sintetizzatore = opzioniSynth(o);
-  sintetizzatore.threads = threads;
   std::vector<std::string> soundFonts = sintetizzatore.stack;
   soundFonts.insert(soundFonts.end(), sintetizzatore.search.begin(), sintetizzatore.search.end());
   if (rifiutaUscita(destinazione, o.posizionali[0], nullptr, soundFonts)) return 2;
@@ -148,6 +170,11 @@ int cmdRender(int argc, char** argv) {
     return interrotto() ? segnaleDiFine() : 1;
   }
   if (rifiutaUscita(destinazione, o.posizionali[0], riproduzione->canzone(), soundFonts)) return 2;
+  if (threads != 1) {
+    sintetizzatore.noteCanali = noteDeiCanali(*riproduzione->canzone());
+    sintetizzatore.threads = threads > 0 ? threads : threadsPer(sintetizzatore.noteCanali);
+    render.synth().setOptions(sintetizzatore);
+  }
   riproduzione->vaiA(o.inizioMs);
   programma(o.script, render.time(), *riproduzione->canzone());
   Riproduzione::Avvio avvio;

@@ -114,24 +114,40 @@ struct FluidSynthSource::Impl {
   float gain = 0.2f;  // as built: master volume scales it
   float left[kMaxFrames];
   float right[kMaxFrames];
-  // On several threads, channel c is group c % (1 + altri.size()): group 0
-  // is synth, each further one a synthesizer of its own, set up as synth is,
-  // with its own mix, rendered by the team.
+  // On several threads: one synthesizer per group of channels (group 0 is
+  // synth, each further one a synthesizer of its own, set up as synth is),
+  // each sharing the polyphony and rendering on the team, with its own mix.
+  // The messages wait, marked with the step they come before, until
+  // renderPassi renders the steps.
+  struct Evento {
+    enum Tipo : uint8_t { kCorto, kEsclusivo, kRilascio } tipo;
+    int passo;
+    uint32_t messaggio;  // a short message; a system-exclusive one's index in esclusivi
+  };
+  struct Esclusivo {
+    size_t dove, size;  // in byteEsclusivi
+    SysexClass tipo;
+  };
   struct Gruppo {
     fluid_synth_t* synth = nullptr;
     bool caricato = false;  // with every SoundFont
+    int voci = 0;  // its share of the polyphony
+    std::vector<Evento> eventi;
     std::vector<float> left, right;
+    bool suona[VoiceSource::kMaxPassi] = {};
   };
-  std::vector<Gruppo> altri;
-  // Each group's short messages since its last step, which it takes on its
-  // own thread at the next one.
-  std::vector<std::vector<uint32_t>> pendenti;
+  std::vector<Gruppo> gruppi;  // empty on one thread
+  uint8_t gruppoDi[16] = {};  // each channel's group
+  std::vector<Esclusivo> esclusivi;
+  std::vector<uint8_t> byteEsclusivi;
+  int passo = 0;  // of the messages now handed over
+  int passi = 0;  // that the team renders
   std::unique_ptr<Squadra> squadra;
-  int frames = 0;  // of the step the team renders
+  bool suona[VoiceSource::kMaxPassi] = {};
   ~Impl() {
     squadra.reset();
-    for (Gruppo& g : altri)
-      if (g.synth) delete_fluid_synth(g.synth);
+    for (size_t g = 1; g < gruppi.size(); ++g)
+      if (gruppi[g].synth) delete_fluid_synth(gruppi[g].synth);
     if (synth) delete_fluid_synth(synth);
     if (settings) delete_fluid_settings(settings);
     for (int fd : aperti) close(fd);
@@ -144,53 +160,127 @@ struct FluidSynthSource::Impl {
     caricati.push_back(nome);
     return true;
   }
-  // The further groups, each built by the team, their SoundFonts loaded as
-  // synth's were (FluidSynth keeps one copy of the samples of a file); false
-  // when one cannot be made.
-  bool dividi(int threads) {
-    const int gruppi = std::min(threads, 16);
-    if (gruppi <= 1) return true;
-    altri.resize(size_t(gruppi - 1));
-    for (Gruppo& g : altri) {
-      g.left.resize(kMaxFrames);
-      g.right.resize(kMaxFrames);
+  // The groups of options, the further ones built by the team, their
+  // SoundFonts loaded as synth's were (FluidSynth keeps one copy of the
+  // samples of a file); false when one cannot be made.
+  bool dividi(const Options& options) {
+    int voci = 0;
+    fluid_settings_getint(settings, "synth.polyphony", &voci);
+    Divisione d = divisione(options.threads, options.noteCanali, voci);
+    if (d.voci.size() <= 1) return true;
+    std::copy(std::begin(d.gruppoDi), std::end(d.gruppoDi), gruppoDi);
+    gruppi.resize(d.voci.size());
+    for (size_t g = 0; g < gruppi.size(); ++g) {
+      gruppi[g].voci = d.voci[g];
+      gruppi[g].left.resize(size_t(VoiceSource::kMaxPassi) * 64);
+      gruppi[g].right.resize(size_t(VoiceSource::kMaxPassi) * 64);
+      gruppi[g].eventi.reserve(8192);
     }
-    pendenti.resize(size_t(gruppi));
-    for (std::vector<uint32_t>& p : pendenti) p.reserve(8192);
-    squadra = std::make_unique<Squadra>(gruppi);
-    squadra->esegui(gruppi - 1, &Impl::costruisciGruppo, this);
-    for (const Gruppo& g : altri)
+    gruppi[0].synth = synth;
+    gruppi[0].caricato = true;
+    fluid_synth_set_polyphony(synth, gruppi[0].voci);
+    squadra = std::make_unique<Squadra>(int(gruppi.size()));
+    squadra->esegui(int(gruppi.size()) - 1, &Impl::costruisciGruppo, this);
+    for (const Gruppo& g : gruppi)
       if (!g.caricato) return false;
     return true;
   }
   static void costruisciGruppo(void* context, int i) {
     Impl* impl = static_cast<Impl*>(context);
-    Gruppo& g = impl->altri[size_t(i)];
+    Gruppo& g = impl->gruppi[size_t(i) + 1];
     g.synth = new_fluid_synth(impl->settings);
     if (!g.synth) return;
     for (const std::string& nome : impl->caricati)
       if (fluid_synth_sfload(g.synth, nome.c_str(), 1) == FLUID_FAILED) return;
+    fluid_synth_set_polyphony(g.synth, g.voci);
     g.caricato = true;
   }
-  size_t gruppi() const { return 1 + altri.size(); }
-  fluid_synth_t* synthDi(size_t gruppo) const { return gruppo == 0 ? synth : altri[gruppo - 1].synth; }
-  void applicaPendenti(size_t gruppo) {
-    for (uint32_t m : pendenti[gruppo]) applica(synthDi(gruppo), m);
-    pendenti[gruppo].clear();
+  void aTutti(Evento e) {
+    for (Gruppo& g : gruppi) g.eventi.push_back(e);
   }
-  // Before a message for every group: what each has pending comes first.
-  void applicaTutti() {
-    for (size_t g = 0; g < pendenti.size(); ++g) applicaPendenti(g);
-  }
-  // Group g renders the team's step into its own mix (group 0 into left and right).
+  // Group g renders the team's steps into its own mix, each after its messages.
   static void renderGruppo(void* context, int g) {
     Impl* impl = static_cast<Impl*>(context);
-    impl->applicaPendenti(size_t(g));
-    float* l = g == 0 ? impl->left : impl->altri[size_t(g - 1)].left.data();
-    float* r = g == 0 ? impl->right : impl->altri[size_t(g - 1)].right.data();
-    fluid_synth_write_float(impl->synthDi(size_t(g)), impl->frames, l, 0, 1, r, 0, 1);
+    Gruppo& gruppo = impl->gruppi[size_t(g)];
+    fluid_synth_t* s = gruppo.synth;
+    size_t e = 0;
+    for (int k = 0; k < impl->passi; ++k) {
+      for (; e < gruppo.eventi.size() && gruppo.eventi[e].passo <= k; ++e) impl->esegui(s, gruppo.eventi[e]);
+      fluid_synth_write_float(s, 64, gruppo.left.data(), 64 * k, 1, gruppo.right.data(), 64 * k, 1);
+      gruppo.suona[k] = fluid_synth_get_active_voice_count(s) > 0;
+    }
+    gruppo.eventi.clear();
   }
+  void esegui(fluid_synth_t* s, const Evento& e) const;
 };
+
+namespace {
+// The most voices of a group: FluidSynth's own limit.
+constexpr int kMaxVoci = 65535;
+}  // namespace
+
+FluidSynthSource::Divisione FluidSynthSource::divisione(int threads, const std::array<uint64_t, 16>& noteCanali,
+                                                        int voci) {
+  Divisione d;
+  int usati = 0;
+  for (uint64_t n : noteCanali) usati += n > 0 ? 1 : 0;
+  const bool contate = usati > 0;
+  // No more groups than channels with notes, nor than leave 16 voices each.
+  int gruppi = std::min({threads, 16, contate ? usati : 16, std::max(1, voci / 16)});
+  if (gruppi <= 1) {
+    d.voci = {voci};
+    return d;
+  }
+  // The channels, most notes first, each to the group with fewest so far;
+  // those without notes to the group with fewest channels.
+  std::array<uint64_t, 16> carico{};
+  std::vector<int> canali(16);
+  for (int c = 0; c < 16; ++c) canali[size_t(c)] = c;
+  if (!contate) {
+    for (int c = 0; c < 16; ++c) d.gruppoDi[c] = uint8_t(c % gruppi);
+  } else {
+    std::stable_sort(canali.begin(), canali.end(),
+                     [&](int a, int b) { return noteCanali[size_t(a)] > noteCanali[size_t(b)]; });
+    std::array<int, 16> quanti{};
+    for (int c : canali) {
+      int meno = 0;
+      for (int g = 1; g < gruppi; ++g) {
+        bool meglio = noteCanali[size_t(c)] > 0 ? carico[size_t(g)] < carico[size_t(meno)]
+                                                 : quanti[size_t(g)] < quanti[size_t(meno)];
+        if (meglio) meno = g;
+      }
+      d.gruppoDi[c] = uint8_t(meno);
+      carico[size_t(meno)] += noteCanali[size_t(c)];
+      ++quanti[size_t(meno)];
+    }
+  }
+  // The voices in proportion to the notes (evenly when none are counted),
+  // what the rounding leaves to the largest remainders: together no more
+  // than one synthesizer's.
+  uint64_t totale = 0;
+  for (int g = 0; g < gruppi; ++g) totale += contate ? carico[size_t(g)] : 1;
+  d.voci.assign(size_t(gruppi), 0);
+  std::vector<std::pair<uint64_t, int>> resti;
+  int dati = 0;
+  for (int g = 0; g < gruppi; ++g) {
+    uint64_t peso = contate ? carico[size_t(g)] : 1;
+    unsigned __int128 quota = (unsigned __int128)peso * uint64_t(voci);
+    d.voci[size_t(g)] = int(quota / totale);
+    resti.push_back({uint64_t(quota % totale), g});
+    dati += d.voci[size_t(g)];
+  }
+  std::stable_sort(resti.begin(), resti.end(), [](auto& a, auto& b) { return a.first > b.first; });
+  for (size_t i = 0; dati < voci; ++i, ++dati) ++d.voci[size_t(resti[i % resti.size()].second)];
+  // Every group has a voice at least, taken from the largest.
+  for (int& v : d.voci) {
+    if (v > 0) continue;
+    auto grande = std::max_element(d.voci.begin(), d.voci.end());
+    --*grande;
+    v = 1;
+  }
+  for (int& v : d.voci) v = std::min(v, kMaxVoci);
+  return d;
+}
 
 std::vector<std::string> FluidSynthSource::defaultSoundFonts() { return searchSoundFonts(); }
 
@@ -221,7 +311,7 @@ std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const Optio
       int fd;
       if (testaSoundFont(path, &fd) != Testa::kSoundFont) continue;
       if (impl->carica(fd, path)) {
-        if (!impl->dividi(options.threads)) return nullptr;
+        if (!impl->dividi(options)) return nullptr;
         return std::unique_ptr<FluidSynthSource>(new FluidSynthSource(std::move(impl), {path}));
       }
     }
@@ -250,7 +340,7 @@ std::unique_ptr<FluidSynthSource> FluidSynthSource::create(int rate, const Optio
     if (riferito) *riferito = true;
     return nullptr;
   }
-  if (!impl->dividi(options.threads)) return nullptr;
+  if (!impl->dividi(options)) return nullptr;
   return std::unique_ptr<FluidSynthSource>(new FluidSynthSource(std::move(impl), std::move(loaded)));
 }
 
@@ -260,18 +350,18 @@ FluidSynthSource::FluidSynthSource(std::unique_ptr<Impl> impl, std::vector<std::
 FluidSynthSource::~FluidSynthSource() = default;
 
 void FluidSynthSource::apply(uint32_t message) {
-  if (impl_->altri.empty()) {
+  if (impl_->gruppi.empty()) {
     applica(impl_->synth, message);
     return;
   }
   int status = message & 0xFF;
+  const Impl::Evento e{Impl::Evento::kCorto, impl_->passo, message};
   // The mode messages (omni, mono, poly) of a basic channel set the modes of
   // the channels after it too: every group hears them.
-  if ((status & 0xF0) == 0xB0 && ((message >> 8) & 0x7F) >= 124) {
-    for (std::vector<uint32_t>& p : impl_->pendenti) p.push_back(message);
-    return;
-  }
-  impl_->pendenti[size_t(status & 0x0F) % impl_->gruppi()].push_back(message);
+  if ((status & 0xF0) == 0xB0 && ((message >> 8) & 0x7F) >= 124)
+    impl_->aTutti(e);
+  else
+    impl_->gruppi[impl_->gruppoDi[status & 0x0F]].eventi.push_back(e);
 }
 
 namespace {
@@ -311,56 +401,99 @@ void sysexSu(fluid_synth_t* s, float gain, const SysexClass& tipo, const uint8_t
     return;
   }
 }
+
+// Lifts the pedals and releases every voice of s.
+void rilascia(fluid_synth_t* s) {
+  for (int channel = 0; channel < 16; ++channel) {
+    fluid_synth_cc(s, channel, 64, 0);  // sustain
+    fluid_synth_cc(s, channel, 66, 0);  // sostenuto
+  }
+  fluid_synth_all_notes_off(s, -1);
+}
 }  // namespace
+
+void FluidSynthSource::Impl::esegui(fluid_synth_t* s, const Evento& e) const {
+  switch (e.tipo) {
+    case Evento::kCorto: applica(s, e.messaggio); break;
+    case Evento::kEsclusivo: {
+      const Esclusivo& x = esclusivi[e.messaggio];
+      sysexSu(s, gain, x.tipo, byteEsclusivi.data() + x.dove, x.size);
+      break;
+    }
+    case Evento::kRilascio: rilascia(s); break;
+  }
+}
 
 void FluidSynthSource::sysex(const uint8_t* m, size_t n) {
   if (n < 3 || m[0] != 0xF0 || m[n - 1] != 0xF7) return;
   const SysexClass tipo = classifySysex(m, n);
-  impl_->applicaTutti();
+  if (impl_->gruppi.empty()) {
+    sysexSu(impl_->synth, impl_->gain, tipo, m, n);
+    return;
+  }
   // Every group hears every system-exclusive message, as one synthesizer
   // would: resets, tunings and master volume are the whole synthesizer's.
-  for (size_t g = 0; g < impl_->gruppi(); ++g) sysexSu(impl_->synthDi(g), impl_->gain, tipo, m, n);
+  impl_->esclusivi.push_back({impl_->byteEsclusivi.size(), n, tipo});
+  impl_->byteEsclusivi.insert(impl_->byteEsclusivi.end(), m, m + n);
+  impl_->aTutti({Impl::Evento::kEsclusivo, impl_->passo, uint32_t(impl_->esclusivi.size() - 1)});
 }
 
 void FluidSynthSource::release() {
-  impl_->applicaTutti();
-  for (size_t g = 0; g < impl_->gruppi(); ++g) {
-    fluid_synth_t* s = impl_->synthDi(g);
-    for (int channel = 0; channel < 16; ++channel) {
-      fluid_synth_cc(s, channel, 64, 0);  // sustain
-      fluid_synth_cc(s, channel, 66, 0);  // sostenuto
-    }
-    fluid_synth_all_notes_off(s, -1);
-  }
+  if (impl_->gruppi.empty())
+    rilascia(impl_->synth);
+  else
+    impl_->aTutti({Impl::Evento::kRilascio, impl_->passo, 0});
 }
 
 bool FluidSynthSource::sounding() const {
-  for (const std::vector<uint32_t>& p : impl_->pendenti)
-    if (!p.empty()) return true;  // notes, maybe, that start at the next step
-  for (size_t g = 0; g < impl_->gruppi(); ++g)
-    if (fluid_synth_get_active_voice_count(impl_->synthDi(g)) > 0) return true;
+  if (impl_->gruppi.empty()) return fluid_synth_get_active_voice_count(impl_->synth) > 0;
+  for (const Impl::Gruppo& g : impl_->gruppi)
+    if (!g.eventi.empty() || fluid_synth_get_active_voice_count(g.synth) > 0) return true;
   return false;
 }
 
+bool FluidSynthSource::aPassi() const { return !impl_->gruppi.empty(); }
+
+void FluidSynthSource::passo(int k) { impl_->passo = k; }
+
+void FluidSynthSource::renderPassi(float* left, float* right, int steps, bool* suona) {
+  Impl& impl = *impl_;
+  impl.passi = steps;
+  impl.squadra->esegui(int(impl.gruppi.size()), &Impl::renderGruppo, &impl);
+  const size_t frames = size_t(steps) * 64;
+  // The groups in their order, so that the sum is the same every time.
+  for (const Impl::Gruppo& g : impl.gruppi) {
+    for (size_t i = 0; i < frames; ++i) {
+      left[i] += g.left[i];
+      right[i] += g.right[i];
+    }
+  }
+  for (int k = 0; k < steps; ++k) {
+    suona[k] = false;
+    for (const Impl::Gruppo& g : impl.gruppi) suona[k] = suona[k] || g.suona[k];
+  }
+  impl.esclusivi.clear();
+  impl.byteEsclusivi.clear();
+  impl.passo = 0;
+}
+
 void FluidSynthSource::render(float* left, float* right, int frames) {
+  if (!impl_->gruppi.empty()) {
+    // Step by step: whatever was handed over comes before the first.
+    for (int fatti = 0; fatti < frames;) {
+      int passi = std::min((frames - fatti) / 64, VoiceSource::kMaxPassi);
+      if (passi <= 0) break;
+      renderPassi(left + fatti, right + fatti, passi, impl_->suona);
+      fatti += passi * 64;
+    }
+    return;
+  }
   while (frames > 0) {
     int n = frames < kMaxFrames ? frames : kMaxFrames;
-    if (impl_->altri.empty()) {
-      fluid_synth_write_float(impl_->synth, n, impl_->left, 0, 1, impl_->right, 0, 1);
-    } else {
-      impl_->frames = n;
-      impl_->squadra->esegui(int(impl_->gruppi()), &Impl::renderGruppo, impl_.get());
-    }
+    fluid_synth_write_float(impl_->synth, n, impl_->left, 0, 1, impl_->right, 0, 1);
     for (int i = 0; i < n; ++i) {
       left[i] += impl_->left[i];
       right[i] += impl_->right[i];
-    }
-    // The groups in their order, so that the sum is the same every time.
-    for (const Impl::Gruppo& g : impl_->altri) {
-      for (int i = 0; i < n; ++i) {
-        left[i] += g.left[size_t(i)];
-        right[i] += g.right[size_t(i)];
-      }
     }
     left += n;
     right += n;

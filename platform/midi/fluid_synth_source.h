@@ -3,6 +3,7 @@
 // audio engine. Built on the control thread; once handed to the engine, only
 // the audio thread calls it.
 #include <cstdint>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,9 +29,12 @@ class FluidSynthSource : public VoiceSource {
     // Above 1 (at most 16 count): one synthesizer per group of channels, all
     // hearing the system-exclusive and mode messages, each rendered on a
     // thread of its own and their outputs summed, for a render off the
-    // real-time path (render() then waits on the other threads). Each has
-    // the whole polyphony.
+    // real-time path (renderPassi() then waits on the other threads). The
+    // groups share the polyphony (see divisione).
     int threads = 1;
+    // The song's notes on each channel, for the groups' shares: none counted
+    // shares evenly.
+    std::array<uint64_t, 16> noteCanali{};
   };
 
   // A synthesizer at rate Hz with the SoundFonts of options; nullptr when
@@ -55,6 +59,21 @@ class FluidSynthSource : public VoiceSource {
   void release() override;
   void render(float* left, float* right, int frames) override;
   bool sounding() const override;
+  // On several threads only.
+  bool aPassi() const override;
+  void passo(int k) override;
+  void renderPassi(float* left, float* right, int steps, bool* suona) override;
+
+  // How threads synthesizers share channels and voices: no more groups than
+  // channels with notes (when any are counted) nor than leave 16 voices
+  // each; the channels, most notes first, each to the group with the fewest
+  // notes so far; each group's voices in proportion to its notes, at least
+  // one, together voci.
+  struct Divisione {
+    uint8_t gruppoDi[16] = {};  // each channel's group
+    std::vector<int> voci;      // each group's, one group on one thread
+  };
+  static Divisione divisione(int threads, const std::array<uint64_t, 16>& noteCanali, int voci);
 
   // The SoundFonts loaded, the winning one first.
   const std::vector<std::string>& soundFonts() const { return soundFonts_; }
