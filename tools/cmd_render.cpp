@@ -3,6 +3,7 @@
 // [--no-effects] [--gain G] [--polyphony N] [--threads N]: the performance
 // on the simulated clock, written to a sound file of the format the output's
 // extension names; then the voices polyphony took, if any.
+#include <algorithm>
 #include <array>
 #include <csignal>
 #include <cstdio>
@@ -77,17 +78,18 @@ std::array<uint64_t, 16> noteDeiCanali(MidiSongWave& song) {
   return note;
 }
 
-// Songs with fewer notes than this render on one thread unless told: the
-// further synthesizers cost more to build than they save.
-constexpr uint64_t kNotePerThreads = 20000;
-
-// Without --threads: the machine's cores for a song of many notes.
-int threadsPer(const std::array<uint64_t, 16>& note) {
+// Without --threads: one thread for every 16 notes a second of the song, up
+// to the machine's cores, and one for a song of fewer than 1,000 notes. Each
+// further synthesizer costs its own reverb and chorus and its building: on a
+// sparse song they cost more than the voices they take over.
+int threadsPer(const std::array<uint64_t, 16>& note, MidiSongWave& song) {
   uint64_t tutte = 0;
   for (uint64_t n : note) tutte += n;
-  if (tutte < kNotePerThreads) return 1;
-  unsigned n = std::thread::hardware_concurrency();
-  return n == 0 ? 1 : n > unsigned(kMaxThreads) ? kMaxThreads : int(n);
+  const double secondi = std::max(1.0, double(song.TickToTempi(song.TickMassimo, song.NumTempi)));
+  if (tutte < 1000) return 1;
+  unsigned cores = std::thread::hardware_concurrency();
+  const double servono = double(tutte) / secondi / 16;
+  return int(std::clamp(servono, 1.0, double(std::clamp(cores, 1u, unsigned(kMaxThreads)))));
 }
 
 // 128 + the signal that stopped the render: SIGINT unless one that ends the
@@ -172,7 +174,7 @@ int cmdRender(int argc, char** argv) {
   if (rifiutaUscita(destinazione, o.posizionali[0], riproduzione->canzone(), soundFonts)) return 2;
   if (threads != 1) {
     sintetizzatore.noteCanali = noteDeiCanali(*riproduzione->canzone());
-    sintetizzatore.threads = threads > 0 ? threads : threadsPer(sintetizzatore.noteCanali);
+    sintetizzatore.threads = threads > 0 ? threads : threadsPer(sintetizzatore.noteCanali, *riproduzione->canzone());
     render.synth().setOptions(sintetizzatore);
   }
   riproduzione->vaiA(o.inizioMs);
