@@ -458,6 +458,11 @@ void FluidSynthSource::passo(int k) { impl_->passo = k; }
 
 void FluidSynthSource::renderPassi(float* left, float* right, int steps, bool* suona) {
   Impl& impl = *impl_;
+  if (impl.gruppi.empty()) {
+    // One synthesizer takes its messages at once.
+    VoiceSource::renderPassi(left, right, steps, suona);
+    return;
+  }
   impl.passi = steps;
   impl.squadra->esegui(int(impl.gruppi.size()), &Impl::renderGruppo, &impl);
   const size_t frames = size_t(steps) * 64;
