@@ -308,8 +308,11 @@ TEST(CliOptions, ThreadsAreRendersFromOneToSixteen) {
 // A song whose voices all start before any ends, as a file: on threads it
 // is the one-thread render to within one step of the 16-bit samples.
 TEST(CliOptions, RenderOnThreadsWritesTheOneThreadRender) {
-  // Held organ notes on all sixteen channels, pans apart, then released together.
-  std::vector<Timed> events;
+  // Held organ notes on all sixteen channels, pans apart, then released
+  // together; a GS reset first, and the master volume down to a half while
+  // they sound.
+  std::vector<Timed> events = {{0, {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}},
+                               {120, {0xF0, 0x07, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x40, 0xF7}}};
   for (uint8_t ch = 0; ch < 16; ++ch) {
     events.push_back({0, {uint8_t(0xC0 | ch), uint8_t(ch == 9 ? 0 : 16 + ch % 4)}});
     events.push_back({0, {uint8_t(0xB0 | ch), 10, uint8_t(ch * 8)}});
