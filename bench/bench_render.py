@@ -11,11 +11,12 @@ to fluidsynth and the length of each WAV output.
 With --dense NOTES the song is a dense one written here instead (NOTES notes
 over --seconds, default 120: sixteen channels of short notes, drums on
 channel 10, reverb and chorus sends), rendered to WAV on all the machine's
-cores (render's default) and with --threads 1 against fluidsynth. Besides
-the times and ratios it prints how many note-ons `fonivar-cli log` sent
+cores (--threads with their count, at most 16) and with --threads 1 against
+fluidsynth. Besides the times and ratios it prints how many note-ons `fonivar-cli log` sent
 against the song's, the largest level difference in dB of any 10 s window
-of each render against fluidsynth's, and the difference of the render on
-all cores from the one-thread render, in dB below the sound.
+of each render against fluidsynth's and of the render on all cores against
+the one-thread render, and the difference of the render on all cores from
+the one-thread render, in dB below the sound.
 
 Usage: bench/bench_render.py FONIVAR_CLI [--song MID] [--soundfont SF2]
                              [--runs R] [--keep DIR]
@@ -123,7 +124,8 @@ def dense(args):
             f.write(dense_song(args.dense, args.seconds))
         outputs = {k: os.path.join(work, k + ".wav") for k in ("cores", "one", "fluidsynth")}
         commands = {
-            "cores": [args.cli, "render", song, outputs["cores"], "--device", "1", "--soundfont", args.soundfont],
+            "cores": [args.cli, "render", song, outputs["cores"], "--device", "1", "--soundfont", args.soundfont,
+                      "--threads", str(min(16, os.cpu_count() or 1))],
             "one": [args.cli, "render", song, outputs["one"], "--device", "1", "--soundfont", args.soundfont,
                     "--threads", "1"],
             "fluidsynth": ["fluidsynth", "-F", outputs["fluidsynth"], "-r", "44100", args.soundfont, song],
@@ -153,6 +155,10 @@ def dense(args):
             n = min(len(levels), len(peer_levels))
             worst = max(abs(levels[i] - peer_levels[i]) for i in range(n)) if n else float("nan")
             print("%-32s level per 10 s window within %.2f dB of fluidsynth's (%d windows)" % (names[k], worst, n))
+        one_levels, core_levels = window_levels(*wavs["one"]), window_levels(*wavs["cores"])
+        n = min(len(one_levels), len(core_levels))
+        worst = max(abs(core_levels[i] - one_levels[i]) for i in range(n)) if n else float("nan")
+        print("all cores against --threads 1: level per 10 s window within %.2f dB (%d windows)" % (worst, n))
         print("all cores against --threads 1: difference %.1f dB below the sound"
               % difference_db(wavs["one"][0], wavs["cores"][0]))
     finally:
