@@ -78,7 +78,7 @@ std::array<uint64_t, 16> noteDeiCanali(MidiSongWave& song) {
   return note;
 }
 
-// Without --threads: one thread for every 16 notes a second of the song, up
+// Without --threads: one thread for every 32 notes a second of the song, up
 // to the machine's cores, and one for a song of fewer than 1,000 notes. Each
 // further synthesizer costs its own reverb and chorus and its building: on a
 // sparse song they cost more than the voices they take over.
@@ -88,7 +88,7 @@ int threadsPer(const std::array<uint64_t, 16>& note, MidiSongWave& song) {
   const double secondi = std::max(1.0, double(song.TickToTempi(song.TickMassimo, song.NumTempi)));
   if (tutte < 1000) return 1;
   unsigned cores = std::thread::hardware_concurrency();
-  const double servono = double(tutte) / secondi / 16;
+  const double servono = double(tutte) / secondi / 32;
   return int(std::clamp(servono, 1.0, double(std::clamp(cores, 1u, unsigned(kMaxThreads)))));
 }
 
