@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <sstream>
 
@@ -342,6 +344,17 @@ TEST(CliOptions, RenderOnThreadsWritesTheOneThreadRender) {
     }
     EXPECT_LE(most, 1) << r;
   }
+  // Without --threads a song of so few notes takes the one synthesizer: the
+  // same file, byte for byte.
+  const std::string wav = tempDir() + "/options-threads-default.wav";
+  int status;
+  run("render '" + song + "' '" + wav + "' --device 1", &status);
+  ASSERT_EQ(status, 0);
+  const auto bytesOf = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_TRUE(bytesOf(wav) == bytesOf(tempDir() + "/options-threads-1.wav"));
 }
 
 TEST(CliOptions, RenderAtHalfTempoSoundsTheNoteAtTwiceItsTime) {
