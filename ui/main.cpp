@@ -42,7 +42,7 @@ int main(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("fonivar"));
   QApplication::setDesktopFileName(QStringLiteral("fonivar"));
   QApplication::setWindowIcon(iconaFonivar());
-  applicaAspettoGrigio(app);
+  applicaAspetto(app);
   QList<QByteArray> argomenti;
   for (int i = 1; i < argc; ++i) argomenti.append(QByteArray(argv[i]));
   std::vector<std::string> soundFonts;
