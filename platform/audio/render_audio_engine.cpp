@@ -58,6 +58,10 @@ void RenderAudioEngine::avanti(int64_t blocks) {
 }
 
 bool RenderAudioEngine::ringFull() {
+  if (!inPassi()) {
+    pullBlock();
+    return true;
+  }
   // Everything before the current time is queued: it goes at once.
   int64_t frame = writeFrame();
   avanti(std::max<int64_t>(1, frame < emitted_ ? 0 : (frame - emitted_) / blockFrames_));
