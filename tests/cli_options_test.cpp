@@ -12,6 +12,7 @@
 #include "support/random_script.h"
 #include "support/stuck_notes.h"
 #include "support/test_files.h"
+#include "support/wav_images.h"
 
 namespace {
 using Lines = std::vector<std::string>;
@@ -283,6 +284,78 @@ TEST(CliOptions, StartTakesSecondsOrMinutesAndSecondsOnly) {
               std::string::npos)
         << value << ": " << out;
   }
+}
+
+// --threads N is render's alone, from 1 (one synthesizer) to 16 (one per
+// channel); anything else is a usage error that names it.
+TEST(CliOptions, ThreadsAreRendersFromOneToSixteen) {
+  const std::string wav = tempDir() + "/options-threads.wav";
+  const std::string render = cli() + " render '" + aSong() + "' '" + wav + "' --device 1 ";
+  for (const char* value : {"0", "17", "-1", "x", "2x", "1.5", "''", ""}) {
+    std::string out;
+    EXPECT_EQ(runCommand(render + "--threads " + value + " 2>&1", &out), 2) << value;
+    std::string shown = value[0] == '\'' ? "" : value;
+    EXPECT_NE(out.find("fonivar-cli: --threads takes a number from 1 to 16, not '" + shown + "'"), std::string::npos)
+        << value << "\n" << out;
+  }
+  std::string out;
+  EXPECT_EQ(runCommand(cli() + " log '" + aSong() + "' --threads 2 2>&1", &out), 2);
+  EXPECT_NE(out.find("fonivar-cli: unknown option '--threads'"), std::string::npos) << out;
+  // The limits, the last one given wins, and among other options.
+  for (const char* options :
+       {"--threads 1", "--threads 16", "--threads 3 --threads 1", "--tempo 200 --threads 2 --loop --script '3000 stop'"}) {
+    EXPECT_EQ(runCommand(render + options + " 2>&1", &out), 0) << options << "\n" << out;
+  }
+}
+
+// A song whose voices all start before any ends, as a file: on threads it
+// is the one-thread render to within one step of the 16-bit samples.
+TEST(CliOptions, RenderOnThreadsWritesTheOneThreadRender) {
+  // Held organ notes on all sixteen channels, pans apart, then released
+  // together; a GS reset first, and the master volume down to a half while
+  // they sound.
+  std::vector<Timed> events = {{0, {0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}},
+                               {120, {0xF0, 0x07, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x40, 0xF7}}};
+  for (uint8_t ch = 0; ch < 16; ++ch) {
+    events.push_back({0, {uint8_t(0xC0 | ch), uint8_t(ch == 9 ? 0 : 16 + ch % 4)}});
+    events.push_back({0, {uint8_t(0xB0 | ch), 10, uint8_t(ch * 8)}});
+    events.push_back({uint32_t(ch * 4), {uint8_t(0x90 | ch), uint8_t(ch == 9 ? 36 : 48 + ch), 100}});
+  }
+  for (uint8_t ch = 0; ch < 16; ++ch) events.push_back({192, {uint8_t(0x80 | ch), uint8_t(ch == 9 ? 36 : 48 + ch), 0}});
+  const std::string song = writeTempFile("options-threads.mid", smf(0, 96, {timedTrack(events)}));
+  std::vector<wavtest::Mix> renders;
+  for (const char* threads : {"1", "2", "16"}) {
+    const std::string wav = tempDir() + "/options-threads-" + threads + ".wav";
+    int status;
+    run("render '" + song + "' '" + wav + "' --device 1 --threads " + threads, &status);
+    ASSERT_EQ(status, 0) << threads;
+    renders.push_back(wavtest::readMix(wav));
+  }
+  const wavtest::Mix& one = renders[0];
+  ASSERT_GT(one.frames(), size_t(44100));
+  int loudest = 0;
+  for (size_t i = 0; i < one.frames(); ++i) loudest = std::max(loudest, std::abs(int(one.left[i])));
+  ASSERT_GT(loudest, 3000);
+  for (size_t r = 1; r < renders.size(); ++r) {
+    ASSERT_EQ(renders[r].frames(), one.frames()) << r;
+    int most = 0;
+    for (size_t i = 0; i < one.frames(); ++i) {
+      most = std::max(most, std::abs(int(renders[r].left[i]) - one.left[i]));
+      most = std::max(most, std::abs(int(renders[r].right[i]) - one.right[i]));
+    }
+    EXPECT_LE(most, 1) << r;
+  }
+  // Without --threads a song of so few notes takes the one synthesizer: the
+  // same file, byte for byte.
+  const std::string wav = tempDir() + "/options-threads-default.wav";
+  int status;
+  run("render '" + song + "' '" + wav + "' --device 1", &status);
+  ASSERT_EQ(status, 0);
+  const auto bytesOf = [](const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  EXPECT_TRUE(bytesOf(wav) == bytesOf(tempDir() + "/options-threads-1.wav"));
 }
 
 TEST(CliOptions, RenderAtHalfTempoSoundsTheNoteAtTwiceItsTime) {

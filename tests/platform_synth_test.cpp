@@ -7,15 +7,20 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <thread>
 
+#include "platform/audio/render_audio_engine.h"
 #include "platform/machine/real_platform.h"
 #include "platform/machine/render_platform.h"
 #include "platform/midi/fluid_synth_source.h"
+#include "platform/sim/sim_time.h"
 #include "support/recording_presenter.h"
 #include "support/synth_options.h"
 #include "support/test_files.h"
@@ -178,6 +183,111 @@ TEST(SynthRender, ASoundThatDoesNotEndIsWrittenForTheLongestTailAndFadesOut) {
     EXPECT_LT(peak(cut.left, n - 4, n) + peak(cut.right, n - 4, n), 20) << maxTailMs << " ms: the last frames";
   }
 }
+
+// Voices whose sound tells what reached them and at which step: every frame
+// is the sum of the notes' velocities so far, scaled by the length of the
+// last system-exclusive message; a release fades that over 40 steps and
+// the voices sound until it has. They take each message at once, or, on
+// steps, before the step passo() marked.
+class VociDiProva : public VoiceSource {
+ public:
+  explicit VociDiProva(bool aPassi) : aPassi_(aPassi) {}
+  void apply(uint32_t m) override { arriva({passo_, m, 0, false}); }
+  void sysex(const uint8_t*, size_t n) override { arriva({passo_, 0, n, false}); }
+  void release() override { arriva({passo_, 0, 0, true}); }
+  void render(float* left, float* right, int frames) override {
+    for (int f = 0; f < frames; f += 64) passo64(left + f, right + f);
+  }
+  bool sounding() const override { return somma_ > 0; }
+  bool aPassi() const override { return aPassi_; }
+  void passo(int k) override { passo_ = k; }
+  void renderPassi(float* left, float* right, int steps, bool* suona) override {
+    size_t e = 0;
+    for (int k = 0; k < steps; ++k) {
+      for (; e < attesa_.size() && attesa_[e].passo <= k; ++e) esegui(attesa_[e]);
+      passo64(left + 64 * k, right + 64 * k);
+      suona[k] = sounding();
+    }
+    EXPECT_EQ(e, attesa_.size());  // none marked past the steps
+    attesa_.clear();
+    passo_ = 0;
+  }
+
+ private:
+  struct Arrivo {
+    int passo;
+    uint32_t messaggio;
+    size_t esclusivo;  // its length, or 0
+    bool rilascio;
+  };
+  void arriva(const Arrivo& a) {
+    if (aPassi_)
+      attesa_.push_back(a);
+    else
+      esegui(a);
+  }
+  void esegui(const Arrivo& a) {
+    if (a.rilascio)
+      coda_ = 40;
+    else if (a.esclusivo)
+      scala_ = float(a.esclusivo) / 16;
+    else
+      somma_ += int((a.messaggio >> 16) & 0x7F);
+  }
+  void passo64(float* left, float* right) {
+    for (int i = 0; i < 64; ++i) {
+      left[i] += float(somma_) * scala_ * 1e-4f;
+      right[i] -= float(somma_) * 1e-4f;
+    }
+    if (coda_ > 0 && --coda_ == 0) somma_ = 0;
+  }
+  bool aPassi_;
+  int passo_ = 0;
+  std::vector<Arrivo> attesa_;
+  int somma_ = 0;
+  float scala_ = 1;
+  int coda_ = 0;
+};
+
+// Voices that render many steps at once write, through the file sink, the
+// file that the same voices step by step write: each message at the step
+// its stamp falls in, after a long silence, in a burst larger than the
+// engine's queue, and the file's end where the release has faded.
+TEST(SynthRender, VoicesThatRenderManyStepsAtOnceWriteTheStepByStepFile) {
+  std::vector<std::string> files;
+  for (bool aPassi : {false, true}) {
+    const std::string path = tempDir() + "/synth-passi-" + std::to_string(aPassi) + ".wav";
+    {
+      SimTime time;
+      RenderAudioEngine engine(time, path);
+      VociDiProva voci(aPassi);
+      ASSERT_TRUE(engine.attachVoices(&voci));
+      for (int i = 0; i < 300; ++i) {
+        time.setNowUs(time.nowUs() + uint64_t(300 + 137 * (i % 11)));  // off the step grid, several in some steps
+        engine.voiceMessage(0x000090u | uint32_t(1 + i % 7) << 16);
+        if (i % 50 == 7) {
+          const std::vector<uint8_t> m(size_t(10 + i % 23), 0x10);
+          engine.voiceSysex(m.data(), m.size());
+        }
+      }
+      time.advanceMs(700);  // far more than one go of steps
+      for (size_t i = 0; i < AudioEngine::kComandi + 5000; ++i) engine.voiceMessage(0x010090u);
+      time.advanceMs(3);
+      engine.voiceRelease();
+      time.setNowUs(time.nowUs() + 900);
+      engine.voiceMessage(0x020090u);  // during the release's fade
+      ASSERT_TRUE(engine.finish());
+    }
+    std::ifstream in(path, std::ios::binary);
+    files.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  const Mix mix = wavtest::readMix(tempDir() + "/synth-passi-0.wav");
+  ASSERT_GT(mix.frames(), size_t(44100));
+  EXPECT_LT(mix.frames(), size_t(2 * 44100));  // ended after the fade
+  EXPECT_GT(peak(mix.left, 0, mix.frames()), 1000);
+  EXPECT_TRUE(files[0] == files[1]) << files[0].size() << " bytes against " << files[1].size();
+}
+
 
 // Left without finish() while a note sounds and time has moved on, the
 // machine completes the file up to that time, rendering the synthesizer
@@ -389,6 +499,216 @@ TEST(SynthSoundFonts, WithoutEffectsNothingRingsOnceTheVoicesHaveEnded) {
       EXPECT_GT(peakOf(after), 1e-3f);
     else
       EXPECT_EQ(peakOf(after), 0.0f);
+  }
+}
+
+
+// One synthesizer per group of channels, on threads of their own, against
+// the one synthesizer: the same messages in the same 64-frame steps, the
+// difference at least 90 dB below the sound. A FluidSynth voice that takes
+// over the slot of one that has ended does not start as one in a fresh slot,
+// and the groups' slots have other pasts: so here every voice starts before
+// any ends (instruments that hold their sound, the drums last). What each
+// song adds to the notes is what the groups must share.
+struct Evento {
+  int step;
+  std::vector<uint8_t> bytes;  // a short message (up to three bytes), f0 ... f7, or ff: release
+};
+using Canzone = std::vector<Evento>;
+
+Canzone noteSuOgniCanale(std::vector<Evento> extra = {}) {
+  // Organs, strings, voices, brass, reeds, pipes, synth leads and pads.
+  const uint8_t programs[16] = {16, 17, 19, 20, 48, 49, 50, 52, 56, 0, 61, 68, 71, 73, 80, 88};
+  Canzone c = {{0, {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7}}};  // GS reset
+  for (uint8_t ch = 0; ch < 16; ++ch) {
+    c.push_back({1, {uint8_t(0xC0 | ch), programs[ch]}});
+    c.push_back({1, {uint8_t(0xB0 | ch), 10, uint8_t(ch * 8)}});  // pan
+    c.push_back({1, {uint8_t(0xB0 | ch), 91, 110}});  // reverb send
+    c.push_back({1, {uint8_t(0xB0 | ch), 93, 90}});  // chorus send
+    for (int k = 0; k < 3; ++k) {
+      uint8_t key = uint8_t(ch == 9 ? 36 + 2 * k : 48 + ch + 4 * k);
+      c.push_back({ch == 9 ? 100 + k : 2 + 2 * ch + 30 * k, {uint8_t(0x90 | ch), key, 100}});
+      c.push_back({200 + ch, {uint8_t(0x80 | ch), key, 0}});
+    }
+  }
+  c.push_back({3, {0xB1, 64, 127}});  // the pedal held on channel 2
+  for (int at = 10; at < 200; at += 4) c.push_back({at, {0xE4, 0, uint8_t(44 + at % 40)}});  // bends on channel 5
+  c.insert(c.end(), extra.begin(), extra.end());
+  return c;
+}
+
+// Renders song on a synthesizer of TimGM6mb on threads, to its last event
+// and 1 s on, in 64-frame steps or, with passi, that many steps at a time:
+// left and right interleaved. The groups are shared out by the song's notes.
+std::vector<float> renderSteps(Canzone song, int threads, int passi = 0, int polyphony = 0) {
+  FluidSynthSource::Options o;
+  o.stack = {kTim};
+  o.threads = threads;
+  o.polyphony = polyphony;
+  for (const Evento& e : song)
+    if ((e.bytes[0] & 0xF0) == 0x90 && e.bytes[2] != 0) ++o.noteCanali[e.bytes[0] & 0x0F];
+  auto s = FluidSynthSource::create(44100, o);
+  EXPECT_NE(s, nullptr);
+  if (!s) return {};
+  std::stable_sort(song.begin(), song.end(), [](const Evento& a, const Evento& b) { return a.step < b.step; });
+  const int steps = song.back().step + 690;
+  std::vector<float> left(size_t(steps) * 64), right(size_t(steps) * 64);
+  size_t next = 0;
+  for (int step = 0; step < steps;) {
+    const int n = passi > 0 ? std::min(passi, steps - step) : 1;
+    for (int k = 0; k < n; ++k) {
+      if (passi > 0) s->passo(k);
+      for (; next < song.size() && song[next].step == step + k; ++next) {
+        const std::vector<uint8_t>& b = song[next].bytes;
+        if (b[0] == 0xF0) {
+          s->sysex(b.data(), b.size());
+        } else if (b[0] == 0xFF) {
+          s->release();
+        } else {
+          uint32_t m = 0;
+          for (size_t i = 0; i < b.size(); ++i) m |= uint32_t(b[i]) << (8 * i);
+          s->apply(m);
+        }
+      }
+    }
+    std::vector<bool> suona;
+    if (passi > 0) {
+      bool dopo[VoiceSource::kMaxPassi];
+      s->renderPassi(left.data() + 64 * step, right.data() + 64 * step, n, dopo);
+      EXPECT_EQ(dopo[n - 1], s->sounding());
+    } else {
+      s->render(left.data() + 64 * step, right.data() + 64 * step, 64);
+    }
+    step += n;
+  }
+  std::vector<float> out;
+  for (size_t i = 0; i < left.size(); ++i) {
+    out.push_back(left[i]);
+    out.push_back(right[i]);
+  }
+  return out;
+}
+
+// The energy of a over b's, in dB.
+double decibel(const std::vector<float>& a, const std::vector<float>& b) {
+  double ea = 0, eb = 0;
+  for (float v : a) ea += double(v) * v;
+  for (float v : b) eb += double(v) * v;
+  return 10 * std::log10(ea / eb);
+}
+
+TEST(SynthThreads, GroupsOfChannelsOnThreadsSoundAsTheOneSynthesizer) {
+  struct Case {
+    const char* name;
+    Canzone song;
+  };
+  const Case cases[] = {
+      {"notes, pedal, bends and both effects on every channel", noteSuOgniCanale()},
+      // The universal master volume at a quarter, then full: the whole synthesizer's.
+      {"master volume", noteSuOgniCanale({{40, {0xF0, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x20, 0xF7}},
+                                          {120, {0xF0, 0x7F, 0x7F, 0x04, 0x01, 0x7F, 0x7F, 0xF7}}})},
+      // Part 3 (channel 3) made a rhythm part, then played: a kit's snare.
+      {"GS rhythm part", noteSuOgniCanale({{20, {0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x13, 0x15, 0x01, 0x17, 0xF7}},
+                                           {103, {0x92, 38, 120}}})},
+      // Mono mode on the basic channel: every channel plays one note at a time.
+      {"mono mode on channel 1", noteSuOgniCanale({{0, {0xB0, 126, 0}}})},
+      // Pedals lifted and every voice released; then a GM reset, which
+      // silences what still sounds.
+      {"release and GM System On", noteSuOgniCanale({{150, {0xFF}}, {250, {0xF0, 0x7E, 0x7F, 0x09, 0x01, 0xF7}}})},
+  };
+  for (const Case& c : cases) {
+    const std::vector<float> one = renderSteps(c.song, 1);
+    double sound = 0;
+    for (float v : one) sound += double(v) * v;
+    ASSERT_GT(sound / double(one.size()), 1e-4) << c.name;  // well above silence
+    // Step by step, and many steps at once: whole goes and one cut short.
+    for (int threads : {2, 5, 16}) {
+      for (int passi : {0, 1, 37, VoiceSource::kMaxPassi}) {
+        SCOPED_TRACE(std::string(c.name) + ", " + std::to_string(threads) + " threads, steps " + std::to_string(passi));
+        const std::vector<float> more = renderSteps(c.song, threads, passi);
+        ASSERT_EQ(more.size(), one.size());
+        double difference = 0;
+        for (size_t i = 0; i < one.size(); ++i) difference += (double(more[i]) - one[i]) * (double(more[i]) - one[i]);
+        EXPECT_LE(10 * std::log10(difference / sound + 1e-30), -90.0);
+      }
+    }
+  }
+}
+
+// Where the song needs more voices than the polyphony, the groups together
+// sound no more than the one synthesizer: the level stays within 1 dB of
+// its own (each group with the whole polyphony sounded every note).
+TEST(SynthThreads, GroupsShareThePolyphonyOfTheOneSynthesizer) {
+  // Held organ chords of sixteen notes on eleven channels: 176 voices or more.
+  Canzone song;
+  for (uint8_t ch = 0; ch < 12; ++ch) {
+    song.push_back({0, {uint8_t(0xC0 | ch), 16}});
+    if (ch == 9) continue;
+    for (int k = 0; k < 16; ++k) {
+      const uint8_t key = uint8_t(24 + ch * 2 + k * 4);
+      song.push_back({2 + k, {uint8_t(0x90 | ch), key, 90}});
+      song.push_back({600, {uint8_t(0x80 | ch), key, 0}});
+    }
+  }
+  for (int polyphony : {32, 64}) {
+    const std::vector<float> one = renderSteps(song, 1, 0, polyphony);
+    const std::vector<float> all = renderSteps(song, 1, 0, 256);
+    ASSERT_GT(decibel(all, one), 3.0) << polyphony;  // the polyphony takes voices
+    for (int threads : {2, 4, 11}) {
+      SCOPED_TRACE(std::to_string(polyphony) + " voices, " + std::to_string(threads) + " threads");
+      EXPECT_NEAR(decibel(renderSteps(song, threads, VoiceSource::kMaxPassi, polyphony), one), 0.0, 1.0);
+    }
+  }
+}
+
+// How the groups share channels and voices.
+TEST(SynthThreads, TheGroupsShareTheChannelsByTheirNotesAndTheVoicesInProportion) {
+  using Note = std::array<uint64_t, 16>;
+  const Note none{};
+  Note alike;
+  alike.fill(100);
+  Note three{};  // notes on three channels only, one of them busier than the two others
+  three[0] = 600;
+  three[4] = 300;
+  three[9] = 300;
+  Note drums{};  // the drums and a little on every other channel
+  drums.fill(10);
+  drums[9] = 850;
+  struct Case {
+    const char* name;
+    int threads;
+    Note note;
+    int voci;
+    std::vector<int> attese;  // each group's voices
+  };
+  const Case cases[] = {
+      {"one thread", 1, alike, 256, {256}},
+      {"none counted: evenly, channel c to group c mod N", 4, none, 256, {64, 64, 64, 64}},
+      {"alike", 16, alike, 256, std::vector<int>(16, 16)},
+      {"16 channels over 3, the remainder to the largest remainder", 3, alike, 100, {38, 31, 31}},
+      {"no more groups than channels with notes", 8, three, 256, {128, 64, 64}},
+      {"no more groups than leave 16 voices each", 16, alike, 64, {16, 16, 16, 16}},
+      {"the drums alone in a group", 2, drums, 100, {85, 15}},
+      {"a group of few notes keeps a voice", 2, [] { Note n{}; n[0] = 100000; n[1] = 1; return n; }(), 32, {31, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const FluidSynthSource::Divisione d = FluidSynthSource::divisione(c.threads, c.note, c.voci);
+    EXPECT_EQ(d.voci, c.attese);
+    if (d.voci.size() <= 1) continue;
+    // Every channel in a group; each group's notes against its share.
+    std::vector<uint64_t> carico(d.voci.size());
+    for (int ch = 0; ch < 16; ++ch) {
+      ASSERT_LT(d.gruppoDi[ch], d.voci.size()) << ch;
+      carico[d.gruppoDi[ch]] += c.note[size_t(ch)];
+      if (c.note == none) {
+        EXPECT_EQ(d.gruppoDi[ch], ch % int(d.voci.size())) << ch;
+      }
+    }
+    for (size_t g = 0; g < carico.size(); ++g)
+      if (c.note != none) {
+        EXPECT_GT(carico[g], 0u) << g;
+      }
   }
 }
 

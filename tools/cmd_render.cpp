@@ -1,10 +1,15 @@
 // fonivar-cli render FILE OUT.wav|.flac|.ogg [--device 0|1] [--script S]
 // [--tempo PERCENT] [--transpose N] [--loop] [--start TIME] [--soundfont FILE]...
-// [--no-effects] [--gain G] [--polyphony N]: the performance on the
-// simulated clock, written to a sound file of the format the output's
+// [--no-effects] [--gain G] [--polyphony N] [--threads N]: the performance
+// on the simulated clock, written to a sound file of the format the output's
 // extension names; then the voices polyphony took, if any.
+#include <algorithm>
+#include <array>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
 
 #include "platform/errore.h"
 #include "platform/audio/sound_file_writer.h"
@@ -34,6 +39,60 @@ class PumpConSegnali : public Pump {
   ConsolePump& segnali_;
 };
 
+// The most threads a render uses: one synthesizer per channel.
+constexpr int kMaxThreads = 16;
+
+// Takes "--threads N" (1 to kMaxThreads) out of the arguments into threads;
+// false after a message when N is missing or bad.
+bool leggiThreads(int& argc, char** argv, int& threads) {
+  int tenuti = 0;
+  for (int i = 0; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--threads") != 0) {
+      argv[tenuti++] = argv[i];
+      continue;
+    }
+    const char* v = i + 1 < argc ? argv[++i] : "";
+    char* end = nullptr;
+    long n = std::strtol(v, &end, 10);
+    if (end == v || *end != '\0' || n < 1 || n > kMaxThreads) {
+      std::fprintf(stderr, "fonivar-cli: --threads takes a number from 1 to %d, not '%s'\n", kMaxThreads, v);
+      return false;
+    }
+    threads = int(n);
+  }
+  argc = tenuti;
+  return true;
+}
+
+// The note-ons of each channel in the song's store.
+std::array<uint64_t, 16> noteDeiCanali(MidiSongWave& song) {
+  std::array<uint64_t, 16> note{};
+  if (!song.Eventi) return note;
+  Memoria& m = *song.Eventi;
+  m.Rewind();
+  std::vector<char> testo(Memoria::DimensioneZona);
+  int32_t tick = 0;
+  uint8_t tipo = 0, status = 0, primo = 0, secondo = 0;
+  while (m.LeggiNext(tick, tipo, status, primo, secondo, testo.data(), testo.size()))
+    if (tipo == 0 && (status & 0xF0) == 0x90 && secondo != 0) ++note[status & 0x0F];
+  m.Rewind();
+  return note;
+}
+
+// Without --threads: one thread for every 32 notes a second of the song, up
+// to the machine's cores, and one for a song of fewer than 1,000 notes. Each
+// further synthesizer costs its own reverb and chorus and its building: on a
+// sparse song they cost more than the voices they take over.
+int threadsPer(const std::array<uint64_t, 16>& note, MidiSongWave& song) {
+  uint64_t tutte = 0;
+  for (uint64_t n : note) tutte += n;
+  const double secondi = std::max(1.0, double(song.TickToTempi(song.TickMassimo, song.NumTempi)));
+  if (tutte < 1000) return 1;
+  unsigned cores = std::thread::hardware_concurrency();
+  const double servono = double(tutte) / secondi / 32;
+  return int(std::clamp(servono, 1.0, double(std::clamp(cores, 1u, unsigned(kMaxThreads)))));
+}
+
 // 128 + the signal that stopped the render: SIGINT unless one that ends the
 // program came.
 int segnaleDiFine() {
@@ -44,7 +103,9 @@ int segnaleDiFine() {
 
 int cmdRender(int argc, char** argv) {
   Opzioni o;
-  if (!leggiOpzioni(argc, argv, true, o) || o.posizionali.size() != 2 || o.device > 1) {
+  int threads = 0;  // none named
+  if (!leggiThreads(argc, argv, threads) || !leggiOpzioni(argc, argv, true, o) || o.posizionali.size() != 2 ||
+      o.device > 1) {
     return erroreUso(kUsoRender);
   }
   if (ripeteSenzaFine(o)) {
@@ -58,7 +119,7 @@ int cmdRender(int argc, char** argv) {
     return 2;
   }
   const std::string& destinazione = o.posizionali[1];
-  const FluidSynthSource::Options sintetizzatore = opzioniSynth(o);
+  FluidSynthSource::Options sintetizzatore = opzioniSynth(o);
   std::vector<std::string> soundFonts = sintetizzatore.stack;
   soundFonts.insert(soundFonts.end(), sintetizzatore.search.begin(), sintetizzatore.search.end());
   if (rifiutaUscita(destinazione, o.posizionali[0], nullptr, soundFonts)) return 2;
@@ -107,6 +168,11 @@ int cmdRender(int argc, char** argv) {
     return interrotto() ? segnaleDiFine() : 1;
   }
   if (rifiutaUscita(destinazione, o.posizionali[0], riproduzione->canzone(), soundFonts)) return 2;
+  if (threads != 1) {
+    sintetizzatore.noteCanali = noteDeiCanali(*riproduzione->canzone());
+    sintetizzatore.threads = threads > 0 ? threads : threadsPer(sintetizzatore.noteCanali, *riproduzione->canzone());
+    render.synth().setOptions(sintetizzatore);
+  }
   riproduzione->vaiA(o.inizioMs);
   programma(o.script, render.time(), *riproduzione->canzone());
   Riproduzione::Avvio avvio;

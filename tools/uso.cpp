@@ -87,11 +87,14 @@ const UsoComando kUsoRender = {
     "render",
     "usage: fonivar-cli render FILE OUT.wav|.flac|.ogg [--device 0|1] [--script S]\n"
     "       [--tempo PERCENT] [--transpose N] [--loop] [--start TIME]\n"
-    "       [--soundfont FILE]... [--no-effects] [--gain G] [--polyphony N]\n",
+    "       [--soundfont FILE]... [--no-effects] [--gain G] [--polyphony N]\n"
+    "       [--threads N]\n",
     "Writes the performance, on a simulated clock, to a 44100 Hz stereo sound file\n"
     "whose format OUT's extension names.\n"
     "\n"
-    "Options:\n" FONIVAR_OPZIONI_SIMULATE FONIVAR_OPZIONI_ESECUZIONE FONIVAR_OPZIONI_COMUNI};
+    "Options:\n" FONIVAR_OPZIONI_SIMULATE FONIVAR_OPZIONI_ESECUZIONE
+    "  --threads N         the synthesizer renders on N threads (1 to 16); by default\n"
+    "                      as many as the song's density repays, up to the cores\n" FONIVAR_OPZIONI_COMUNI};
 
 const UsoComando kUsoLog = {
     "log",

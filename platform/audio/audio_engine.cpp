@@ -162,10 +162,80 @@ void AudioEngine::renderStep() {
   stepShared_.store(stepPos_, std::memory_order_release);
 }
 
+void AudioEngine::renderAhead(int steps) {
+  if (!voicesRendered_) voicesRendered_ = voicesLive_.load(std::memory_order_acquire);
+  steps = std::clamp(steps, 1, VoiceSource::kMaxPassi);
+  const size_t frames = size_t(steps) * kStep;
+  if (ahead_.size() < 2 * frames) {
+    ahead_.resize(2 * size_t(VoiceSource::kMaxPassi) * kStep);
+    aheadAudible_.resize(size_t(VoiceSource::kMaxPassi));
+    aheadLeft_.resize(size_t(VoiceSource::kMaxPassi) * kStep);
+    aheadRight_.resize(size_t(VoiceSource::kMaxPassi) * kStep);
+  }
+  // The voices' messages first, each marked with the step it comes before;
+  // they stay queued for the steps below, which take the other commands.
+  size_t visti = 0;
+  for (int k = 0; k < steps; ++k) {
+    voicesRendered_->passo(k);
+    const int64_t inizio = stepPos_ + int64_t(k) * kStep;
+    for (const Command* c; (c = ring_->peekAt(visti)) && c->frame <= inizio; ++visti) {
+      if (c->kind == Kind::kVoice)
+        voicesRendered_->apply(static_cast<uint32_t>(c->a));
+      else if (c->kind == Kind::kRelease)
+        voicesRendered_->release();
+      else if (c->kind == Kind::kSysex)
+        voicesRendered_->sysex(sysexBytes_.at(c->where), size_t(c->a));
+    }
+  }
+  std::fill(aheadLeft_.begin(), aheadLeft_.begin() + long(frames), 0.0f);
+  std::fill(aheadRight_.begin(), aheadRight_.begin() + long(frames), 0.0f);
+  voicesRendered_->renderPassi(aheadLeft_.data(), aheadRight_.data(), steps, aheadSuona_);
+  int64_t audible = audibleEnd_;
+  for (int k = 0; k < steps; ++k) {
+    while (const Command* c = toneRing_.peek()) {
+      apply(*c);
+      toneRing_.pop();
+    }
+    while (const Command* c = ring_->peek()) {
+      if (c->frame > stepPos_) break;
+      if (c->kind == Kind::kSample)
+        apply(*c);
+      else if (c->kind == Kind::kSysex)
+        sysexBytes_.done(c->where, size_t(c->a));
+      ring_->pop();
+    }
+    std::copy_n(aheadLeft_.data() + k * kStep, kStep, left_);
+    std::copy_n(aheadRight_.data() + k * kStep, kStep, right_);
+    tone_.render(left_, right_, kStep, stepPos_);
+    sample_.render(left_, right_, kStep, stepPos_);
+    float peak = 0;
+    float* stage = ahead_.data() + 2 * k * kStep;
+    for (int i = 0; i < kStep; ++i) {
+      peak = std::max(peak, std::max(std::fabs(left_[i]), std::fabs(right_[i])));
+      stage[2 * i] = limit(left_[i]);
+      stage[2 * i + 1] = limit(right_[i]);
+    }
+    stepPos_ += kStep;
+    if (peak >= kQuietLevel || aheadSuona_[k]) {
+      audible = stepPos_;
+      audibleShared_.store(audible, std::memory_order_release);
+    }
+    aheadAudible_[size_t(k)] = audible;
+    stepShared_.store(stepPos_, std::memory_order_release);
+  }
+  aheadSteps_ = steps;
+  aheadNext_ = 0;
+}
+
 void AudioEngine::renderBlock(float* out, int frames) {
   while (frames > 0) {
     if (stageUsed_ == kStep) {
-      renderStep();
+      if (aheadPending()) {
+        std::copy_n(ahead_.data() + 2 * aheadNext_ * kStep, 2 * kStep, stage_);
+        audibleEnd_ = aheadAudible_[size_t(aheadNext_++)];
+      } else {
+        renderStep();
+      }
       stageUsed_ = 0;
     }
     int n = std::min(frames, kStep - stageUsed_);

@@ -20,6 +20,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <vector>
 
 #include "platform/audio/sample_source.h"
 #include "platform/midi_outputs.h"
@@ -110,6 +111,19 @@ class AudioEngine {
   // Renders the next frames of the mix as interleaved stereo float. Driver
   // side only.
   void renderBlock(float* out, int frames);
+  // Whether the voices render many steps at once (VoiceSource::aPassi).
+  bool voicesAhead() const {
+    const VoiceSource* v = voicesLive_.load(std::memory_order_acquire);
+    return v && v->aPassi();
+  }
+  // Renders the next steps steps (1 to VoiceSource::kMaxPassi) of the mix at
+  // once, the voices' in one go, for renderBlock to give out, as many steps
+  // rendered one by one would be: each applies the commands stamped up to its
+  // start. Only with voicesAhead(), every command of those steps queued, and
+  // nothing left of the steps rendered before.
+  void renderAhead(int steps);
+  // Steps that renderAhead rendered and renderBlock has not yet given out.
+  bool aheadPending() const { return aheadNext_ < aheadSteps_; }
   // Frames rendered into steps so far (a multiple of 64); driver side.
   int64_t renderedFrames() const { return stepPos_; }
   // The same, as last published to the control side (step by step, so it
@@ -169,4 +183,12 @@ class AudioEngine {
   float right_[kStep];
   float stage_[2 * kStep];
   int stageUsed_ = kStep;  // frames of stage_ already given out
+  // The steps of renderAhead: the mix, interleaved, and the audible end
+  // after each; the voices' own mix and whether they played after each.
+  std::vector<float> ahead_;
+  std::vector<int64_t> aheadAudible_;
+  std::vector<float> aheadLeft_, aheadRight_;
+  bool aheadSuona_[VoiceSource::kMaxPassi] = {};
+  int aheadSteps_ = 0;
+  int aheadNext_ = 0;
 };

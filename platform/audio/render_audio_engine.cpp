@@ -29,20 +29,43 @@ void RenderAudioEngine::waitForFrame(int64_t frame) {
   if (frame <= 0) return;
   uint64_t us = usOfFrame(frame);
   if (us > time_.nowUs()) time_.setNowUs(us);
-  catchUp(frame);
+  catchUp(frame, true);
 }
 
 void RenderAudioEngine::beforeQueue(const Command& c) {
-  if (c.kind != Kind::kTone) catchUp(c.frame);
+  if (c.kind != Kind::kTone) catchUp(c.frame, false);
 }
 
-void RenderAudioEngine::catchUp(int64_t frame) {
+bool RenderAudioEngine::inPassi() const { return blockFrames_ == kStep && voicesAhead(); }
+
+void RenderAudioEngine::catchUp(int64_t frame, bool subito) {
   if (finished_) return;
   // Rendering stops at the end of a recent tone, so that the next one, sent
   // after a short pump, can still follow it without a gap.
   int64_t toneEnd = lastToneEnd();
   if (toneEnd < frame && toneEnd >= frame - kChainSlackFrames) frame = toneEnd;
-  while (emitted_ + blockFrames_ <= frame) pullBlock();
+  int64_t blocks = frame < emitted_ ? 0 : (frame - emitted_) / blockFrames_;
+  // Voices that render many steps at once wait until there are that many.
+  if (!subito && inPassi() && blocks < VoiceSource::kMaxPassi) return;
+  avanti(blocks);
+}
+
+void RenderAudioEngine::avanti(int64_t blocks) {
+  for (; blocks > 0; --blocks) {
+    if (inPassi() && !aheadPending()) renderAhead(int(std::min<int64_t>(blocks, VoiceSource::kMaxPassi)));
+    pullBlock();
+  }
+}
+
+bool RenderAudioEngine::ringFull() {
+  if (!inPassi()) {
+    pullBlock();
+    return true;
+  }
+  // Everything before the current time is queued: it goes at once.
+  int64_t frame = writeFrame();
+  avanti(std::max<int64_t>(1, frame < emitted_ ? 0 : (frame - emitted_) / blockFrames_));
+  return true;
 }
 
 void RenderAudioEngine::pullBlock() {
@@ -60,13 +83,17 @@ void RenderAudioEngine::pullBlock() {
 bool RenderAudioEngine::finish(uint32_t maxTailMs) {
   if (finished_) return result_;
   int64_t end = std::max(writeFrame(), sentEnd());
-  while (emitted_ < end) pullBlock();
+  if (emitted_ < end) avanti((end - emitted_ + blockFrames_ - 1) / blockFrames_);
   int64_t last = end + int64_t(maxTailMs) * kRate / 1000;
   if (last > end) {
     fadeEnd_ = last;
     fadeStart_ = std::max(end, last - int64_t(kFadeMs) * kRate / 1000);
   }
-  while (emitted_ < last && emitted_ - audibleEnd() < kQuietFrames) pullBlock();
+  // Steps of voices rendered at once past the file's end are not written.
+  while (emitted_ < last && emitted_ - audibleEnd() < kQuietFrames) {
+    if (inPassi() && !aheadPending()) renderAhead(int(kQuietFrames / kStep));
+    pullBlock();
+  }
   finished_ = true;
   result_ = writer_.close();
   return result_;

@@ -5,6 +5,9 @@
 // Nothing renders on its own: the mix is rendered up to the current simulated
 // time in blocks of blockFrames whenever a voice message or sample is
 // submitted or a tone or sample is waited for, and to the end by finish().
+// Voices that render many steps at once (VoiceSource::aPassi) are rendered
+// VoiceSource::kMaxPassi steps at a time or more, once that much is due, to
+// the same result.
 // Frame f corresponds to simulated time f / 44100 s. Waiting for a frame sets
 // the simulated clock to that frame's time.
 #include <memory>
@@ -42,13 +45,15 @@ class RenderAudioEngine : public AudioEngine {
 
  protected:
   void beforeQueue(const Command& c) override;
-  bool ringFull() override {
-    pullBlock();
-    return true;
-  }
+  bool ringFull() override;
 
  private:
-  void catchUp(int64_t frame);
+  // Renders up to frame; voices that render many steps at once wait for
+  // VoiceSource::kMaxPassi steps unless subito.
+  void catchUp(int64_t frame, bool subito);
+  // Writes the next blocks, rendered as many at once as the voices take.
+  void avanti(int64_t blocks);
+  bool inPassi() const;
   void pullBlock();
 
   SimTime& time_;

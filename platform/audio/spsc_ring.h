@@ -25,6 +25,13 @@ class SpscRing {
     if (head_.load(std::memory_order_acquire) == tail) return nullptr;
     return &items_[tail & (N - 1)];
   }
+  // The item i places after the oldest, or nullptr past the newest; for a
+  // consumer that reads ahead of what it pops.
+  const T* peekAt(size_t i) const {
+    size_t tail = tail_.load(std::memory_order_relaxed);
+    if (head_.load(std::memory_order_acquire) - tail <= i) return nullptr;
+    return &items_[(tail + i) & (N - 1)];
+  }
   void pop() { tail_.store(tail_.load(std::memory_order_relaxed) + 1, std::memory_order_release); }
   // Producer side: true when push() would refuse now.
   bool full() const { return head_.load(std::memory_order_relaxed) - tail_.load(std::memory_order_acquire) == N; }

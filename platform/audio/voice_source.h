@@ -21,4 +21,23 @@ class VoiceSource {
   virtual void render(float* left, float* right, int frames) = 0;
   // True while any voice plays, in its release too.
   virtual bool sounding() const = 0;
+
+  // Voices that render many steps of 64 frames in one go, off the real-time
+  // path (a render to a file): the messages of each step are handed over
+  // first, marked with passo(), then renderPassi() renders them all. False:
+  // step by step only.
+  static constexpr int kMaxPassi = 64;
+  virtual bool aPassi() const { return false; }
+  // The messages that follow are applied before step k (0 the first) of the
+  // next renderPassi(), after those of the steps before it.
+  virtual void passo(int k) { (void)k; }
+  // Renders steps steps (1 to kMaxPassi) and adds them to left and right,
+  // each step after its messages; suona[k] tells, as sounding() would, whether
+  // a voice plays after step k. Then the steps start again from 0.
+  virtual void renderPassi(float* left, float* right, int steps, bool* suona) {
+    for (int k = 0; k < steps; ++k) {
+      render(left + 64 * k, right + 64 * k, 64);
+      suona[k] = sounding();
+    }
+  }
 };

@@ -4,6 +4,7 @@
 // the audio thread calls it.
 #include <atomic>
 #include <cstdint>
+#include <array>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,6 +27,15 @@ class FluidSynthSource : public VoiceSource {
     bool effects = true;  // reverb and chorus
     float gain = -1.0f;  // FluidSynth's gain, 0 to 10; negative: FluidSynth's own
     int polyphony = 0;  // voices, 1 to 65535; 0: FluidSynth's own (256)
+    // Above 1 (at most 16 count): one synthesizer per group of channels, all
+    // hearing the system-exclusive and mode messages, each rendered on a
+    // thread of its own and their outputs summed, for a render off the
+    // real-time path (renderPassi() then waits on the other threads). The
+    // groups share the polyphony (see divisione).
+    int threads = 1;
+    // The song's notes on each channel, for the groups' shares: none counted
+    // shares evenly.
+    std::array<uint64_t, 16> noteCanali{};
   };
 
   // A synthesizer at rate Hz with the SoundFonts of options; nullptr when
@@ -53,6 +63,21 @@ class FluidSynthSource : public VoiceSource {
   void setVolume(float volume) { volume_.store(volume, std::memory_order_relaxed); }
   void render(float* left, float* right, int frames) override;
   bool sounding() const override;
+  // On several threads only.
+  bool aPassi() const override;
+  void passo(int k) override;
+  void renderPassi(float* left, float* right, int steps, bool* suona) override;
+
+  // How threads synthesizers share channels and voices: no more groups than
+  // channels with notes (when any are counted) nor than leave 16 voices
+  // each; the channels, most notes first, each to the group with the fewest
+  // notes so far; each group's voices in proportion to its notes, at least
+  // one, together voci.
+  struct Divisione {
+    uint8_t gruppoDi[16] = {};  // each channel's group
+    std::vector<int> voci;      // each group's, one group on one thread
+  };
+  static Divisione divisione(int threads, const std::array<uint64_t, 16>& noteCanali, int voci);
 
   // The SoundFonts loaded, the winning one first.
   const std::vector<std::string>& soundFonts() const { return soundFonts_; }
