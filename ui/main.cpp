@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/catalogo.h"
 #include "platform/errore.h"
 #include "platform/midi/soundfont_search.h"
 #include "platform/machine/real_platform.h"
@@ -19,11 +20,13 @@
 #include "ui/qt_presenter.h"
 #include "ui/qt_pump.h"
 #include "ui/soundfont_ricordati.h"
+#include "ui/traduzioni.h"
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("fonivar"));
   QApplication::setDesktopFileName(QStringLiteral("fonivar"));
+  const std::unique_ptr<QTranslator> traduzioni = installaTraduzioni(cartellaEseguibile());
   QApplication::setWindowIcon(iconaFonivar());
   applicaAspettoGrigio(app);
   QList<QByteArray> argomenti;

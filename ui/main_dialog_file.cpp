@@ -12,20 +12,21 @@
 #include "platform/errore.h"
 #include "ui/interfaccia_qt.h"
 #include "ui/main_dialog.h"
+#include "ui/qt_presenter.h"
 
 #include <algorithm>
 
 void TMainDialog::MenuOpen() {
   if (fermataInCorso()) return;
   if (suonando()) {
-    ErroreMsg("Non posso cambiare il file: sto suonando. Premi Stop");
+    ErroreMsg(tr("Non posso cambiare il file: sto suonando. Premi Stop"));
     return;
   }
   if (esecuzione_ || !DatiFile) return;
   const int8_t ricordato = Devicio;
   if (!chiediFile()) return;
   if (Devicio != ricordato) {
-    ErroreMsg("Devicio cambiato", "Errore molto grave!");
+    ErroreMsg(tr("Devicio cambiato"), tr("Errore molto grave!"));
     Devicio = ricordato;
   }
   FileOpen(QFile::encodeName(DatiFile->nome));
@@ -52,12 +53,12 @@ bool TMainDialog::chiediFile() {
 void TMainDialog::EvDropFiles(const QList<QUrl>& urls) {
   if (fermataInCorso()) return;
   if (suonando()) {
-    ErroreMsg("Non posso fare il drag and drop: sto suonando. Premi Stop");
+    ErroreMsg(tr("Non posso fare il drag and drop: sto suonando. Premi Stop"));
     return;
   }
   if (esecuzione_) return;
   if (urls.size() != 1) {
-    ErroreMsg("Puoi fare il drag and drop di un solo file alla volta", "Errore Drag/Drop");
+    ErroreMsg(tr("Puoi fare il drag and drop di un solo file alla volta"), tr("Errore Drag/Drop"));
     return;
   }
   // Something that is not a local file cannot be opened: an empty path makes
@@ -68,7 +69,7 @@ void TMainDialog::EvDropFiles(const QList<QUrl>& urls) {
 void TMainDialog::ApriArgomenti(const QList<QByteArray>& paths) {
   if (paths.isEmpty()) return;
   if (paths.size() != 1) {
-    ErroreMsg("Puoi fare il drag and drop di un solo file alla volta", "Errore Drag/Drop");
+    ErroreMsg(tr("Puoi fare il drag and drop di un solo file alla volta"), tr("Errore Drag/Drop"));
     return;
   }
   FileOpen(paths.constFirst());
@@ -78,7 +79,7 @@ void TMainDialog::FileOpen(const QByteArray& path) {
   if (fermataInCorso()) return;
   if (Caricato) {
     if (suonando()) {
-      ErroreMsg("Non posso caricare il file: sto suonando. Premi Stop");
+      ErroreMsg(tr("Non posso caricare il file: sto suonando. Premi Stop"));
       return;
     }
     DimenticaPausa();
@@ -87,7 +88,7 @@ void TMainDialog::FileOpen(const QByteArray& path) {
     BottonePlay->setEnabled(false);
   }
   CancellaSchermo();
-  ScriviInfo(QStringLiteral("Loading File %1").arg(QFile::decodeName(path)));
+  ScriviInfo(tr("Loading File %1").arg(QFile::decodeName(path)));
   for (int c = 1; c <= 16; ++c) {
     Check[c]->setChecked(true);
     Check[c]->setText(QString());
@@ -139,28 +140,28 @@ void TMainDialog::Cambio() {
   Devicio = nuovo;
   if (!Caricato) return;
   if (suonando() || esecuzione_) {
-    if (!fermataInCorso()) ErroreMsg("Non posso cambiare l'output: sto suonando. Premi Stop");
+    if (!fermataInCorso()) ErroreMsg(tr("Non posso cambiare l'output: sto suonando. Premi Stop"));
     Devicio = ricordato;
     ListaDevice->setCurrentIndex(ricordato);
     return;
   }
   if (ricordato == 0 && nuovo > 0) {
-    ErroreMsg("Passaggio da Speaker a Scheda: devi ricaricare", "Attenzione");
+    ErroreMsg(tr("Passaggio da Speaker a Scheda: devi ricaricare"), tr("Attenzione"));
     scarica();
   } else if (ricordato > 0 && nuovo == 0) {
-    ErroreMsg("Passaggio da Scheda a Speaker: devi ricaricare", "Attenzione");
+    ErroreMsg(tr("Passaggio da Scheda a Speaker: devi ricaricare"), tr("Attenzione"));
     scarica();
   }
 }
 
 void TMainDialog::CaricaSchermo() {
   const int zone = Canzone()->LeggiAllocate();
-  Etichetta[1]->setText(zone == 1 ? QStringLiteral("Memoria occupata: 1 blocco")
-                                  : QStringLiteral("Memoria: %1 blocchi").arg(zone));
-  Etichetta[2]->setText(QStringLiteral("Numero Files Wav: %1").arg(int(Canzone()->NumeroWav)));
-  Etichetta[3]->setText(QStringLiteral("Formato: %1").arg(int(Canzone()->Formato)));
-  Etichetta[4]->setText(QStringLiteral("Durata: %1").arg(QString::fromLatin1(Canzone()->LeggiDurata())));
-  ScriviInfo(QStringLiteral("File: %1").arg(QFile::decodeName(Canzone()->NomeFile)));
+  Etichetta[1]->setText(zone == 1 ? tr("Memoria occupata: 1 blocco")
+                                  : tr("Memoria: %1 blocchi").arg(zone));
+  Etichetta[2]->setText(tr("Numero Files Wav: %1").arg(int(Canzone()->NumeroWav)));
+  Etichetta[3]->setText(tr("Formato: %1").arg(int(Canzone()->Formato)));
+  Etichetta[4]->setText(tr("Durata: %1").arg(QString::fromLatin1(Canzone()->LeggiDurata())));
+  ScriviInfo(tr("File: %1").arg(QFile::decodeName(Canzone()->NomeFile)));
 }
 
 void TMainDialog::CancellaSchermo() {

@@ -78,9 +78,9 @@ std::string nomePerFluidSynth(int fd, const std::string& path) {
 }
 
 std::string messaggioSoundFont(Testa t, const std::string& path) {
-  if (t == Testa::kMancante) return "Non esiste il SoundFont " + path;
-  if (t == Testa::kIlleggibile) return "Errore nella lettura del SoundFont " + path;
-  return "Il file " + path + " non è un SoundFont";
+  if (t == Testa::kMancante) return traduciCon("Non esiste il SoundFont %s", path);
+  if (t == Testa::kIlleggibile) return traduciCon("Errore nella lettura del SoundFont %s", path);
+  return traduciCon("Il file %s non è un SoundFont", path);
 }
 }  // namespace
 
