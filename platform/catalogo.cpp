@@ -1,5 +1,6 @@
 #include "platform/catalogo.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -7,8 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <cstdio>
 #include <unordered_map>
 
 namespace {
@@ -17,6 +17,21 @@ std::unordered_map<std::string, std::string> catalogo;
 const char* ambiente(const char* nome) {
   const char* v = std::getenv(nome);
   return v && *v ? v : nullptr;
+}
+
+// The whole of a regular file of at most kMassimo bytes.
+constexpr off_t kMassimo = off_t(16) << 20;
+bool leggiFile(const std::string& file, std::string& dati) {
+  std::FILE* f = std::fopen(file.c_str(), "rb");
+  if (!f) return false;
+  struct stat st;
+  bool letto = fstat(fileno(f), &st) == 0 && S_ISREG(st.st_mode) && st.st_size <= kMassimo;
+  if (letto) {
+    dati.resize(size_t(st.st_size));
+    letto = std::fread(dati.data(), 1, dati.size(), f) == dati.size();
+  }
+  std::fclose(f);
+  return letto;
 }
 
 // A 32-bit word of the file at offset, in its byte order; false past its end.
@@ -98,9 +113,8 @@ std::vector<std::string> formeLingua(const std::string& lingua) {
 
 bool caricaCatalogo(const std::string& file) {
   catalogo.clear();
-  std::ifstream in(file, std::ios::binary);
-  if (!in) return false;
-  std::string dati((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::string dati;
+  if (!leggiFile(file, dati)) return false;
   uint32_t magico;
   if (!parola(dati, 0, false, magico)) return false;
   bool scambiato = magico == 0xde120495u;

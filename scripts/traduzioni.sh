@@ -33,15 +33,17 @@ msgcat --use-first --sort-output "$tmp/a.pot" "$tmp/b.pot" | sed '/^"POT-Creatio
 
 status=0
 for po in translations/*.po; do
-  msgmerge --quiet --no-fuzzy-matching --no-location --sort-output "$po" "$tmp/fonivar.pot" -o "$tmp/nuovo.po"
   if ((verifica)); then
-    mancanti=$(msgattrib --untranslated --no-obsolete "$tmp/nuovo.po"; msgattrib --only-fuzzy --no-obsolete "$tmp/nuovo.po")
-    if grep -q '^msgid "."' <<<"$mancanti"; then
+    # Untranslated, fuzzy and missing entries all count as missing.
+    if ! msgcmp "$po" "$tmp/fonivar.pot" 2>/dev/null; then
       echo "$po: texts of the code with no translation:" >&2
-      grep -A1 '^msgid "."' <<<"$mancanti" | grep -v '^--$' >&2
+      msgmerge --quiet --no-fuzzy-matching --no-location "$po" "$tmp/fonivar.pot" -o "$tmp/nuovo.po"
+      { msgattrib --untranslated --no-obsolete "$tmp/nuovo.po"; msgattrib --only-fuzzy --no-obsolete "$tmp/nuovo.po"; } |
+        awk 'BEGIN { RS = "" } !/Content-Type:/ { print $0 "\n" }' >&2
       status=1
     fi
   else
+    msgmerge --quiet --no-fuzzy-matching --no-location --sort-output "$po" "$tmp/fonivar.pot" -o "$tmp/nuovo.po"
     msgattrib --no-obsolete "$tmp/nuovo.po" -o "$po"
   fi
 done
