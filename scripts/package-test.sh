@@ -25,7 +25,8 @@ contents=$(dpkg-deb -c "$deb" | awk '{print $6}')
 holds() {
   for f in usr/bin/fonivar usr/bin/fonivar-cli usr/share/applications/fonivar.desktop \
            usr/share/icons/hicolor/scalable/apps/fonivar.svg usr/share/man/man1/fonivar.1 \
-           usr/share/man/man1/fonivar-cli.1 usr/share/mime/packages/fonivar.xml; do
+           usr/share/man/man1/fonivar-cli.1 usr/share/mime/packages/fonivar.xml \
+           usr/share/locale/en/LC_MESSAGES/fonivar.mo usr/share/fonivar/translations/fonivar_en.qm; do
     grep -qx "./$f" <<<"$contents" || { echo "package: $f is missing"; return 1; }
   done
   # fonivar-cli's sound modules, in their folder under the library folder.
@@ -59,6 +60,9 @@ installs_in() {
   # The installed sound module, through devices and render.
   chroot "$root" fonivar-cli devices --soundfonts | grep -q "SoundFont: /usr/share/sounds/sf2/" ||
     { echo "package: devices --soundfonts lists no SoundFont"; return 1; }
+  # The installed catalogue, for a locale the root has not generated.
+  chroot "$root" env LANG=en_US.UTF-8 fonivar-cli dump /tmp/none.mid 2>&1 >/dev/null |
+    grep -qx "Error: The file does not exist" || { echo "package: no English messages"; return 1; }
   chroot "$root" fonivar-cli render /tmp/demo.mid /tmp/demo.wav 2>/dev/null
   [ "$(stat -c %s "$root/tmp/demo.wav")" -gt 1000000 ] || { echo "package: the render is too short"; return 1; }
 }
