@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <map>
 
@@ -83,6 +84,12 @@ TEST(Catalogo, EnglishLocalesGetTheEnglishCatalogueAndOthersTheSourceTexts) {
     EXPECT_STREQ(traduci("a text of no catalogue"), "a text of no catalogue") << descritto;
   }
   AmbienteLingua a(std::map<std::string, std::string>{{"LANG", "en_US.UTF-8"}});
+  // This program's folder, which holds no catalogue, and none.
+  char* qui = realpath((kBuild + "/tests").c_str(), nullptr);
+  ASSERT_NE(qui, nullptr);
+  EXPECT_EQ(cartellaEseguibile(), qui);
+  std::free(qui);
+  EXPECT_EQ(avviaTraduzioni(cartellaEseguibile()), "");
   EXPECT_EQ(avviaTraduzioni(""), "");
   EXPECT_EQ(avviaTraduzioni(tempDir()), "");
 }
