@@ -2,7 +2,8 @@
 # The window driven by playerctl over the media-player protocol, on a private
 # Xvfb server and a private session bus: list, status, metadata, play,
 # position, seek, pause, play-pause, stop, open (with OpenUri's paths), and Quit; then a window
-# under a message box, which refuses every command and says so beforehand.
+# under a message box, which refuses every command and says so beforehand;
+# then later starts, which hand their files to the one window.
 #   tests/mpris_playerctl.sh BUILD_DIR/fonivar
 # Needs playerctl, xvfb, xdotool, dbus-daemon and python3 (install-deps.sh);
 # exits 77 (skipped) when one is missing.
@@ -245,3 +246,39 @@ echo "message box: ok"
 quit || fail "Quit did not answer"
 expect_closed
 echo "quit while playing: ok"
+
+# One window: a later start hands its files to the running one and ends, with
+# no About box and no window of its own. Those handed during the About box
+# open once the dialog is up, after the song that the window was started on.
+windows() { xdotool search --onlyvisible --name '^Fonivar for Windows$' 2>/dev/null | wc -l; }
+again() { (cd "$work" && exec timeout 20 "$fonivar" "$@") >>"$work/again.log" 2>&1 || fail "fonivar $* exited with $?"; }
+(cd "$work" && exec "$fonivar" lungo.mid) >"$work/fonivar.log" 2>&1 &
+pid=$!
+for _ in $(seq 100); do [ "$(windows)" = 1 ] && break; sleep 0.1; done
+[ "$(windows)" = 1 ] || fail "no About box"
+again corto.mid demo.mid
+[ "$(windows)" = 1 ] || fail "a second start during the About box showed a window"
+for _ in $(seq 150); do
+  playerctl --list-all 2>/dev/null | grep -qx fonivar && break
+  xdotool key Return 2>/dev/null || true
+  sleep 0.2
+done
+expect_output "corto.mid" pc metadata xesam:title
+echo "one window, during the About box: ok"
+again other.mid lungo.mid
+expect_output "other.mid" pc metadata xesam:title
+[ "$(windows)" = 1 ] || fail "a second start showed a window"
+box_shown && fail "a second start showed a box"
+echo "one window: ok"
+# During a performance the files are not taken, and nothing shows.
+pc play
+expect_output "Playing" pc status
+again corto.mid
+sleep 0.5
+[ "$(pc status)" = "Playing" ] || fail "a second start during a performance: $(pc status)"
+[ "$(pc metadata xesam:title)" = "other.mid" ] || fail "a second start during a performance loaded a song"
+[ "$(windows)" = 1 ] || fail "a second start during a performance showed a window"
+box_shown && fail "a second start during a performance showed a box"
+echo "one window, during a performance: ok"
+quit || fail "Quit did not answer"
+expect_closed

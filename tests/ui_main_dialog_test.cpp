@@ -284,6 +284,68 @@ TEST(MainDialogDrop, OneLocalFileLoadsSeveralAreRefused) {
   EXPECT_EQ(ui.text(405), QString::fromStdString("File: " + path));
 }
 
+// Files that a later start of the program hands over: the first opens where
+// a drop would be taken; during a performance or under a modal window they
+// are not taken, and no box pops up for them.
+TEST(MainDialogFromOutside, TheFirstFileOpensWhereADropWouldBeTakenAndNothingShowsElsewhere) {
+  const std::string primo = writeSong("fuori-primo.mid", songOf(3));
+  const std::string a = writeSong("fuori-a.mid", songOf(1));
+  const QList<QByteArray> files = {QByteArray(a.c_str()), QByteArray("/nonexistent/fuori-b.mid")};
+  struct Case {
+    const char* name;
+    // Sets the dialog up and calls hand() where the files come.
+    std::function<void(UiDialog&, const std::function<void()>& hand)> when;
+    const std::string& shown;  // the song named by item 405 afterwards
+  };
+  const Case cases[] = {
+      {"no song", [](UiDialog&, const auto& hand) { hand(); }, a},
+      {"song loaded",
+       [&](UiDialog& ui, const auto& hand) {
+         ui.dialog->FileOpen(primo.c_str());
+         hand();
+       },
+       a},
+      {"paused",
+       [&](UiDialog& ui, const auto& hand) {
+         ui.dialog->FileOpen(primo.c_str());
+         at(ui, 500, [&] { ui.dialog->Pausa(); });
+         ui.click(302);
+         ASSERT_TRUE(ui.dialog->inPausa());
+         hand();
+         EXPECT_FALSE(ui.dialog->inPausa());
+       },
+       a},
+      {"playing",
+       [&](UiDialog& ui, const auto& hand) {
+         ui.dialog->FileOpen(primo.c_str());
+         at(ui, 500, hand);
+         at(ui, 600, [&] { ui.click(302); });
+         ui.click(302);
+         EXPECT_GE(ui.sim.time.nowMs(), 600u) << "the performance went on";
+       },
+       primo},
+      {"under a modal window",
+       [&](UiDialog& ui, const auto& hand) {
+         ui.dialog->FileOpen(primo.c_str());
+         QDialog box(ui.frame.get());
+         box.setModal(true);
+         box.show();
+         QApplication::processEvents();
+         hand();
+       },
+       primo},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    UiDialog ui;
+    c.when(ui, [&] { ui.dialog->ApriDaFuori(files); });
+    QApplication::processEvents();
+    EXPECT_TRUE(ui.boxes.boxes.empty()) << ui.boxes.texts().front();
+    EXPECT_EQ(ui.state(), statoCaricata(false));
+    EXPECT_EQ(ui.text(405).toStdString(), "File: " + c.shown);
+  }
+}
+
 TEST(MainDialogPaths, AnyBytesAndAnyLengthReachTheSongWhole) {
   UiDialog ui;
   // Not UTF-8, and longer than the original's 80-byte name buffer.

@@ -12,6 +12,7 @@
 #include <QDeadlineTimer>
 #include <QDialog>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 #include <functional>
@@ -90,12 +91,27 @@ TEST(MprisUri, AFileUriOfThisHostGivesItsPathsBytesAndAnythingElseIsRefused) {
   }
 }
 
-TEST(MprisRoot, NamesThePlayerAndItsFiles) {
+// The line of the installed file that starts with key, without it.
+QString riga(const char* file, const QString& key) {
+  QFile f(QStringLiteral(FONIVAR_SOURCE_DIR "/") + file);
+  EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << file;
+  for (const QString& r : QString::fromUtf8(f.readAll()).split('\n'))
+    if (r.startsWith(key)) return r.mid(key.size());
+  return QString();
+}
+
+TEST(MprisRoot, NamesThePlayerAndItsFilesAsTheDesktopEntryDoes) {
   Mpris m;
   EXPECT_EQ(m.radice.identity(), "Fonivar");
   EXPECT_EQ(m.radice.desktopEntry(), "fonivar");
-  EXPECT_EQ(m.radice.supportedMimeTypes(), (QStringList{"audio/midi", "audio/x-midi"}));
   EXPECT_EQ(m.radice.supportedUriSchemes(), QStringList{"file"});
+  // Every type the desktop entry opens, the RMI files' own among them.
+  const QStringList tipi = riga("ui/fonivar.desktop", "MimeType=").split(';', Qt::SkipEmptyParts);
+  EXPECT_EQ(m.radice.supportedMimeTypes(), tipi);
+  const QString rmi = riga("packaging/fonivar-mime.xml", "  <mime-type type=\"").section('"', 0, 0);
+  EXPECT_EQ(rmi, "audio/x-rmid");
+  EXPECT_TRUE(tipi.contains(rmi)) << tipi.join(' ').toStdString();
+  EXPECT_TRUE(tipi.contains("audio/midi"));
 }
 
 TEST(MprisPlayer, WithoutASongNothingCanPlayAndNothingHappens) {
@@ -559,7 +575,7 @@ TEST(MprisBus, PropertiesHaveTheTypesPlayersExpect) {
   Cliente c;
   EXPECT_EQ(c.proprieta("org.mpris.MediaPlayer2", "Identity").toString(), "Fonivar");
   EXPECT_EQ(c.proprieta("org.mpris.MediaPlayer2", "SupportedMimeTypes").toStringList(),
-            (QStringList{"audio/midi", "audio/x-midi"}));
+            riga("ui/fonivar.desktop", "MimeType=").split(';', Qt::SkipEmptyParts));
   EXPECT_EQ(c.proprieta(kPlayer, "PlaybackStatus").toString(), "Stopped");
   const QVariant posizione = c.proprieta(kPlayer, "Position");
   EXPECT_EQ(posizione.userType(), QMetaType::LongLong);

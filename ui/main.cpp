@@ -2,12 +2,16 @@
 // FILE, when given, is opened after the About box as if it had been dropped
 // on the dialog. The SoundFont stack and the polyphony named are remembered
 // for later runs that name none. On the session bus the window is a media
-// player that media keys and playerctl control.
+// player that media keys and playerctl control, and the only one: a later
+// start hands its files to it and ends.
 #include <QApplication>
 #include <QSettings>
 #include <QTimer>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
+#include <vector>
 
 #include "platform/catalogo.h"
 #include "platform/errore.h"
@@ -15,12 +19,25 @@
 #include "platform/machine/real_platform.h"
 #include "ui/fonivar_app.h"
 #include "ui/icona.h"
+#include "ui/istanza_unica.h"
 #include "ui/main_dialog.h"
 #include "ui/mpris_servizio.h"
 #include "ui/qt_presenter.h"
 #include "ui/qt_pump.h"
 #include "ui/soundfont_ricordati.h"
 #include "ui/traduzioni.h"
+
+namespace {
+// The working folder's bytes, as the file system names it.
+QByteArray cartellaDiLavoro() {
+  std::vector<char> b(4096);
+  while (!::getcwd(b.data(), b.size())) {
+    if (errno != ERANGE) return QByteArray();
+    b.resize(b.size() * 2);
+  }
+  return QByteArray(b.data());
+}
+}  // namespace
 
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
@@ -43,6 +60,14 @@ int main(int argc, char** argv) {
                  kPolifoniaMassima, kUso);
     return 2;
   }
+  // A window already running takes the files, named from our folder.
+  IstanzaUnica istanza;
+  {
+    const QByteArray cartella = cartellaDiLavoro();
+    QList<QByteArray> assoluti;
+    for (const QByteArray& a : argomenti) assoluti << IstanzaUnica::assoluto(a, cartella);
+    if (istanza.avvia(assoluti) == IstanzaUnica::Esito::kConsegnati) return 0;
+  }
   QSettings impostazioni(QStringLiteral("fonivar"), QStringLiteral("fonivar"));
   FluidSynthSource::Options synth;
   synth.stack = pilaSoundFont(soundFonts, soundFontList(std::getenv("FONIVAR_SOUNDFONT")), impostazioni);
@@ -64,7 +89,9 @@ int main(int argc, char** argv) {
       MprisServizio mpris(*fonivar.dialogo());
       if (!argomenti.isEmpty())
         QTimer::singleShot(0, fonivar.dialogo(), [&fonivar, argomenti] { fonivar.dialogo()->ApriArgomenti(argomenti); });
+      istanza.consegnaA(fonivar.frame(), [&fonivar](const QList<QByteArray>& p) { fonivar.dialogo()->ApriDaFuori(p); });
       risultato = app.exec();
+      istanza.rilascia();
       if (int segnale = fonivar.segnaleFine()) risultato = 128 + segnale;
       presenter.setOwner(nullptr);
     }

@@ -47,6 +47,10 @@ class TMainDialog : public QDialog {
   void FileOpen(const QByteArray& path);
   // Opens the files named on the command line as a drop of them would.
   void ApriArgomenti(const QList<QByteArray>& paths);
+  // Files handed over by a later start of the program: the first is opened
+  // as a drop of it would be, and only when the dialog would take a drop
+  // (not during a performance, nor under a modal window), without a box.
+  void ApriDaFuori(const QList<QByteArray>& paths);
   void Cambio();
   void CaricaSchermo();
   void CancellaSchermo();

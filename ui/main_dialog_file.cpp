@@ -75,6 +75,13 @@ void TMainDialog::ApriArgomenti(const QList<QByteArray>& paths) {
   FileOpen(paths.constFirst());
 }
 
+void TMainDialog::ApriDaFuori(const QList<QByteArray>& paths) {
+  // A drop is not taken meanwhile: item 407 says so, and no box pops up
+  // for what another program asked.
+  if (paths.isEmpty() || comandiBloccati() || !acceptDrops() || esecuzione_) return;
+  FileOpen(paths.constFirst());
+}
+
 void TMainDialog::FileOpen(const QByteArray& path) {
   if (fermataInCorso()) return;
   if (Caricato) {

@@ -20,8 +20,9 @@ QString MprisRadice::desktopEntry() const { return QStringLiteral("fonivar"); }
 
 QStringList MprisRadice::supportedUriSchemes() const { return {QStringLiteral("file")}; }
 
+// Those of the desktop entry, which the build passes on with commas.
 QStringList MprisRadice::supportedMimeTypes() const {
-  return {QStringLiteral("audio/midi"), QStringLiteral("audio/x-midi")};
+  return QString::fromLatin1(FONIVAR_TIPI_MIME).split(QLatin1Char(','), Qt::SkipEmptyParts);
 }
 
 void MprisRadice::Raise() {
