@@ -61,7 +61,7 @@ installs_in() {
   chroot "$root" fonivar-cli devices --soundfonts | grep -q "SoundFont: /usr/share/sounds/sf2/" ||
     { echo "package: devices --soundfonts lists no SoundFont"; return 1; }
   # The installed catalogue, for a locale the root has not generated.
-  chroot "$root" env LANG=en_US.UTF-8 fonivar-cli dump /tmp/none.mid 2>&1 >/dev/null |
+  { chroot "$root" env LANG=en_US.UTF-8 fonivar-cli dump /tmp/none.mid 2>&1 >/dev/null || true; } |
     grep -qx "Error: The file does not exist" || { echo "package: no English messages"; return 1; }
   chroot "$root" fonivar-cli render /tmp/demo.mid /tmp/demo.wav 2>/dev/null
   [ "$(stat -c %s "$root/tmp/demo.wav")" -gt 1000000 ] || { echo "package: the render is too short"; return 1; }
