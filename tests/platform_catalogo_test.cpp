@@ -83,7 +83,7 @@ TEST(Catalogo, EnglishLocalesGetTheEnglishCatalogueAndOthersTheSourceTexts) {
     EXPECT_STREQ(traduci("Non esiste il file"), c.mostrato) << descritto;
     EXPECT_STREQ(traduci("a text of no catalogue"), "a text of no catalogue") << descritto;
   }
-  AmbienteLingua a(std::map<std::string, std::string>{{"LANG", "en_US.UTF-8"}});
+  AmbienteLingua a("LANG", "en_US.UTF-8");
   // This program's folder, which holds no catalogue, and none.
   char* qui = realpath((kBuild + "/tests").c_str(), nullptr);
   ASSERT_NE(qui, nullptr);
@@ -254,7 +254,7 @@ TEST(Catalogo, TheBuiltEnglishCatalogueHoldsEveryEntryOfItsSource) {
       corrente = nullptr;
     }
   }
-  AmbienteLingua a(std::map<std::string, std::string>{{"LANG", "en_US.UTF-8"}});
+  AmbienteLingua a("LANG", "en_US.UTF-8");
   ASSERT_EQ(avviaTraduzioni(kBuild), "en");
   size_t provate = 0;
   for (const auto& [originale, tradotto] : voci) {

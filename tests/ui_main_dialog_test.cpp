@@ -21,6 +21,7 @@
 #include "support/ui_dialog.h"
 #include "support/wav_images.h"
 #include "ui/fine_sessione.h"
+#include "ui/finestra_parole.h"
 #include "ui/interfaccia_qt.h"
 #include "ui/spia.h"
 #include "ui/traduzioni.h"
@@ -145,6 +146,8 @@ TEST(MainDialogLanguage, CaptionsAndMessagesFollowTheEnvironment) {
     EXPECT_EQ(ui.text(401), t("Memoria occupata: 1 blocco", "Memory used: 1 block"));
     EXPECT_EQ(ui.text(403), t("Formato: 1", "Format: 1"));
     EXPECT_EQ(ui.text(404), t("Durata: 00:00", "Duration: 00:00"));
+    FinestraParole parole(ui.dialog);
+    EXPECT_EQ(parole.windowTitle(), t("Parole", "Lyrics"));
   }
 }
 

@@ -19,6 +19,8 @@ class AmbienteLingua {
     for (const auto& [nome, valore] : valori) setenv(nome.c_str(), valore.c_str(), 1);
     nessunCatalogo();
   }
+  AmbienteLingua(const std::string& nome, const std::string& valore)
+      : AmbienteLingua(std::map<std::string, std::string>{{nome, valore}}) {}
   ~AmbienteLingua() {
     for (const auto& [nome, valore] : salvati_) {
       if (valore)
