@@ -6,7 +6,9 @@
 #include <QCheckBox>
 #include <QLabel>
 
+#include "support/tavolozze.h"
 #include "support/ui_dialog.h"
+#include "ui/colori.h"
 #include "ui/interfaccia_qt.h"
 #include "ui/spia.h"
 
@@ -155,6 +157,62 @@ TEST(BridgeIndicators, ColoursOfNotesBendsAndMutedNotes) {
   EXPECT_EQ(b.spia(2)->accessibleDescription(), "muted note");
 }
 
+// On every palette but the grey dialog's (which keeps the bridge's own
+// brushes), each lit colour stands out from the window and from the silent
+// square by at least 3 to 1, keeps its hue, and differs from the others.
+TEST(BridgeIndicatorColours, LegibleOnLightAndDarkPalettes) {
+  const ColoriSpia grigi = coloriSpia(tavolozzaGrigia());
+  EXPECT_EQ(grigi.nota, InterfacciaQt::PennelloNota);
+  EXPECT_EQ(grigi.spenta, InterfacciaQt::PennelloSpento);
+  EXPECT_EQ(grigi.bend, InterfacciaQt::PennelloBend);
+  EXPECT_EQ(grigi.muta, InterfacciaQt::PennelloMuto);
+  struct Case {
+    const char* name;
+    QPalette palette;
+  } cases[] = {{"Qt light", QPalette(QColor(239, 239, 239))}, {"Breeze", breeze()},
+               {"Breeze Dark", breezeScuro()},                {"dark", tavolozzaScura()},
+               {"black", QPalette(QColor(0, 0, 0))},          {"white", QPalette(QColor(255, 255, 255))},
+               {"mid grey", QPalette(QColor(118, 118, 118))}};
+  for (const Case& c : cases) {
+    const ColoriSpia k = coloriSpia(c.palette);
+    const QColor window = c.palette.color(QPalette::Window);
+    EXPECT_NE(k.spenta, window) << c.name;  // the silent square's place shows
+    EXPECT_LT(rapportoContrasto(k.spenta, window), 1.6) << c.name;  // and stays quiet
+    struct Lit {
+      const char* what;
+      QColor colour;
+      int hue;  // 0 red, 1 green, 2 blue: the channel that leads
+    } lit[] = {{"note", k.nota, 2}, {"bend", k.bend, 1}, {"muted", k.muta, 0}};
+    for (const Lit& l : lit) {
+      EXPECT_GE(rapportoContrasto(l.colour, window), 3.0) << c.name << " " << l.what;
+      EXPECT_GE(rapportoContrasto(l.colour, k.spenta), 3.0) << c.name << " " << l.what;
+      const int rgb[] = {l.colour.red(), l.colour.green(), l.colour.blue()};
+      for (int other = 0; other < 3; ++other) {
+        if (other == l.hue) continue;
+        EXPECT_GT(rgb[l.hue], rgb[other]) << c.name << " " << l.what;
+      }
+    }
+  }
+}
+
+// A square paints with its palette's colours, so it follows the window's
+// palette when the desktop changes it.
+TEST(BridgeIndicatorColours, FollowThePaletteOfTheWindow) {
+  UiDialog ui;
+  InterfacciaQt& b = *ui.dialog->Interf;
+  b.SendNoteOn(0, 60, 100, 1);
+  b.SendPitchBend(1, 0, 0);
+  EXPECT_EQ(b.spia(1)->colore(), InterfacciaQt::PennelloNota);
+  ui.dialog->setPalette(tavolozzaScura());
+  EXPECT_EQ(b.spia(1)->colore(), coloriSpia(tavolozzaScura()).nota);
+  EXPECT_EQ(b.spia(2)->colore(), coloriSpia(tavolozzaScura()).bend);
+  EXPECT_EQ(b.spia(3)->colore(), coloriSpia(tavolozzaScura()).spenta);
+  EXPECT_NE(coloriSpia(tavolozzaScura()).nota, InterfacciaQt::PennelloNota);
+  // What is painted is that colour.
+  const QImage shot = b.spia(1)->grab().toImage();
+  EXPECT_EQ(QColor(shot.pixel(shot.width() / 2, shot.height() / 2)), coloriSpia(tavolozzaScura()).nota);
+}
+
 // At two font sizes: each square sits left of its check box, scaled from
 // the original's 20 and 2 pixels, and never covers the channel's Solo button.
 class BridgeIndicatorPlace : public ::testing::TestWithParam<int> {};
@@ -197,7 +255,8 @@ TEST(BridgeAccessibility, ButtonsWithoutCaptionIndicatorsAndLabelsAreNamed) {
   EXPECT_EQ(solo->role(), QAccessible::Button);
   EXPECT_EQ(name(ui.item(219)), "Solo 3");
   EXPECT_EQ(name(ui.dialog->Interf->spia(3)), "Channel 3 activity");
-  EXPECT_EQ(QAccessible::queryAccessibleInterface(ui.dialog->Interf->spia(3))->role(), QAccessible::Indicator);
+  // A status bar: AT-SPI has no role for Qt's Indicator and reads it as unknown.
+  EXPECT_EQ(QAccessible::queryAccessibleInterface(ui.dialog->Interf->spia(3))->role(), QAccessible::StatusBar);
   ui.dialog->Interf->SendVolChange(2, 99);
   EXPECT_EQ(name(ui.item(703)), "99");
   EXPECT_EQ(description(ui.item(703)), "Volume, channel 3");
@@ -207,6 +266,33 @@ TEST(BridgeAccessibility, ButtonsWithoutCaptionIndicatorsAndLabelsAreNamed) {
   EXPECT_FALSE(check->state().checked);
   EXPECT_EQ(name(ui.item(302)), "Play");
   EXPECT_TRUE(QAccessible::queryAccessibleInterface(ui.item(302))->state().disabled);
+  EXPECT_EQ(name(ui.dialog), "Player");
+}
+
+// The check box's name says its channel and follows its caption, which
+// stays the instrument alone.
+TEST(BridgeAccessibility, CheckBoxNamesFollowTheInstrument) {
+  UiDialog ui;
+  InterfacciaQt& b = *ui.dialog->Interf;
+  auto name = [&](int c) { return QAccessible::queryAccessibleInterface(ui.item(200 + c))->text(QAccessible::Name); };
+  for (int c = 1; c <= 16; ++c) EXPECT_EQ(name(c), QStringLiteral("Channel %1").arg(c));
+  struct Case {
+    uint8_t channel, program;
+    const char* name;
+  } cases[] = {
+      {0, 73, "Channel 1, 73 Flute"},
+      {0, 0, "Channel 1, 0 Acoustic Grand Piano"},  // a second change renames
+      {9, 1, "Channel 10, 1 Bright Acoustic Piano"},
+      {15, 200, "Channel 16, 200 "},
+  };
+  for (const Case& c : cases) {
+    b.SendProgramChange(c.channel, c.program);
+    EXPECT_EQ(name(c.channel + 1), c.name) << int(c.program);
+    EXPECT_EQ(ui.text(201 + c.channel), etichettaStrumento(c.program));
+  }
+  ui.dialog->CancellaSchermo();
+  EXPECT_EQ(name(1), "Channel 1");
+  EXPECT_EQ(name(10), "Channel 10");
 }
 
 }  // namespace

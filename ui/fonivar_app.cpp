@@ -8,6 +8,7 @@
 #include <QStyleFactory>
 
 #include "ui/about_box.h"
+#include "ui/colori.h"
 #include "ui/fine_sessione.h"
 #include "ui/icona.h"
 #include "ui/main_dialog.h"
@@ -85,20 +86,15 @@ class StileGrigio : public QProxyStyle {
 
 void applicaAspettoGrigio(QApplication& app) {
   app.setStyle(new StileGrigio(QStyleFactory::create(QStringLiteral("Fusion"))));
-  QPalette grigio(QColor(192, 192, 192));  // button colour; the shades follow from it
-  grigio.setColor(QPalette::Window, QColor(192, 192, 192));
-  grigio.setColor(QPalette::Base, Qt::white);
-  grigio.setColor(QPalette::Text, Qt::black);
-  grigio.setColor(QPalette::WindowText, Qt::black);
-  grigio.setColor(QPalette::ButtonText, Qt::black);
-  grigio.setColor(QPalette::Disabled, QPalette::ButtonText, QColor(128, 128, 128));
-  grigio.setColor(QPalette::Disabled, QPalette::WindowText, QColor(128, 128, 128));
-  grigio.setColor(QPalette::Disabled, QPalette::Text, QColor(128, 128, 128));
-  grigio.setColor(QPalette::Highlight, QColor(0, 0, 128));
-  grigio.setColor(QPalette::HighlightedText, Qt::white);
-  grigio.setColor(QPalette::ToolTipBase, QColor(255, 255, 225));
-  grigio.setColor(QPalette::ToolTipText, Qt::black);
-  app.setPalette(grigio);
+  app.setPalette(tavolozzaGrigia());
+}
+
+Tavolozza applicaAspetto(QApplication& app) {
+  const AmbienteColori ambiente = ambienteColori();  // before any palette of ours
+  const Tavolozza scelta = sceltaTavolozza(ambiente);
+  app.setStyle(new StileGrigio(QStyleFactory::create(QStringLiteral("Fusion"))));
+  app.setPalette(tavolozza(scelta, ambiente));
+  return scelta;
 }
 
 TFonivarApp::TFonivarApp(const Platform& machine) : machine_(machine) {}

@@ -24,8 +24,13 @@ class TFrameWindow : public QMainWindow {
   TMainDialog* dialogo_;
 };
 
-// The grey dialog look for the whole application.
+// The grey dialog look for the whole application: Fusion, with the focus
+// frame always drawn, and the grey palette.
 void applicaAspettoGrigio(QApplication& app);
+// The same style with the palette that the desktop and FONIVAR_PALETTE
+// choose (see ui/colori.h); returns the choice.
+enum class Tavolozza;
+Tavolozza applicaAspetto(QApplication& app);
 
 class TFonivarApp {
  public:

@@ -1,6 +1,7 @@
 #include "ui/interfaccia_qt.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QLabel>
 
 #include "ui/dialog_units.h"
@@ -21,6 +22,16 @@ int scala(int pixel, int base, int baseOriginale) { return (pixel * base * 2 + b
 QString etichettaStrumento(int programma) {
   const char* nome = programma >= 0 && programma < 128 ? stru[programma] : "";
   return QStringLiteral("%1 %2").arg(programma).arg(QString::fromLatin1(nome));
+}
+
+QString nomeCasella(int canale, const QString& didascalia) {
+  return didascalia.isEmpty() ? QCoreApplication::translate("InterfacciaQt", "Channel %1").arg(canale)
+                              : QCoreApplication::translate("InterfacciaQt", "Channel %1, %2").arg(canale).arg(didascalia);
+}
+
+void scriviCasella(QCheckBox* casella, int canale, const QString& didascalia) {
+  casella->setText(didascalia);
+  casella->setAccessibleName(nomeCasella(canale, didascalia));
 }
 
 QString etichettaTempo(int32_t tempo, int indice) {
@@ -45,27 +56,29 @@ InterfacciaQt::InterfacciaQt(VistaDialogo vista) : vista_(std::move(vista)) {
     Spie[i] = new Spia(i, vista_.dialogo);
     Spie[i]->setGeometry(SpiaX[i], SpiaY[i], lato, altezza);
     Spie[i]->show();
+    // Beside its row in the accessibility tree too: just before the check box.
+    Spie[i]->stackUnder(vista_.canale[i]);
   }
 }
 
 InterfacciaQt::~InterfacciaQt() = default;  // the indicators are the dialog's children
 
 void InterfacciaQt::SendProgramChange(uint8_t canale, uint8_t programma) {
-  QCheckBox* c = vista_.canale[(canale & 0x0F) + 1];
+  const int n = (canale & 0x0F) + 1;
   const QString testo = etichettaStrumento(programma);
-  if (c->text() != testo) c->setText(testo);
+  if (vista_.canale[n]->text() != testo) scriviCasella(vista_.canale[n], n, testo);
 }
 
 void InterfacciaQt::SendNoteOn(uint8_t canale, uint8_t, uint8_t, uint8_t suonata) {
-  Spie[(canale & 0x0F) + 1]->imposta(suonata ? PennelloNota : PennelloMuto, suonata ? "sounding" : "muted note");
+  Spie[(canale & 0x0F) + 1]->imposta(suonata ? Luce::Nota : Luce::Muta);
 }
 
 void InterfacciaQt::SendNoteOff(uint8_t canale, uint8_t, uint8_t) {
-  Spie[(canale & 0x0F) + 1]->imposta(PennelloSpento, "silent");
+  Spie[(canale & 0x0F) + 1]->imposta(Luce::Spenta);
 }
 
 void InterfacciaQt::SendPitchBend(uint8_t canale, uint8_t, uint8_t) {
-  Spie[(canale & 0x0F) + 1]->imposta(PennelloBend, "pitch bend");
+  Spie[(canale & 0x0F) + 1]->imposta(Luce::Bend);
 }
 
 void InterfacciaQt::SendTempoChange(int32_t tempo, int indice) {

@@ -32,7 +32,8 @@ struct VistaDialogo {
 class InterfacciaQt : public Interfaccia {
  public:
   // Light blue: a sounding note; light grey: silent; light green: a pitch
-  // bend; light red: a note on a muted channel.
+  // bend; light red: a note on a muted channel. The squares paint these on
+  // the grey dialog and shades of them on other palettes (coloriSpia).
   static const QColor PennelloNota, PennelloSpento, PennelloBend, PennelloMuto;
 
   // The controls must exist; the indicators are placed beside the check
@@ -65,6 +66,13 @@ class InterfacciaQt : public Interfaccia {
 // The instrument label "%i %s" of a program; programs above 127 show only
 // their number.
 QString etichettaStrumento(int programma);
+// The accessible name of channel canale's check box (1 to 16) with caption
+// didascalia: "Channel 1, 73 Flute", or "Channel 5" without a caption.
+QString nomeCasella(int canale, const QString& didascalia);
+// Writes the caption of channel canale's check box and names the box after
+// the channel and the caption, so that a screen reader tells the sixteen
+// boxes apart.
+void scriviCasella(QCheckBox* casella, int canale, const QString& didascalia);
 // The tempo label "%i) %lu": entry index and beats per minute.
 QString etichettaTempo(int32_t tempo, int indice);
 // Elapsed seconds as minutes, ":" and two digits; negatives read as 0.

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
   QApplication::setDesktopFileName(QStringLiteral("fonivar"));
   const std::unique_ptr<QTranslator> traduzioni = installaTraduzioni(cartellaEseguibile());
   QApplication::setWindowIcon(iconaFonivar());
-  applicaAspettoGrigio(app);
+  applicaAspetto(app);
   QList<QByteArray> argomenti;
   for (int i = 1; i < argc; ++i) argomenti.append(QByteArray(argv[i]));
   std::vector<std::string> soundFonts;

@@ -31,6 +31,7 @@ constexpr int kMassimoDevice = 127;  // the list's numbering is a signed 8-bit v
 TMainDialog::TMainDialog(const Platform& machine, QWidget* parent, const QFont* font)
     : QDialog(parent), machine_(machine), riproduzione_(machine_, machine_.tone) {
   setObjectName(QStringLiteral("item800"));
+  setAccessibleName(tr("Player"));
   if (font) setFont(*font);
   DatiFile = DatiFileOpen{{tr("Midi Files (*.[mM][iI][dD] *.[mM][iI][dD][iI] *.[kK][aA][rR] *.[rR][mM][iI])"), tr("All Files (*)")}, {}};
   timer1_ = new QTimer(this);
@@ -99,6 +100,7 @@ void TMainDialog::disponi() {
 
 void TMainDialog::creaControlli() {
   std::map<int, QWidget*> per;
+  QLabel* titoloLista = nullptr;  // the output list's heading
   for (const Elemento& e : elementiDialogo()) {
     const QString testo = *e.testo ? QCoreApplication::translate("Layout", e.testo) : QString();
     QWidget* w = nullptr;
@@ -111,6 +113,7 @@ void TMainDialog::creaControlli() {
         l->setText(testo);
         l->setAlignment((e.tipo == TipoElemento::EtichettaCentrata ? Qt::AlignHCenter : Qt::AlignLeft) |
                         Qt::AlignTop);
+        if (e.id == 0 && testo == QLatin1String("Output Decice:")) titoloLista = l;
         w = l;
         break;
       }
@@ -153,6 +156,8 @@ void TMainDialog::creaControlli() {
   auto pulsante = [&](int id) { return static_cast<QPushButton*>(per.at(id)); };
   for (int i = 1; i <= 7; ++i) Etichetta[i] = etichetta(400 + i);
   ListaDevice = static_cast<QComboBox*>(per.at(600));
+  // The heading labels the list for assistive technologies.
+  if (titoloLista) titoloLista->setBuddy(ListaDevice);
   BottonePlay = pulsante(302);
   BottoneOpen = pulsante(301);
   BottoneQuit = pulsante(300);
@@ -175,10 +180,10 @@ void TMainDialog::creaControlli() {
     BottoneSolo[c] = pulsante(216 + c);
     EtichettaPan[c] = etichetta(900 + c);
     EtichettaVol[c] = etichetta(700 + c);
-    BottoneSolo[c]->setAccessibleName(QStringLiteral("Solo %1").arg(c));
-    Check[c]->setAccessibleDescription(QStringLiteral("Channel %1").arg(c));
-    EtichettaPan[c]->setAccessibleDescription(QStringLiteral("Pan, channel %1").arg(c));
-    EtichettaVol[c]->setAccessibleDescription(QStringLiteral("Volume, channel %1").arg(c));
+    BottoneSolo[c]->setAccessibleName(tr("Solo %1").arg(c));
+    scriviCasella(Check[c], c, QString());
+    EtichettaPan[c]->setAccessibleDescription(tr("Pan, channel %1").arg(c));
+    EtichettaVol[c]->setAccessibleDescription(tr("Volume, channel %1").arg(c));
     connect(Check[c], &QCheckBox::clicked, this, [this, c] { PremutoCheck(c); });
     connect(BottoneSolo[c], &QPushButton::clicked, this, [this, c] { PremutoSolo(c); });
   }

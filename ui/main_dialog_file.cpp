@@ -98,9 +98,9 @@ void TMainDialog::FileOpen(const QByteArray& path) {
   ScriviInfo(tr("Loading File %1").arg(QFile::decodeName(path)));
   for (int c = 1; c <= 16; ++c) {
     Check[c]->setChecked(true);
-    Check[c]->setText(QString());
+    scriviCasella(Check[c], c, QString());
   }
-  Check[10]->setText(QStringLiteral("Drums"));
+  scriviCasella(Check[10], 10, QStringLiteral("Drums"));
   EtichettaTempo->clear();
 
   auto abbandona = [this] {
@@ -125,7 +125,7 @@ void TMainDialog::FileOpen(const QByteArray& path) {
     Check[c]->setChecked(true);
     EtichettaVol[c]->setText(QStringLiteral("110"));
   }
-  Check[10]->setText(QStringLiteral("Drums"));
+  scriviCasella(Check[10], 10, QStringLiteral("Drums"));
   EtichettaTempo->clear();
   BottoneTestWav->setEnabled(Canzone()->NumeroWav != 0);
   emit canzoneCambiata();
@@ -181,7 +181,7 @@ void TMainDialog::CancellaSchermo() {
   EtichettaTesto1->clear();
   EtichettaTesto2->clear();
   for (int c = 1; c <= 16; ++c) {
-    Check[c]->setText(QString());
+    scriviCasella(Check[c], c, QString());
     EtichettaPan[c]->clear();
     EtichettaVol[c]->clear();
   }
