@@ -28,6 +28,17 @@ Written by the Fonivar developers</translation>
     </message>
 </context>
 <context>
+    <name>InterfacciaQt</name>
+    <message>
+        <source>Channel %1</source>
+        <translation>Channel %1</translation>
+    </message>
+    <message>
+        <source>Channel %1, %2</source>
+        <translation>Channel %1, %2</translation>
+    </message>
+</context>
+<context>
     <name>Layout</name>
     <message>
         <source>File:</source>
@@ -128,6 +139,29 @@ Written by the Fonivar developers</translation>
     <message>
         <source>&gt;&gt; 60 sec.</source>
         <translation>&gt;&gt; 60 sec.</translation>
+    </message>
+</context>
+<context>
+    <name>Spia</name>
+    <message>
+        <source>Channel %1 activity</source>
+        <translation>Channel %1 activity</translation>
+    </message>
+    <message>
+        <source>silent</source>
+        <translation>silent</translation>
+    </message>
+    <message>
+        <source>sounding</source>
+        <translation>sounding</translation>
+    </message>
+    <message>
+        <source>pitch bend</source>
+        <translation>pitch bend</translation>
+    </message>
+    <message>
+        <source>muted note</source>
+        <translation>muted note</translation>
     </message>
 </context>
 <context>
@@ -247,6 +281,22 @@ Written by the Fonivar developers</translation>
     <message>
         <source>Playing wav %1 (%2)</source>
         <translation>Playing wav %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Player</source>
+        <translation>Player</translation>
+    </message>
+    <message>
+        <source>Solo %1</source>
+        <translation>Solo %1</translation>
+    </message>
+    <message>
+        <source>Pan, channel %1</source>
+        <translation>Pan, channel %1</translation>
+    </message>
+    <message>
+        <source>Volume, channel %1</source>
+        <translation>Volume, channel %1</translation>
     </message>
 </context>
 </TS>
