@@ -1,5 +1,6 @@
 #include "platform/errore.h"
 
+#include "platform/catalogo.h"
 #include "platform/terminal_text.h"
 
 #include <cstdio>
@@ -9,22 +10,25 @@ ConsolePresenter consolePresenter;
 MessagePresenter* current = &consolePresenter;
 
 std::string captionOf(const char* caption) {
-  std::string c = caption ? caption : "Errore";
+  std::string c = traduci(caption ? caption : N_("Errore"));
   if (c.size() > 59) c.resize(59);
   return c;
 }
 }  // namespace
 
 int ErroreMsg(const char* text, const char* caption) {
-  return current->show(text ? text : "", captionOf(caption));
+  return current->show(text ? traduci(text) : "", captionOf(caption));
 }
 
 int ErroriMsg(const std::vector<std::string>& texts, const char* caption) {
-  return texts.empty() ? 0 : current->showList(texts, captionOf(caption));
+  if (texts.empty()) return 0;
+  std::vector<std::string> tradotti;
+  for (const std::string& t : texts) tradotti.push_back(traduci(t.c_str()));
+  return current->showList(tradotti, captionOf(caption));
 }
 
 bool ChiediSiNo(const char* text, const char* caption) {
-  return current->ask(text ? text : "", captionOf(caption));
+  return current->ask(text ? traduci(text) : "", captionOf(caption));
 }
 
 MessagePresenter* setMessagePresenter(MessagePresenter* presenter) {
@@ -52,7 +56,7 @@ int ConsolePresenter::show(const std::string& text, const std::string& caption) 
 
 bool ConsolePresenter::ask(const std::string& text, const std::string& caption) {
   std::fprintf(stderr, "%s: %s %s\n", perTerminale(caption).c_str(), perTerminale(text).c_str(),
-               answerYes_ ? "Si" : "No");
+               traduci(answerYes_ ? N_("Si") : N_("No")));
   std::fflush(stderr);
   return answerYes_;
 }

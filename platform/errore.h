@@ -3,8 +3,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/catalogo.h"
+
 // Shows a message box through the current presenter. caption nullptr means
-// "Errore"; only the first 59 characters of a caption are used. The result
+// "Errore"; only the first 59 characters of a caption are used. The text and
+// the caption are shown in the catalogue's language (platform/catalogo.h). The result
 // is the box's answer; callers ignore it.
 int ErroreMsg(const char* text, const char* caption = nullptr);
 

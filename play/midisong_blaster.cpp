@@ -12,7 +12,7 @@ constexpr uint8_t kAllSoundOff = 120;
 
 std::string testoErroreApertura(MidiOutputs::OpenResult codice, int devicio) {
   char text[96];
-  std::snprintf(text, sizeof text, "Errore Apertura Midi (%i) Devicio (%i) ", static_cast<int>(codice), devicio);
+  std::snprintf(text, sizeof text, traduci("Errore Apertura Midi (%i) Devicio (%i) "), static_cast<int>(codice), devicio);
   std::string s = text;
   switch (codice) {
     case MidiOutputs::kBadDeviceId:

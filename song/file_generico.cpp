@@ -153,7 +153,7 @@ int8_t FileGenerico::LeggiCaratteri(const char* tag) {
       break;
     }
     if (c != static_cast<unsigned char>(tag[position - 1])) {
-      std::string text = std::string("Si aspettavano i caratteri ") + tag;
+      std::string text = traduciCon("Si aspettavano i caratteri %s", tag);
       ErroreMsg(text.c_str(), "Errore");
       return -2;
     }

@@ -187,7 +187,7 @@ Esito MidiSong::LeggiTraccia() {
       messaggio.Lunghezza = 0;
       if (messaggio.add(0xF0) == -2) return kFallito;
       bool tenuto = true;
-      r = leggiPayload(length, messaggio, &tenuto, "Errore nella lettura di un carattere Sysex");
+      r = leggiPayload(length, messaggio, &tenuto, N_("Errore nella lettura di un carattere Sysex"));
       if (r == 0 && tenuto)
         esclusivi.Inizio(TickCorrente, messaggio.Buffer.get(), size_t(messaggio.Lunghezza));
       else if (r == 0)
@@ -200,7 +200,7 @@ Esito MidiSong::LeggiTraccia() {
       }
       messaggio.Lunghezza = 0;
       bool tenuto = true;
-      r = leggiPayload(length, messaggio, &tenuto, "Errore nella lettura di un carattere Sysex Continuation");
+      r = leggiPayload(length, messaggio, &tenuto, N_("Errore nella lettura di un carattere Sysex Continuation"));
       if (r == 0 && tenuto)
         esclusivi.Seguito(messaggio.Buffer.get(), size_t(messaggio.Lunghezza));
       else if (r == 0)
@@ -218,7 +218,7 @@ Esito MidiSong::LeggiTraccia() {
       }
       messaggio.Lunghezza = 0;
       bool tenuto = true;
-      r = leggiPayload(length, messaggio, &tenuto, "Errore nella lettura di un carattere di un messaggio");
+      r = leggiPayload(length, messaggio, &tenuto, N_("Errore nella lettura di un carattere di un messaggio"));
       if (r == 0 && tenuto && MetaEvent(tipo, messaggio) == -2) {
         ErroreMsg("Errore nell'esecuzione del Meta Event", "Errore");
         return kFallito;
@@ -234,7 +234,7 @@ Esito MidiSong::LeggiTraccia() {
 
 void MidiSong::BadByte(uint8_t byte) {
   char text[32];
-  std::snprintf(text, sizeof text, "unexpected byte: 0x%02x", byte);
+  std::snprintf(text, sizeof text, traduci("unexpected byte: 0x%02x"), byte);
   ErroreMsg(text, "Errore");
 }
 

@@ -24,7 +24,7 @@ EsitoZona Memoria::AllocaZonaMemoria() {
     ErroreMsg("Superate MaxZone", "Errore");
     return kZonaNegata;
   }
-  const char* esaurita = "Non c'è memoria per l'allocazione di una nuova ZonaMemoria";
+  const char* esaurita = N_("Non c'è memoria per l'allocazione di una nuova ZonaMemoria");
   // The tables take their slot first (slot 0 with the first zone), growing
   // geometrically; once they have room, taking the zone cannot throw.
   size_t slot = size_t(Allocate) + 1;
@@ -227,7 +227,7 @@ Esito Memoria::AllocaDato(int32_t t, uint8_t status, uint8_t primo, uint8_t seco
     return kFallito;
   }
   Rif q, pred;
-  if (cerca(t, "Struttura memoria incoerente (Alloca)", q, pred, true) == -2) return kFallito;
+  if (cerca(t, N_("Struttura memoria incoerente (Alloca)"), q, pred, true) == -2) return kFallito;
   TimeEvent* entry = tempo(q);
   if (entry->Tick == t && entry->Tipo == 0) {
     Rif nuovo = AllocaDataEvent(kVuoto, status, primo, secondo);
@@ -271,8 +271,8 @@ Esito Memoria::AllocaDato(int32_t t, uint8_t status, uint8_t primo, uint8_t seco
 }
 
 Esito Memoria::AllocaTesto(int32_t t, const char* testoNuovo) {
-  static const Messaggi m{"Struttura memoria incoerente (AllocaTesto)", "Precedente==Null (AllocaTesto)",
-                          "AllocaTimeEventTesto (caso 1)", "AllocaTimeEventTesto", "AllocaTimeEventTesto"};
+  static const Messaggi m{N_("Struttura memoria incoerente (AllocaTesto)"), N_("Precedente==Null (AllocaTesto)"),
+                          N_("AllocaTimeEventTesto (caso 1)"), N_("AllocaTimeEventTesto"), N_("AllocaTimeEventTesto")};
   if (!testaPresente_) {
     ErroreMsg("Memoria vuota", "Errore");
     return kFallito;
@@ -286,9 +286,9 @@ Esito Memoria::AllocaTesto(int32_t t, const char* testoNuovo) {
 }
 
 Esito Memoria::AllocaSuono(int32_t t, uint8_t suono) {
-  static const Messaggi m{"Struttura memoria incoerente (AllocaSuono)", "Precedente==Null (AllocaSuono)",
-                          "AllocaTimeEventSuono (caso 1)", "AllocaTimeEventSuono (caso 2)",
-                          "AllocaTimeEventSuono (caso 3)"};
+  static const Messaggi m{N_("Struttura memoria incoerente (AllocaSuono)"), N_("Precedente==Null (AllocaSuono)"),
+                          N_("AllocaTimeEventSuono (caso 1)"), N_("AllocaTimeEventSuono (caso 2)"),
+                          N_("AllocaTimeEventSuono (caso 3)")};
   if (!testaPresente_) {
     ErroreMsg("Memoria vuota", "Errore");
     return kFallito;

@@ -81,23 +81,24 @@ void Memoria::Verifica() {
       return;
     }
     if (e->Tick == p->Tick && e->Tipo == 0) {
-      std::snprintf(text, sizeof text, "Ticks precedente == Ticks corrente e non testo conta %" PRId32 " ticks %" PRId32,
-                    conta, e->Tick);
+      std::snprintf(text, sizeof text, traduci("Ticks precedente == Ticks corrente e non testo conta %li ticks %li"),
+                    long(conta), long(e->Tick));
       ErroreMsg(text, "Errore");
     }
     if (e->Tipo == 0 && e->Dati.vuoto()) {
-      std::snprintf(text, sizeof text, "Attuale->DatoAttuale Null conta %" PRId32 " ticks %" PRId32, conta, e->Tick);
+      std::snprintf(text, sizeof text, traduci("Attuale->DatoAttuale Null conta %li ticks %li"), long(conta),
+                    long(e->Tick));
       ErroreMsg(text, "Errore");
     }
     if (e->Tipo != 0 && !e->Successivo.vuoto()) {
       const TimeEvent* s = tempo(e->Successivo);
       if (s->Tick == e->Tick && s->Tipo == 0) {
-        std::snprintf(text, sizeof text,
-                      "Ticks corrente==Ticks successivo e non testo conta %" PRId32 " ticks %" PRId32, conta, e->Tick);
+        std::snprintf(text, sizeof text, traduci("Ticks corrente==Ticks successivo e non testo conta %li ticks %li"),
+                      long(conta), long(e->Tick));
         ErroreMsg(text, "Errore");
       }
     }
   }
-  std::snprintf(text, sizeof text, "Memoria ok, %" PRId32 " timeevents", conta + 1);
+  std::snprintf(text, sizeof text, traduci("Memoria ok, %li timeevents"), long(conta) + 1);
   ErroreMsg(text, "OK");
 }

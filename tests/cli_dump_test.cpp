@@ -198,4 +198,43 @@ TEST(CliDump, ASampleTooLargeForMemoryIsRefusedAsOneThatCannotBeLoaded) {
     EXPECT_NE(r.out.find("\nsamples 0\n"), std::string::npos) << r.out;
   }
 }
+// The boxes speak the environment's language; the output, a contract, does
+// not change with it.
+TEST(CliDump, MessagesAreInTheLanguageOfTheEnvironmentAndTheOutputIsNot) {
+  const std::string cut = writeTempFile("cut.mid", cat({header(0, 1, 96), be32(0x4D54726B), be32(8), {0x00, 0x90}}));
+  const std::string italiano =
+      "Errore: Fine File Prematura\nErrore: Errore nella lettura del primo argomento\n"
+      "Errore: Errore nella lettura di una traccia\n";
+  const std::string inglese =
+      "Error: Premature end of file\nError: Error reading the first argument\n"
+      "Error: Error reading a track\n";
+  struct Case {
+    const char* ambiente;
+    std::string err;
+  } cases[] = {
+      {"LANG=C", italiano},
+      {"LANG=POSIX", italiano},
+      {"LANG=it_IT.UTF-8", italiano},
+      {"LANG=de_DE.UTF-8", italiano},
+      {"LANG=en_US.UTF-8", inglese},
+      {"LANG=en_GB.UTF-8 LC_MESSAGES=en_AU", inglese},
+      {"LANG=fr_FR.UTF-8 LANGUAGE=fr:en", inglese},
+      {"LANG=en_US.UTF-8 LC_ALL=C", italiano},
+  };
+  std::string primo;
+  for (const Case& c : cases) {
+    std::string out;
+    const std::string err = tempDir() + "/lingua.err";
+    EXPECT_EQ(runCommand("env -u LC_ALL -u LC_MESSAGES -u LANGUAGE " + std::string(c.ambiente) + " " + cli() +
+                             " dump '" + cut + "' 2>'" + err + "'",
+                         &out),
+              1)
+        << c.ambiente;
+    std::ifstream in(err);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), c.err) << c.ambiente;
+    if (primo.empty()) primo = out;
+    EXPECT_EQ(out, primo) << c.ambiente;
+  }
+  EXPECT_NE(primo.find("loaded with errors\n"), std::string::npos) << primo;
+}
 }  // namespace

@@ -13,15 +13,19 @@
 #include <QTimer>
 #include <csignal>
 #include <functional>
+#include <map>
 
+#include "support/ambiente_lingua.h"
 #include "support/stuck_notes.h"
 #include "support/test_files.h"
 #include "support/ui_dialog.h"
 #include "support/wav_images.h"
 #include "ui/fine_sessione.h"
+#include "ui/finestra_parole.h"
 #include "ui/interfaccia_qt.h"
 #include "ui/layout.h"
 #include "ui/spia.h"
+#include "ui/traduzioni.h"
 
 namespace {
 using Texts = std::vector<std::string>;
@@ -107,6 +111,49 @@ TEST(MainDialogStart, NoSongStateAndOutputList) {
   EXPECT_EQ(ui.text(405), "File:");
   EXPECT_EQ(ui.text(401), "Memoria occupata:");
   EXPECT_EQ(ui.text(404), "Durata:");
+}
+
+// The window's captions and boxes, and the core's boxes it shows, in the
+// language of the environment, as the program loads them from its folder:
+// the Italian source texts where there is no catalogue.
+TEST(MainDialogLanguage, CaptionsAndMessagesFollowTheEnvironment) {
+  struct Case {
+    std::map<std::string, std::string> ambiente;
+    bool inglese;
+  } cases[] = {
+      {{{"LANG", "C"}}, false},
+      {{{"LANG", "it_IT.UTF-8"}}, false},
+      {{{"LANG", "en_US.UTF-8"}}, true},
+      {{{"LANG", "it_IT.UTF-8"}, {"LC_MESSAGES", "en_GB.UTF-8"}}, true},
+      {{{"LANG", "en_US.UTF-8"}, {"LC_ALL", "C"}}, false},
+  };
+  const std::string song = writeSong("lingua.mid", songOf(1));
+  for (const Case& c : cases) {
+    AmbienteLingua lingua(c.ambiente);
+    const std::unique_ptr<QTranslator> traduzioni = installaTraduzioni(FONIVAR_BUILD_DIR);
+    EXPECT_EQ(traduzioni != nullptr, c.inglese) << c.ambiente.begin()->second;
+    auto t = [&c](const char* italiano, const char* inglese) { return QString::fromUtf8(c.inglese ? inglese : italiano); };
+    UiDialog ui;
+    QStringList headings;
+    for (QLabel* l : ui.dialog->findChildren<QLabel*>()) headings << l->text();
+    EXPECT_TRUE(headings.contains(t("Output Decice:", "Output Device:"))) << headings.join('|').toStdString();
+    EXPECT_EQ(ui.text(401), t("Memoria occupata:", "Memory used:"));
+    EXPECT_EQ(ui.text(404), t("Durata:", "Duration:"));
+    EXPECT_EQ(ui.text(407), t("Drag and Drop disponibile", "Drag and Drop available"));
+    EXPECT_EQ(ui.text(302), "Play");
+    ui.dialog->PremutoBottonePlay();
+    ui.dialog->FileOpen((tempDir() + "/none.mid").c_str());
+    ASSERT_EQ(ui.boxes.boxes.size(), 2u);
+    EXPECT_EQ(ui.boxes.boxes[0].text, t("Non posso suonare: nessun file caricato", "Cannot play: no file loaded").toStdString());
+    EXPECT_EQ(ui.boxes.boxes[1].text, t("Non esiste il file", "The file does not exist").toStdString());
+    for (const auto& b : ui.boxes.boxes) EXPECT_EQ(b.caption, t("Errore", "Error").toStdString());
+    ui.dialog->FileOpen(song.c_str());
+    EXPECT_EQ(ui.text(401), t("Memoria occupata: 1 blocco", "Memory used: 1 block"));
+    EXPECT_EQ(ui.text(403), t("Formato: 1", "Format: 1"));
+    EXPECT_EQ(ui.text(404), t("Durata: 00:00", "Duration: 00:00"));
+    FinestraParole parole(ui.dialog);
+    EXPECT_EQ(parole.windowTitle(), t("Parole", "Lyrics"));
+  }
 }
 
 TEST(MainDialogStart, NoMidiDeviceListsOnlyTheSpeakerAndAtMost127Devices) {

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/catalogo.h"
 #include "song/file_generico.h"
 #include "tools/commands.h"
 #include "tools/sound_modules.h"
@@ -36,6 +37,7 @@ bool chiedeAiuto(const char* argomento) {
 
 int avvia(int argc, char** argv, CaricaOggetto carica) {
   usaCaricatore(carica);
+  avviaTraduzioni(cartellaEseguibile());
   // A reader that goes away is a write error (EPIPE), which each command
   // handles; play takes SIGPIPE over while it listens for signals.
   std::signal(SIGPIPE, SIG_IGN);

@@ -1,5 +1,6 @@
 #include "ui/about_box.h"
 
+#include <QCoreApplication>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -20,15 +21,15 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
   QFont grassetto = nome->font();
   grassetto.setBold(true);
   nome->setFont(grassetto);
-  auto* crediti = new QLabel(QStringLiteral("A player for Standard MIDI Files\n"
-                                            "on MIDI outputs and the PC speaker\n"
-                                            "Written by the Fonivar developers"),
+  auto* crediti = new QLabel(QCoreApplication::translate("AboutBox", "A player for Standard MIDI Files\n"
+                                                           "on MIDI outputs and the PC speaker\n"
+                                                           "Written by the Fonivar developers"),
                              this);
   for (QLabel* l : {nome, crediti}) l->setTextFormat(Qt::PlainText);
   auto* separatore = new QFrame(this);
   separatore->setFrameShape(QFrame::HLine);
   separatore->setFrameShadow(QFrame::Sunken);
-  auto* ok = new QPushButton(QStringLiteral("OK"), this);
+  auto* ok = new QPushButton(QCoreApplication::translate("AboutBox", "OK"), this);
   ok->setObjectName(QStringLiteral("item1"));
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);

@@ -20,7 +20,7 @@ constexpr double kFattorePasso = 1.15;
 FinestraParole::FinestraParole(TMainDialog* dialogo, QWidget* parent)
     : QWidget(parent, Qt::Window), dialogo_(dialogo) {
   setObjectName(QStringLiteral("parole"));
-  setWindowTitle(QStringLiteral("Parole"));
+  setWindowTitle(tr("Parole"));
   titolo_ = new QLabel(this);
   titolo_->setObjectName(QStringLiteral("titolo"));
   titolo_->setAlignment(Qt::AlignHCenter);
@@ -68,7 +68,7 @@ void FinestraParole::caricaCanzone() {
   centrato.setAlignment(Qt::AlignHCenter);
   c.setBlockFormat(centrato);
   if (parole_.vuote()) {
-    c.insertText(dialogo_->Caricato ? QStringLiteral("Nessun testo") : QString());
+    c.insertText(dialogo_->Caricato ? tr("Nessun testo") : QString());
   }
   for (const RigaParole& r : parole_.righe) {
     if (&r != &parole_.righe.front()) {

@@ -15,7 +15,7 @@ enum class TipoElemento {
 struct Elemento {
   int id;  // item number; 0 for headings that have none
   TipoElemento tipo;
-  const char* testo;
+  const char* testo;  // the source text; shown through the "Layout" translations
   int x, y, larghezza, altezza;
 };
 

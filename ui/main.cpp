@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "platform/catalogo.h"
 #include "platform/errore.h"
 #include "platform/midi/soundfont_search.h"
 #include "platform/machine/real_platform.h"
@@ -26,6 +27,7 @@
 #include "ui/qt_presenter.h"
 #include "ui/qt_pump.h"
 #include "ui/soundfont_ricordati.h"
+#include "ui/traduzioni.h"
 
 namespace {
 // The working folder's bytes, as the file system names it.
@@ -76,6 +78,7 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("fonivar"));
   QApplication::setDesktopFileName(QStringLiteral("fonivar"));
+  const std::unique_ptr<QTranslator> traduzioni = installaTraduzioni(cartellaEseguibile());
   QApplication::setWindowIcon(iconaFonivar());
   applicaAspetto(app);
   QList<QByteArray> argomenti;

@@ -35,7 +35,7 @@ TMainDialog::TMainDialog(const Platform& machine, QWidget* parent, const QFont* 
   setObjectName(QStringLiteral("item800"));
   setAccessibleName(tr("Player"));
   if (font) setFont(*font);
-  DatiFile = DatiFileOpen{{QStringLiteral("Midi Files (*.[mM][iI][dD] *.[mM][iI][dD][iI] *.[kK][aA][rR] *.[rR][mM][iI])"), QStringLiteral("All Files (*)")}, {}, {}};
+  DatiFile = DatiFileOpen{{tr("Midi Files (*.[mM][iI][dD] *.[mM][iI][dD][iI] *.[kK][aA][rR] *.[rR][mM][iI])"), tr("All Files (*)")}, {}, {}};
   timer1_ = new QTimer(this);
   timer1_->setInterval(1000);
   connect(timer1_, &QTimer::timeout, this, [this] { EvTimer(1); });
@@ -106,7 +106,7 @@ void TMainDialog::creaControlli() {
   std::map<int, QWidget*> per;
   QLabel* titoloLista = nullptr;  // the output list's heading
   for (const Elemento& e : elementiDialogo()) {
-    const QString testo = QString::fromLatin1(e.testo);
+    const QString testo = *e.testo ? QCoreApplication::translate("Layout", e.testo) : QString();
     QWidget* w = nullptr;
     switch (e.tipo) {
       case TipoElemento::EtichettaGrigia:
@@ -217,7 +217,7 @@ void TMainDialog::SetupWindow() {
   for (unsigned d = 0; d < n; ++d)
     ListaDevice->addItem(decodificaTesto(QByteArray::fromStdString(machine_.midi->name(d))));
   ListaDevice->setCurrentIndex(Devicio);
-  Etichetta[7]->setText(QStringLiteral("Drag and Drop disponibile"));
+  Etichetta[7]->setText(tr("Drag and Drop disponibile"));
   BottonePlay->setEnabled(false);
   BottoneOpen->setEnabled(true);
   BottoneQuit->setEnabled(true);

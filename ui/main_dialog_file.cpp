@@ -13,13 +13,14 @@
 #include "platform/errore.h"
 #include "ui/interfaccia_qt.h"
 #include "ui/main_dialog.h"
+#include "ui/qt_presenter.h"
 
 #include <algorithm>
 
 void TMainDialog::MenuOpen() {
   if (fermataInCorso()) return;
   if (suonando()) {
-    ErroreMsg("Non posso cambiare il file: sto suonando. Premi Stop");
+    ErroreMsg(tr("Non posso cambiare il file: sto suonando. Premi Stop"));
     return;
   }
   if (esecuzione_ || !DatiFile) return;
@@ -27,7 +28,7 @@ void TMainDialog::MenuOpen() {
   QStringList scelti;
   if (!chiediFile(scelti)) return;
   if (Devicio != ricordato) {
-    ErroreMsg("Devicio cambiato", "Errore molto grave!");
+    ErroreMsg(tr("Devicio cambiato"), tr("Errore molto grave!"));
     Devicio = ricordato;
   }
   QList<QByteArray> paths;
@@ -59,7 +60,7 @@ bool TMainDialog::chiediFile(QStringList& scelti) {
 void TMainDialog::EvDropFiles(const QList<QUrl>& urls) {
   if (fermataInCorso()) return;
   if (suonando()) {
-    ErroreMsg("Non posso fare il drag and drop: sto suonando. Premi Stop");
+    ErroreMsg(tr("Non posso fare il drag and drop: sto suonando. Premi Stop"));
     return;
   }
   if (esecuzione_) return;
@@ -77,7 +78,7 @@ void TMainDialog::ApriArgomenti(const QList<QByteArray>& paths) {
 void TMainDialog::ApriCoda(const QList<QByteArray>& paths) {
   if (fermataInCorso() || paths.isEmpty()) return;
   if (suonando()) {
-    ErroreMsg("Non posso caricare il file: sto suonando. Premi Stop");
+    ErroreMsg(tr("Non posso caricare il file: sto suonando. Premi Stop"));
     return;
   }
   if (esecuzione_) return;
@@ -117,7 +118,7 @@ void TMainDialog::ApriDaFuori(const QList<QByteArray>& paths) {
 void TMainDialog::FileOpen(const QByteArray& path) {
   if (fermataInCorso()) return;
   if (suonando()) {
-    ErroreMsg("Non posso caricare il file: sto suonando. Premi Stop");
+    ErroreMsg(tr("Non posso caricare il file: sto suonando. Premi Stop"));
     return;
   }
   Coda& coda = riproduzione_.coda();
@@ -131,7 +132,7 @@ void TMainDialog::caricaFile(const QByteArray& path) {
   if (fermataInCorso()) return;
   if (Caricato) {
     if (suonando()) {
-      ErroreMsg("Non posso caricare il file: sto suonando. Premi Stop");
+      ErroreMsg(tr("Non posso caricare il file: sto suonando. Premi Stop"));
       return;
     }
     DimenticaPausa();
@@ -140,7 +141,7 @@ void TMainDialog::caricaFile(const QByteArray& path) {
     BottonePlay->setEnabled(false);
   }
   CancellaSchermo();
-  ScriviInfo(QStringLiteral("Loading File %1").arg(QFile::decodeName(path)));
+  ScriviInfo(tr("Loading File %1").arg(QFile::decodeName(path)));
   for (int c = 1; c <= 16; ++c) {
     Check[c]->setChecked(true);
     scriviCasella(Check[c], c, QString());
@@ -192,28 +193,28 @@ void TMainDialog::Cambio() {
   Devicio = nuovo;
   if (!Caricato) return;
   if (suonando() || esecuzione_) {
-    if (!fermataInCorso()) ErroreMsg("Non posso cambiare l'output: sto suonando. Premi Stop");
+    if (!fermataInCorso()) ErroreMsg(tr("Non posso cambiare l'output: sto suonando. Premi Stop"));
     Devicio = ricordato;
     ListaDevice->setCurrentIndex(ricordato);
     return;
   }
   if (ricordato == 0 && nuovo > 0) {
-    ErroreMsg("Passaggio da Speaker a Scheda: devi ricaricare", "Attenzione");
+    ErroreMsg(tr("Passaggio da Speaker a Scheda: devi ricaricare"), tr("Attenzione"));
     scarica();
   } else if (ricordato > 0 && nuovo == 0) {
-    ErroreMsg("Passaggio da Scheda a Speaker: devi ricaricare", "Attenzione");
+    ErroreMsg(tr("Passaggio da Scheda a Speaker: devi ricaricare"), tr("Attenzione"));
     scarica();
   }
 }
 
 void TMainDialog::CaricaSchermo() {
   const int zone = Canzone()->LeggiAllocate();
-  Etichetta[1]->setText(zone == 1 ? QStringLiteral("Memoria occupata: 1 blocco")
-                                  : QStringLiteral("Memoria: %1 blocchi").arg(zone));
-  Etichetta[2]->setText(QStringLiteral("Numero Files Wav: %1").arg(int(Canzone()->NumeroWav)));
-  Etichetta[3]->setText(QStringLiteral("Formato: %1").arg(int(Canzone()->Formato)));
-  Etichetta[4]->setText(QStringLiteral("Durata: %1").arg(QString::fromLatin1(Canzone()->LeggiDurata())));
-  ScriviInfo(QStringLiteral("File: %1").arg(QFile::decodeName(Canzone()->NomeFile)));
+  Etichetta[1]->setText(zone == 1 ? tr("Memoria occupata: 1 blocco")
+                                  : tr("Memoria: %1 blocchi").arg(zone));
+  Etichetta[2]->setText(tr("Numero Files Wav: %1").arg(int(Canzone()->NumeroWav)));
+  Etichetta[3]->setText(tr("Formato: %1").arg(int(Canzone()->Formato)));
+  Etichetta[4]->setText(tr("Durata: %1").arg(QString::fromLatin1(Canzone()->LeggiDurata())));
+  ScriviInfo(tr("File: %1").arg(QFile::decodeName(Canzone()->NomeFile)));
 }
 
 void TMainDialog::CancellaSchermo() {

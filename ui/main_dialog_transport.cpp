@@ -10,6 +10,7 @@
 #include "platform/errore.h"
 #include "ui/interfaccia_qt.h"
 #include "ui/main_dialog.h"
+#include "ui/qt_presenter.h"
 
 void TMainDialog::PremutoBottonePlayStop() {
   if (!Caricato) return;
@@ -26,23 +27,23 @@ void TMainDialog::PremutoBottonePlayStop() {
 
 void TMainDialog::PremutoBottonePlay() {
   if (!Caricato) {
-    ErroreMsg("Non posso suonare: nessun file caricato");
+    ErroreMsg(tr("Non posso suonare: nessun file caricato"));
     return;
   }
   if (Canzone()->Suonando || esecuzione_) {
-    ErroreMsg("Sto già suonando");
+    ErroreMsg(tr("Sto già suonando"));
     return;
   }
   if (!avvisaSenzaAudio()) return;
   esecuzione_ = true;
   fermata_ = false;
-  BottonePlay->setText(QStringLiteral("Stop"));
+  BottonePlay->setText(tr("Stop"));
   BottoneOpen->setEnabled(false);
   BottoneQuit->setEnabled(false);
   BottoneTestWav->setEnabled(false);
   BottoneShowTick->setEnabled(true);
   setAcceptDrops(false);
-  Etichetta[7]->setText(QStringLiteral("Drag and Drop disabilitato"));
+  Etichetta[7]->setText(tr("Drag and Drop disabilitato"));
   ListaDevice->setEnabled(false);
   Etichetta[6]->setText(testoSecondi(static_cast<int16_t>(riproduzione_.posizione() / 1000)));
   abilitaRicerca(true);
@@ -142,7 +143,7 @@ void TMainDialog::Smetti() {
 
 void TMainDialog::controlliFermi() {
   fermata_ = true;
-  BottonePlay->setText(QStringLiteral("Play"));
+  BottonePlay->setText(tr("Play"));
   ListaDevice->setEnabled(true);
   if (Caricato && Canzone()->NumeroWav != 0) BottoneTestWav->setEnabled(true);
   timer1_->stop();
@@ -155,7 +156,7 @@ void TMainDialog::controlliFermi() {
   BottoneQuit->setEnabled(true);
   BottoneShowTick->setEnabled(false);
   setAcceptDrops(true);
-  Etichetta[7]->setText(QStringLiteral("Drag and Drop disponibile"));
+  Etichetta[7]->setText(tr("Drag and Drop disponibile"));
   abilitaRicerca(false);
   for (uint8_t c = 0; c < 16; ++c) Interf->SendNoteOff(c, 0, 0);
   emit statoCambiato();
@@ -163,9 +164,9 @@ void TMainDialog::controlliFermi() {
 
 void TMainDialog::PremutoBottoneStop() {
   if (!Caricato)
-    ErroreMsg("Non posso fermare: nessun file caricato");
+    ErroreMsg(tr("Non posso fermare: nessun file caricato"));
   else if (!Canzone()->Suonando && !esecuzione_)
-    ErroreMsg("Non sto suonando");
+    ErroreMsg(tr("Non sto suonando"));
   else
     Smetti();
 }
@@ -237,10 +238,10 @@ void TMainDialog::PremutoBottoneAllOff() {
 void TMainDialog::PremutoTestWav() {
   if (!Caricato || esecuzione_) return;
   for (int n = 1; n <= Canzone()->NumeroWav; ++n) {
-    ScriviInfo(QStringLiteral("Playing wav %1 (%2)").arg(n).arg(QFile::decodeName(Canzone()->LeggiNomeWav(n))));
+    ScriviInfo(tr("Playing wav %1 (%2)").arg(n).arg(QFile::decodeName(Canzone()->LeggiNomeWav(n))));
     Canzone()->SuonaWave(n, 1);
   }
-  ScriviInfo(QStringLiteral("File: %1").arg(QFile::decodeName(Canzone()->NomeFile)));
+  ScriviInfo(tr("File: %1").arg(QFile::decodeName(Canzone()->NomeFile)));
 }
 
 void TMainDialog::PremutoShowTick() {

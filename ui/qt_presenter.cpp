@@ -10,6 +10,12 @@ QString titolo(const std::string& caption) {
 }
 }  // namespace
 
+int ErroreMsg(const QString& text, const QString& caption) {
+  const QByteArray t = text.toUtf8();
+  const QByteArray c = caption.toUtf8();
+  return ErroreMsg(t.constData(), caption.isNull() ? nullptr : c.constData());
+}
+
 int QtPresenter::show(const std::string& text, const std::string& caption) {
   QMessageBox box(QMessageBox::NoIcon, titolo(caption), decodificaTesto(QByteArray::fromStdString(text)),
                   QMessageBox::Ok, owner_);

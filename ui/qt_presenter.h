@@ -7,6 +7,9 @@
 
 #include "platform/errore.h"
 
+// ErroreMsg for the window's own texts, translated already.
+int ErroreMsg(const QString& text, const QString& caption = QString());
+
 class QtPresenter : public MessagePresenter {
  public:
   explicit QtPresenter(QWidget* owner = nullptr) : owner_(owner) {}

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/catalogo.h"
+
 namespace {
 // Linear up to the knee, then bends smoothly towards full scale, so that a
 // loud sample over the synthesizer does not clip hard.
@@ -45,7 +47,9 @@ void AudioEngine::voiceMessage(uint32_t message) {
 void AudioEngine::voiceSysex(const uint8_t* message, size_t size) {
   if (!voices_) return;
   if (size > kMaxSysex) {
-    std::fprintf(stderr, "Messaggio esclusivo di %zu byte scartato: oltre %zu non si inviano.\n", size, kMaxSysex);
+    std::fprintf(stderr, traduci("Messaggio esclusivo di %zu byte scartato: oltre %zu non si inviano."), size,
+                 kMaxSysex);
+    std::fputc('\n', stderr);
     std::fflush(stderr);
     return;
   }

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "platform/audio/silent_sink.h"
+#include "platform/catalogo.h"
 
 namespace {
 // A block, a step and 10 ms of margin, rounded up to whole steps: stamps
@@ -21,7 +22,7 @@ int defaultLatency(int bufferFrames) {
 int64_t frameOfMs(int64_t ms) { return ms * AudioEngine::kRate / 1000; }
 
 std::string noAudioText(const std::string& why) {
-  return "Nessuna uscita audio disponibile (" + why + "): si suona in silenzio.";
+  return traduciCon("Nessuna uscita audio disponibile (%s): si suona in silenzio.", why);
 }
 
 void announceNoAudio(const std::string& notice) {

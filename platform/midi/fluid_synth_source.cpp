@@ -98,9 +98,9 @@ void applica(fluid_synth_t* s, uint32_t message) {
 }
 
 std::string messaggioSoundFont(Testa t, const std::string& path) {
-  if (t == Testa::kMancante) return "Non esiste il SoundFont " + path;
-  if (t == Testa::kIlleggibile) return "Errore nella lettura del SoundFont " + path;
-  return "Il file " + path + " non è un SoundFont";
+  if (t == Testa::kMancante) return traduciCon("Non esiste il SoundFont %s", path);
+  if (t == Testa::kIlleggibile) return traduciCon("Errore nella lettura del SoundFont %s", path);
+  return traduciCon("Il file %s non è un SoundFont", path);
 }
 }  // namespace
 
