@@ -9,8 +9,10 @@
 #include <QDropEvent>
 #include <QFileDialog>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMimeData>
 #include <QTimer>
+#include <QToolButton>
 #include <csignal>
 #include <functional>
 #include <map>
@@ -21,6 +23,7 @@
 #include "support/ui_dialog.h"
 #include "support/wav_images.h"
 #include "ui/fine_sessione.h"
+#include "ui/finestra_coda.h"
 #include "ui/finestra_parole.h"
 #include "ui/interfaccia_qt.h"
 #include "ui/layout.h"
@@ -153,6 +156,62 @@ TEST(MainDialogLanguage, CaptionsAndMessagesFollowTheEnvironment) {
     EXPECT_EQ(ui.text(404), t("Durata: 00:00", "Duration: 00:00"));
     FinestraParole parole(ui.dialog);
     EXPECT_EQ(parole.windowTitle(), t("Parole", "Lyrics"));
+    // The output list's heading names it in either language.
+    auto* lista = ui.item<QComboBox>(600);
+    QLabel* titolo = nullptr;
+    for (QLabel* l : ui.dialog->findChildren<QLabel*>())
+      if (l->buddy() == lista) titolo = l;
+    EXPECT_EQ((titolo ? titolo->text() : QStringLiteral("(no heading)")).toStdString(),
+              t("Output Decice:", "Output Device:").toStdString());
+
+    // The frame's menus and bar, and the queue's window, by object name:
+    // a menu's title, an entry's text, a label's text, a window's title,
+    // else the accessible name.
+    FinestraCoda coda(ui.dialog);
+    auto testo = [&](const char* nome) -> QString {
+      QObject* o = ui.frame->findChild<QObject*>(QString::fromLatin1(nome));
+      if (!o && coda.objectName() == QLatin1String(nome)) o = &coda;
+      if (!o) return QStringLiteral("(none named %1)").arg(QLatin1String(nome));
+      if (auto* m = qobject_cast<QMenu*>(o)) return m->title();
+      if (auto* a = qobject_cast<QAction*>(o)) return a->text();
+      if (auto* l = qobject_cast<QLabel*>(o)) return l->text();
+      auto* w = qobject_cast<QWidget*>(o);
+      return w->isWindow() ? w->windowTitle() : w->accessibleName();
+    };
+    const struct {
+      const char* nome;
+      const char* italiano;
+      const char* inglese;
+    } voci[] = {
+        {"menuFile", "&File", "&File"},
+        {"menuRiproduzione", "&Riproduzione", "&Playback"},
+        {"menuSuono", "&Suono", "&Sound"},
+        {"menuCoda", "&Coda", "&Queue"},
+        {"menuApri", "Apri...", "Open..."},
+        {"menuRecenti", "File recenti", "Recent files"},
+        {"menuEsci", "Esci", "Quit"},
+        {"menuPausa", "Pausa / Riprendi", "Pause / Resume"},
+        {"menuIndietro10", "Indietro 10 sec.", "Back 10 sec."},
+        {"menuAvanti60", "Avanti 60 sec.", "Forward 60 sec."},
+        {"menuTempoNormale", "Tempo normale", "Normal tempo"},
+        {"menuTrasponiGiu", "Trasponi giù", "Transpose down"},
+        {"menuTonalitaOriginale", "Tonalità originale", "Original key"},
+        {"azioneSuccessiva", "Successiva", "Next"},
+        {"azionePrecedente", "Precedente", "Previous"},
+        {"azioneRipetiBrano", "Ripeti brano", "Repeat song"},
+        {"azioneRipetiTutto", "Ripeti tutto", "Repeat all"},
+        {"azioneCasuale", "Casuale", "Shuffle"},
+        {"azioneMostraCoda", "Mostra coda", "Show queue"},
+        {"barraTempo", "Tempo: 100%   Trasposizione: 0", "Tempo: 100%   Transpose: 0"},
+        {"barraPosizione", "Posizione", "Position"},
+        {"finestraCoda", "Coda", "Queue"},
+    };
+    for (const auto& v : voci)
+      EXPECT_EQ(testo(v.nome).toStdString(), t(v.italiano, v.inglese).toStdString()) << v.nome;
+    // The queue window's buttons read as its entries.
+    auto* bottone = coda.findChild<QToolButton*>(QStringLiteral("bottone_azioneCasuale"));
+    ASSERT_NE(bottone, nullptr);
+    EXPECT_EQ(bottone->text().toStdString(), t("Casuale", "Shuffle").toStdString());
   }
 }
 

@@ -15,6 +15,63 @@ Written by the Fonivar developers</translation>
         <source>OK</source>
         <translation>OK</translation>
     </message>
+    <message>
+        <source>Fonivar icon</source>
+        <translation>Fonivar icon</translation>
+    </message>
+</context>
+<context>
+    <name>AzioniCoda</name>
+    <message>
+        <source>Successiva</source>
+        <translation>Next</translation>
+    </message>
+    <message>
+        <source>Precedente</source>
+        <translation>Previous</translation>
+    </message>
+    <message>
+        <source>Ripeti brano</source>
+        <translation>Repeat song</translation>
+    </message>
+    <message>
+        <source>Ripeti tutto</source>
+        <translation>Repeat all</translation>
+    </message>
+    <message>
+        <source>Casuale</source>
+        <translation>Shuffle</translation>
+    </message>
+    <message>
+        <source>Mostra coda</source>
+        <translation>Show queue</translation>
+    </message>
+</context>
+<context>
+    <name>BarraFrame</name>
+    <message>
+        <source>Posizione</source>
+        <translation>Position</translation>
+    </message>
+    <message>
+        <source>Volume:</source>
+        <translation>Volume:</translation>
+    </message>
+    <message>
+        <source>Volume</source>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>Tempo: %1%   Trasposizione: %2</source>
+        <translation>Tempo: %1%   Transpose: %2</translation>
+    </message>
+</context>
+<context>
+    <name>FinestraCoda</name>
+    <message>
+        <source>Coda</source>
+        <translation>Queue</translation>
+    </message>
 </context>
 <context>
     <name>FinestraParole</name>
@@ -142,6 +199,105 @@ Written by the Fonivar developers</translation>
     </message>
 </context>
 <context>
+    <name>MenuFrame</name>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;File</translation>
+    </message>
+    <message>
+        <source>Apri...</source>
+        <translation>Open...</translation>
+    </message>
+    <message>
+        <source>File recenti</source>
+        <translation>Recent files</translation>
+    </message>
+    <message>
+        <source>Esci</source>
+        <translation>Quit</translation>
+    </message>
+    <message>
+        <source>&amp;Riproduzione</source>
+        <translation>&amp;Playback</translation>
+    </message>
+    <message>
+        <source>Play</source>
+        <translation>Play</translation>
+    </message>
+    <message>
+        <source>Pausa / Riprendi</source>
+        <translation>Pause / Resume</translation>
+    </message>
+    <message>
+        <source>Stop</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>Indietro 10 sec.</source>
+        <translation>Back 10 sec.</translation>
+    </message>
+    <message>
+        <source>Avanti 10 sec.</source>
+        <translation>Forward 10 sec.</translation>
+    </message>
+    <message>
+        <source>Indietro 30 sec.</source>
+        <translation>Back 30 sec.</translation>
+    </message>
+    <message>
+        <source>Avanti 30 sec.</source>
+        <translation>Forward 30 sec.</translation>
+    </message>
+    <message>
+        <source>Indietro 60 sec.</source>
+        <translation>Back 60 sec.</translation>
+    </message>
+    <message>
+        <source>Avanti 60 sec.</source>
+        <translation>Forward 60 sec.</translation>
+    </message>
+    <message>
+        <source>&amp;Suono</source>
+        <translation>&amp;Sound</translation>
+    </message>
+    <message>
+        <source>Tempo +5%</source>
+        <translation>Tempo +5%</translation>
+    </message>
+    <message>
+        <source>Tempo -5%</source>
+        <translation>Tempo -5%</translation>
+    </message>
+    <message>
+        <source>Tempo normale</source>
+        <translation>Normal tempo</translation>
+    </message>
+    <message>
+        <source>Trasponi su</source>
+        <translation>Transpose up</translation>
+    </message>
+    <message>
+        <source>Trasponi giù</source>
+        <translation>Transpose down</translation>
+    </message>
+    <message>
+        <source>Tonalità originale</source>
+        <translation>Original key</translation>
+    </message>
+    <message>
+        <source>Volume +</source>
+        <translation>Volume +</translation>
+    </message>
+    <message>
+        <source>Volume -</source>
+        <translation>Volume -</translation>
+    </message>
+    <message>
+        <source>&amp;Coda</source>
+        <translation>&amp;Queue</translation>
+    </message>
+</context>
+<context>
     <name>Spia</name>
     <message>
         <source>Channel %1 activity</source>
@@ -193,14 +349,6 @@ Written by the Fonivar developers</translation>
     <message>
         <source>Non posso fare il drag and drop: sto suonando. Premi Stop</source>
         <translation>Cannot drag and drop: playing. Press Stop</translation>
-    </message>
-    <message>
-        <source>Puoi fare il drag and drop di un solo file alla volta</source>
-        <translation>You can drag and drop only one file at a time</translation>
-    </message>
-    <message>
-        <source>Errore Drag/Drop</source>
-        <translation>Drag/Drop Error</translation>
     </message>
     <message>
         <source>Non posso caricare il file: sto suonando. Premi Stop</source>

@@ -16,7 +16,7 @@ AboutBox::AboutBox(QWidget* parent) : QDialog(parent) {
 
   auto* icona = new QLabel(this);
   icona->setPixmap(disegnaIcona(48));
-  icona->setAccessibleName(QStringLiteral("Fonivar icon"));
+  icona->setAccessibleName(QCoreApplication::translate("AboutBox", "Fonivar icon"));
   auto* nome = new QLabel(QStringLiteral("Fonivar for Windows"), this);
   QFont grassetto = nome->font();
   grassetto.setBold(true);

@@ -6,8 +6,8 @@
 #include "ui/main_dialog.h"
 
 namespace {
-QAction* azione(QObject* padre, const char* nome, const char* testo, QList<QKeySequence> tasti = {}) {
-  auto* a = new QAction(QString::fromLatin1(testo), padre);
+QAction* azione(QObject* padre, const char* nome, const QString& testo, QList<QKeySequence> tasti = {}) {
+  auto* a = new QAction(testo, padre);
   a->setObjectName(QString::fromLatin1(nome));
   a->setShortcuts(tasti);
   return a;
@@ -17,15 +17,15 @@ QAction* azione(QObject* padre, const char* nome, const char* testo, QList<QKeyS
 AzioniCoda::AzioniCoda(TMainDialog& dialogo) : QObject(&dialogo), dialogo_(dialogo) {
   // Alt with the arrows, as other players go from song to song; the media
   // keys too. Neither reaches the dialog's buttons.
-  successiva_ = azione(this, "azioneSuccessiva", "Successiva",
+  successiva_ = azione(this, "azioneSuccessiva", tr("Successiva"),
                        {QKeySequence(Qt::ALT | Qt::Key_Right), QKeySequence(Qt::Key_MediaNext)});
-  precedente_ = azione(this, "azionePrecedente", "Precedente",
+  precedente_ = azione(this, "azionePrecedente", tr("Precedente"),
                        {QKeySequence(Qt::ALT | Qt::Key_Left), QKeySequence(Qt::Key_MediaPrevious)});
-  ripetiBrano_ = azione(this, "azioneRipetiBrano", "Ripeti brano", {QKeySequence(Qt::CTRL | Qt::Key_R)});
+  ripetiBrano_ = azione(this, "azioneRipetiBrano", tr("Ripeti brano"), {QKeySequence(Qt::CTRL | Qt::Key_R)});
   ripetiTutto_ =
-      azione(this, "azioneRipetiTutto", "Ripeti tutto", {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)});
-  casuale_ = azione(this, "azioneCasuale", "Casuale", {QKeySequence(Qt::CTRL | Qt::Key_M)});
-  mostraCoda_ = azione(this, "azioneMostraCoda", "Mostra coda", {QKeySequence(Qt::CTRL | Qt::Key_U)});
+      azione(this, "azioneRipetiTutto", tr("Ripeti tutto"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_R)});
+  casuale_ = azione(this, "azioneCasuale", tr("Casuale"), {QKeySequence(Qt::CTRL | Qt::Key_M)});
+  mostraCoda_ = azione(this, "azioneMostraCoda", tr("Mostra coda"), {QKeySequence(Qt::CTRL | Qt::Key_U)});
   for (QAction* a : {ripetiBrano_, ripetiTutto_, casuale_}) a->setCheckable(true);
   for (QAction* a : azioni()) a->setShortcutVisibleInContextMenu(true);
 

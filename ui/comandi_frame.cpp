@@ -45,14 +45,14 @@ BarraFrame::BarraFrame(TMainDialog& dialogo, QWidget* parent) : QWidget(parent),
   setObjectName(QStringLiteral("barra"));
   posizione_ = new SliderDiretto(Qt::Horizontal, this);
   posizione_->setObjectName(QStringLiteral("barraPosizione"));
-  posizione_->setAccessibleName(QStringLiteral("Posizione"));
+  posizione_->setAccessibleName(tr("Posizione"));
   posizione_->setFocusPolicy(Qt::StrongFocus);
   tempi_ = new QLabel(QStringLiteral("0:00 / 0:00"), this);
   tempi_->setObjectName(QStringLiteral("barraTempi"));
-  auto* etichettaVolume = new QLabel(QStringLiteral("Volume:"), this);
+  auto* etichettaVolume = new QLabel(tr("Volume:"), this);
   volume_ = new QSlider(Qt::Horizontal, this);
   volume_->setObjectName(QStringLiteral("barraVolume"));
-  volume_->setAccessibleName(QStringLiteral("Volume"));
+  volume_->setAccessibleName(tr("Volume"));
   volume_->setRange(0, 100);
   volume_->setSingleStep(kPassoVolume / 2);
   volume_->setPageStep(kPassoVolume);
@@ -117,7 +117,7 @@ void BarraFrame::aggiorna() {
   }
   percentoVolume_->setText(QStringLiteral("%1%").arg(dialogo_.volume()));
   const int semitoni = dialogo_.trasposizione();
-  tempo_->setText(QStringLiteral("Tempo: %1%   Trasposizione: %2")
+  tempo_->setText(tr("Tempo: %1%   Trasposizione: %2")
                       .arg(dialogo_.percentoTempo())
                       .arg(semitoni > 0 ? QStringLiteral("+%1").arg(semitoni) : QString::number(semitoni)));
 }
@@ -139,28 +139,28 @@ MenuFrame::MenuFrame(QMenuBar& barra, TMainDialog& dialogo, std::function<QStrin
       if (d->Caricato && !d->inEsecuzione()) d->PremutoBottonePlay();
     });
   };
-  QMenu* file = barra.addMenu(QStringLiteral("&File"));
+  QMenu* file = barra.addMenu(tr("&File"));
   file->setObjectName(QStringLiteral("menuFile"));
-  apri_ = voce(file, QStringLiteral("menuApri"), QStringLiteral("Apri..."), {QKeySequence(Qt::CTRL | Qt::Key_O)},
+  apri_ = voce(file, QStringLiteral("menuApri"), tr("Apri..."), {QKeySequence(Qt::CTRL | Qt::Key_O)},
                [d] { d->MenuOpen(); });
-  recenti_ = file->addMenu(QStringLiteral("File recenti"));
+  recenti_ = file->addMenu(tr("File recenti"));
   recenti_->setObjectName(QStringLiteral("menuRecenti"));
   file->addSeparator();
-  esci_ = voce(file, QStringLiteral("menuEsci"), QStringLiteral("Esci"), {QKeySequence(Qt::CTRL | Qt::Key_Q)},
+  esci_ = voce(file, QStringLiteral("menuEsci"), tr("Esci"), {QKeySequence(Qt::CTRL | Qt::Key_Q)},
                [d] { d->MenuExit(); });
 
-  QMenu* riproduzione = barra.addMenu(QStringLiteral("&Riproduzione"));
+  QMenu* riproduzione = barra.addMenu(tr("&Riproduzione"));
   riproduzione->setObjectName(QStringLiteral("menuRiproduzione"));
-  play_ = voce(riproduzione, QStringLiteral("menuPlay"), QStringLiteral("Play"), {QKeySequence(Qt::CTRL | Qt::Key_P)},
+  play_ = voce(riproduzione, QStringLiteral("menuPlay"), tr("Play"), {QKeySequence(Qt::CTRL | Qt::Key_P)},
                suona);
-  pausa_ = voce(riproduzione, QStringLiteral("menuPausa"), QStringLiteral("Pausa / Riprendi"),
+  pausa_ = voce(riproduzione, QStringLiteral("menuPausa"), tr("Pausa / Riprendi"),
                 {QKeySequence(Qt::CTRL | Qt::Key_Space)}, [d, suona] {
                   if (d->inEsecuzione())
                     d->Pausa();
                   else if (d->inPausa())
                     suona();
                 });
-  stop_ = voce(riproduzione, QStringLiteral("menuStop"), QStringLiteral("Stop"), {QKeySequence(Qt::CTRL | Qt::Key_S)},
+  stop_ = voce(riproduzione, QStringLiteral("menuStop"), tr("Stop"), {QKeySequence(Qt::CTRL | Qt::Key_S)},
                [d] {
                  if (d->inEsecuzione())
                    d->PremutoBottoneStop();
@@ -175,13 +175,16 @@ MenuFrame::MenuFrame(QMenuBar& barra, TMainDialog& dialogo, std::function<QStrin
     Qt::Key tasto;
   };
   const Salto salti[] = {
-      {"menuIndietro10", "Indietro 10 sec.", -10, Qt::Key_Left}, {"menuAvanti10", "Avanti 10 sec.", 10, Qt::Key_Right},
-      {"menuIndietro30", "Indietro 30 sec.", -30, Qt::Key_PageDown}, {"menuAvanti30", "Avanti 30 sec.", 30, Qt::Key_PageUp},
-      {"menuIndietro60", "Indietro 60 sec.", -60, Qt::Key_Down}, {"menuAvanti60", "Avanti 60 sec.", 60, Qt::Key_Up},
+      {"menuIndietro10", QT_TR_NOOP("Indietro 10 sec."), -10, Qt::Key_Left},
+      {"menuAvanti10", QT_TR_NOOP("Avanti 10 sec."), 10, Qt::Key_Right},
+      {"menuIndietro30", QT_TR_NOOP("Indietro 30 sec."), -30, Qt::Key_PageDown},
+      {"menuAvanti30", QT_TR_NOOP("Avanti 30 sec."), 30, Qt::Key_PageUp},
+      {"menuIndietro60", QT_TR_NOOP("Indietro 60 sec."), -60, Qt::Key_Down},
+      {"menuAvanti60", QT_TR_NOOP("Avanti 60 sec."), 60, Qt::Key_Up},
   };
   for (const Salto& s : salti) {
     const int16_t secondi = int16_t(s.secondi);
-    ricerche_.append(voce(riproduzione, QString::fromLatin1(s.nome), QString::fromLatin1(s.testo),
+    ricerche_.append(voce(riproduzione, QString::fromLatin1(s.nome), tr(s.testo),
                           {QKeySequence(Qt::CTRL | s.tasto)}, [d, secondi] {
                             if (secondi < 0)
                               d->PremutoBw(int16_t(-secondi));
@@ -190,29 +193,29 @@ MenuFrame::MenuFrame(QMenuBar& barra, TMainDialog& dialogo, std::function<QStrin
                           }));
   }
 
-  QMenu* suono = barra.addMenu(QStringLiteral("&Suono"));
+  QMenu* suono = barra.addMenu(tr("&Suono"));
   suono->setObjectName(QStringLiteral("menuSuono"));
-  voce(suono, QStringLiteral("menuTempoPiu"), QStringLiteral("Tempo +5%"),
+  voce(suono, QStringLiteral("menuTempoPiu"), tr("Tempo +5%"),
        {QKeySequence(Qt::CTRL | Qt::Key_Plus), QKeySequence(Qt::CTRL | Qt::Key_Equal)},
        [d] { d->impostaTempo(d->percentoTempo() + kPassoTempo); });
-  voce(suono, QStringLiteral("menuTempoMeno"), QStringLiteral("Tempo -5%"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
+  voce(suono, QStringLiteral("menuTempoMeno"), tr("Tempo -5%"), {QKeySequence(Qt::CTRL | Qt::Key_Minus)},
        [d] { d->impostaTempo(d->percentoTempo() - kPassoTempo); });
-  voce(suono, QStringLiteral("menuTempoNormale"), QStringLiteral("Tempo normale"), {QKeySequence(Qt::CTRL | Qt::Key_0)},
+  voce(suono, QStringLiteral("menuTempoNormale"), tr("Tempo normale"), {QKeySequence(Qt::CTRL | Qt::Key_0)},
        [d] { d->impostaTempo(100); });
   suono->addSeparator();
-  voce(suono, QStringLiteral("menuTrasponiSu"), QStringLiteral("Trasponi su"),
+  voce(suono, QStringLiteral("menuTrasponiSu"), tr("Trasponi su"),
        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Right)}, [d] { d->impostaTrasposizione(d->trasposizione() + 1); });
-  voce(suono, QStringLiteral("menuTrasponiGiu"), QStringLiteral("Trasponi giù"),
+  voce(suono, QStringLiteral("menuTrasponiGiu"), tr("Trasponi giù"),
        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Left)}, [d] { d->impostaTrasposizione(d->trasposizione() - 1); });
-  voce(suono, QStringLiteral("menuTonalitaOriginale"), QStringLiteral("Tonalità originale"),
+  voce(suono, QStringLiteral("menuTonalitaOriginale"), tr("Tonalità originale"),
        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Home)}, [d] { d->impostaTrasposizione(0); });
   suono->addSeparator();
-  voce(suono, QStringLiteral("menuVolumePiu"), QStringLiteral("Volume +"),
+  voce(suono, QStringLiteral("menuVolumePiu"), tr("Volume +"),
        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Up)}, [d] { d->impostaVolume(d->volume() + kPassoVolume); });
-  voce(suono, QStringLiteral("menuVolumeMeno"), QStringLiteral("Volume -"),
+  voce(suono, QStringLiteral("menuVolumeMeno"), tr("Volume -"),
        {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Down)}, [d] { d->impostaVolume(d->volume() - kPassoVolume); });
 
-  QMenu* coda = barra.addMenu(QStringLiteral("&Coda"));
+  QMenu* coda = barra.addMenu(tr("&Coda"));
   coda->setObjectName(QStringLiteral("menuCoda"));
   dialogo.azioniCoda()->riempi(coda);
 

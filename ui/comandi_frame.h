@@ -3,6 +3,7 @@
 // shortcut on every entry, and the bar below it (the position bar, the
 // volume, the tempo and the transposition). Each entry runs a command of the
 // dialog, and is enabled as the dialog's matching button is.
+#include <QCoreApplication>
 #include <QSlider>
 #include <QWidget>
 #include <functional>
@@ -30,6 +31,8 @@ class SliderDiretto : public QSlider {
 
 // The bar below the dialog.
 class BarraFrame : public QWidget {
+  Q_DECLARE_TR_FUNCTIONS(BarraFrame)
+
  public:
   explicit BarraFrame(TMainDialog& dialogo, QWidget* parent = nullptr);
 
@@ -60,6 +63,8 @@ class BarraFrame : public QWidget {
 // The menu bar's entries, on the dialog. apriRecente opens a recent file by
 // its path; recenti lists them, the latest first.
 class MenuFrame : public QObject {
+  Q_DECLARE_TR_FUNCTIONS(MenuFrame)
+
  public:
   MenuFrame(QMenuBar& barra, TMainDialog& dialogo, std::function<QStringList()> recenti,
             std::function<void(const QString&)> apriRecente);

@@ -15,7 +15,7 @@
 FinestraCoda::FinestraCoda(TMainDialog* dialogo, QWidget* parent)
     : QWidget(parent, Qt::Window), dialogo_(dialogo) {
   setObjectName(QStringLiteral("finestraCoda"));
-  setWindowTitle(QStringLiteral("Coda"));
+  setWindowTitle(tr("Coda"));
   lista_ = new QListWidget(this);
   lista_->setObjectName(QStringLiteral("listaCoda"));
   lista_->setSelectionMode(QAbstractItemView::SingleSelection);

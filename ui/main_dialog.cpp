@@ -15,6 +15,7 @@
 #include <QStyleOptionButton>
 #include <QTimer>
 #include <algorithm>
+#include <cstring>
 #include <map>
 
 #include "platform/errore.h"
@@ -117,7 +118,7 @@ void TMainDialog::creaControlli() {
         l->setText(testo);
         l->setAlignment((e.tipo == TipoElemento::EtichettaCentrata ? Qt::AlignHCenter : Qt::AlignLeft) |
                         Qt::AlignTop);
-        if (e.id == 0 && testo == QLatin1String("Output Decice:")) titoloLista = l;
+        if (e.id == 0 && std::strcmp(e.testo, "Output Decice:") == 0) titoloLista = l;
         w = l;
         break;
       }
