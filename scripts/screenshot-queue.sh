@@ -12,7 +12,7 @@ mkdir -p "$out"
 # A folder queues its songs in name order.
 avvia_finestra "$build" demo 1600x900
 # Ctrl+U on the dialog opens the queue window; it goes to the dialog's right.
-xdotool mousemove --window "$win" 10 10 click 1
+xdotool windowfocus --sync "$win"
 xdotool key ctrl+u
 coda=$(xdotool search --sync --onlyvisible --name "^Coda$" | tail -1)
 xdotool windowmove "$coda" $((X + WIDTH + 8)) "$Y"
