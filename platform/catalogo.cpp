@@ -1,5 +1,7 @@
 #include "platform/catalogo.h"
 
+#include "platform/cartella_programma.h"
+
 #include <sys/auxv.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -142,24 +144,7 @@ bool caricaCatalogo(const std::string& file) {
 
 void nessunCatalogo() { catalogo.clear(); }
 
-std::string cartellaEseguibile() {
-  // The kernel's link when /proc is there, else the name the program was
-  // started by (a chroot may lack /proc).
-  std::string programma;
-  char percorso[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", percorso, sizeof percorso);
-  if (n > 0 && n < ssize_t(sizeof percorso)) {
-    programma.assign(percorso, size_t(n));
-  } else if (const char* avviato = reinterpret_cast<const char*>(getauxval(AT_EXECFN))) {
-    if (char* vero = realpath(avviato, nullptr)) {
-      programma = vero;
-      std::free(vero);
-    }
-  }
-  size_t barra = programma.rfind('/');
-  if (barra == std::string::npos) return std::string();
-  return barra == 0 ? std::string("/") : programma.substr(0, barra);
-}
+std::string cartellaEseguibile() { return cartellaProgramma(); }
 
 std::string caricaCatalogoPer(const std::vector<std::string>& lingue, const std::vector<std::string>& cartelle) {
   nessunCatalogo();

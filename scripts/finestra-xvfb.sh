@@ -36,3 +36,14 @@ premi_play() {
   xdotool windowfocus --sync "$win"
   xdotool key ctrl+p
 }
+
+# Opens a window of the dialog's with its shortcut (as ctrl+l) and puts it at
+# the dialog's right; $accanto is that window.
+apri_accanto() {
+  local tasto=$1 titolo=$2
+  xdotool windowfocus --sync "$win"
+  xdotool key "$tasto"
+  accanto=$(xdotool search --sync --onlyvisible --name "^$titolo\$" | tail -1)
+  xdotool windowmove "$accanto" $((X + WIDTH + 8)) "$Y"
+  sleep 0.5
+}

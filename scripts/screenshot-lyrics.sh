@@ -11,11 +11,8 @@ mkdir -p "$out"
 . scripts/finestra-xvfb.sh
 avvia_finestra "$build" demo/karaoke.kar 1600x900
 # Ctrl+L on the dialog opens the lyrics window; it goes to the dialog's right.
-xdotool windowfocus --sync "$win"
-xdotool key ctrl+l
-parole=$(xdotool search --sync --onlyvisible --name "^Parole$" | tail -1)
-xdotool windowmove "$parole" $((X + WIDTH + 8)) "$Y"
-sleep 0.5
+apri_accanto ctrl+l Parole
+parole=$accanto
 premi_play
 sleep 7.2
 import -window "$parole" "$out/fonivar-lyrics.png"

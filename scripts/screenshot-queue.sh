@@ -12,11 +12,8 @@ mkdir -p "$out"
 # A folder queues its songs in name order.
 avvia_finestra "$build" demo 1600x900
 # Ctrl+U on the dialog opens the queue window; it goes to the dialog's right.
-xdotool windowfocus --sync "$win"
-xdotool key ctrl+u
-coda=$(xdotool search --sync --onlyvisible --name "^Coda$" | tail -1)
-xdotool windowmove "$coda" $((X + WIDTH + 8)) "$Y"
-sleep 0.5
+apri_accanto ctrl+u Coda
+coda=$accanto
 premi_play
 sleep 2
 import -window "$coda" "$out/fonivar-queue.png"

@@ -2,6 +2,8 @@
 // modules, and runs the command in the core.
 #include "tools/sound_modules.h"
 
+#include "platform/cartella_programma.h"
+
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <link.h>
@@ -18,26 +20,6 @@
 #include <vector>
 
 namespace {
-// The folder of the running program, links resolved: the kernel's link when
-// /proc is there, else the name it was started by (a chroot may lack /proc).
-// Empty when neither names it.
-std::string cartellaProgramma() {
-  std::string programma;
-  char percorso[PATH_MAX];
-  ssize_t n = readlink("/proc/self/exe", percorso, sizeof percorso);
-  if (n > 0 && n < ssize_t(sizeof percorso)) {
-    programma.assign(percorso, size_t(n));
-  } else if (const char* avviato = reinterpret_cast<const char*>(getauxval(AT_EXECFN))) {
-    if (char* vero = realpath(avviato, nullptr)) {
-      programma = vero;
-      std::free(vero);
-    }
-  }
-  size_t barra = programma.rfind('/');
-  if (barra == std::string::npos) return std::string();
-  return barra == 0 ? std::string("/") : programma.substr(0, barra);
-}
-
 // cartella followed by relativa, each leading "../" taken off its end.
 std::string unisci(std::string cartella, std::string relativa) {
   while (relativa.rfind("../", 0) == 0 && cartella.find('/') != std::string::npos) {
