@@ -40,7 +40,7 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from pulse_server import PulseServer  # noqa: E402
-from smf_bytes import chunk, header, vlq  # noqa: E402
+from smf_bytes import header, track  # noqa: E402
 
 DIVISION = 480
 # Instruments whose sound ends soon after the note does (no pads or effects,
@@ -62,16 +62,8 @@ def dense_song(seconds, seed=1):
         us += 2 * 4 * tempo
     end = tick
 
-    def track(events):
-        events.sort(key=lambda e: e[0])
-        body, last = bytearray(), 0
-        for t, data in events:
-            body += vlq(t - last) + bytes(data)
-            last = t
-        body += vlq(max(0, end - last)) + b"\xff\x2f\x00"
-        return chunk(b"MTrk", bytes(body))
 
-    tracks = [track([(t, [0xFF, 0x51, 0x03, v >> 16, (v >> 8) & 0xFF, v & 0xFF]) for t, v in tempos])]
+    tracks = [track([(t, [0xFF, 0x51, 0x03, v >> 16, (v >> 8) & 0xFF, v & 0xFF]) for t, v in tempos], end)]
     for ch in range(16):
         ev = [(0, [0xC0 | ch, PROGRAMS[ch]]), (0, [0xB0 | ch, 7, 90]),
               (0, [0xB0 | ch, 10, rnd.randrange(20, 108)])]
@@ -79,7 +71,7 @@ def dense_song(seconds, seed=1):
             for t in range(0, end, DIVISION // 4):
                 for key in rnd.sample((35, 36, 38, 40, 42, 44), rnd.randrange(1, 3)):
                     ev += [(t, [0x99, key, rnd.randrange(60, 120)]), (t + 30, [0x89, key, 0])]
-            tracks.append(track(ev))
+            tracks.append(track(ev, end))
             continue
         t = rnd.randrange(0, DIVISION)
         while t < end - DIVISION:
@@ -95,7 +87,7 @@ def dense_song(seconds, seed=1):
             for k, b in enumerate(range(0, end, 10)):
                 v = 8192 + int(1500 * (((k % 40) - 20) / 20.0))
                 ev.append((b, [0xE0 | ch, v & 0x7F, v >> 7]))
-        tracks.append(track(ev))
+        tracks.append(track(ev, end))
     return header(1, len(tracks), DIVISION) + b"".join(tracks), us / 1e6
 
 

@@ -37,7 +37,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from smf_bytes import chunk, header, vlq  # noqa: E402
+from smf_bytes import header, track  # noqa: E402
 
 FORMATS = ("wav", "flac", "ogg")
 DIVISION = 480
@@ -53,17 +53,9 @@ def dense_song(notes, seconds, seed=1):
     per_second = 2 * DIVISION
     end = int(seconds * per_second)
 
-    def track(events):
-        events.sort(key=lambda e: e[0])
-        body, last = bytearray(), 0
-        for t, data in events:
-            body += vlq(t - last) + bytes(data)
-            last = t
-        body += vlq(max(0, end - last)) + b"\xff\x2f\x00"
-        return chunk(b"MTrk", bytes(body))
 
     gs_reset = [0xF0, 0x0A, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7]
-    tracks = [track([(0, [0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20]), (0, gs_reset)])]
+    tracks = [track([(0, [0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20]), (0, gs_reset)], end)]
     for ch in range(16):
         ev = [(0, [0xC0 | ch, PROGRAMS[ch]]), (0, [0xB0 | ch, 7, 100]), (0, [0xB0 | ch, 10, rnd.randrange(20, 108)]),
               (0, [0xB0 | ch, 91, rnd.randrange(20, 80)]), (0, [0xB0 | ch, 93, rnd.randrange(0, 40)])]
@@ -73,7 +65,7 @@ def dense_song(notes, seconds, seed=1):
             length = rnd.randrange(per_second // 50, per_second // 12)
             key = rnd.choice((35, 36, 38, 40, 42, 44, 46)) if ch == 9 else rnd.randrange(36 + 2 * ch, 60 + 2 * ch)
             ev += [(t, [0x90 | ch, key, rnd.randrange(50, 110)]), (t + length, [0x80 | ch, key, 0])]
-        tracks.append(track(ev))
+        tracks.append(track(ev, end))
     return header(1, len(tracks), DIVISION) + b"".join(tracks)
 
 

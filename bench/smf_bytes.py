@@ -19,6 +19,18 @@ def chunk(kind, body):
     return kind + len(body).to_bytes(4, "big") + body
 
 
+def track(events, end):
+    """An MTrk chunk of (tick, bytes) events, sorted by tick, its end of
+    track at tick end or after its last event."""
+    events = sorted(events, key=lambda e: e[0])
+    body, last = bytearray(), 0
+    for t, data in events:
+        body += vlq(t - last) + bytes(data)
+        last = t
+    body += vlq(max(0, end - last)) + b"\xff\x2f\x00"
+    return chunk(b"MTrk", bytes(body))
+
+
 def header(fmt, tracks, division):
     return chunk(b"MThd", fmt.to_bytes(2, "big") + tracks.to_bytes(2, "big") + division.to_bytes(2, "big"))
 
