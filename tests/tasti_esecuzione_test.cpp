@@ -68,6 +68,33 @@ TEST(TastiEsecuzione, TempoAndTransposeKeysLeaveTheChannelsAlone) {
 // Space pauses a performance and, paused, asks for the resume; the seek keys
 // then move the point it resumes from, never before the start, and q or
 // Escape stop, which forgets it.
+// * and / step the playback's volume by 10 % within 0 to 100 %, and the
+// outputs take it.
+TEST(TastiEsecuzione, StarAndSlashStepTheVolumeWithinItsRange) {
+  struct Case {
+    const char* name;
+    int from;
+    const char* key;
+    int presses;
+    int expected;
+  } cases[] = {{"down", 100, "/", 3, 70}, {"up", 50, "*", 2, 70}, {"down_to_0", 30, "/", 5, 0},
+               {"up_to_100", 95, "*", 3, 100}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimPlatform sim;
+    std::string path = writeTempFile("tasti_volume.mid", smf(0, 96, {timedTrack({{0, {0x90, 0x3C, 0x40}}})}));
+    Riproduzione r(sim.platform(), &sim.tone);
+    int8_t errore = 0;
+    ASSERT_TRUE(r.carica(path.c_str(), 1, nullptr, errore, Riproduzione::SeDanneggiata::kTieni));
+    r.impostaVolume(c.from);
+    TastiEsecuzione tasti(*r.canzone(), &r);
+    for (int i = 0; i < c.presses; ++i) tasti.premi(carattere(c.key));
+    EXPECT_EQ(r.volume(), c.expected);
+    EXPECT_FLOAT_EQ(sim.midi.volume, float(c.expected) / 100.0f);
+    EXPECT_EQ(r.canzone()->PercentoTempo, 100) << "the tempo stays";
+  }
+}
+
 TEST(TastiEsecuzione, SpacePausesAndWhilePausedTheSeekKeysMoveThePoint) {
   for (Tasto fine : {carattere("q"), Tasto{Tasto::kEsc, {}}}) {
     SimPlatform sim;

@@ -15,6 +15,7 @@ const char kAiutoTasti[] =
     "  a                   all channels on\n"
     "  + / -               tempo up / down by 5 % (25 % to 400 %)\n"
     "  ] / [               transpose up / down a semitone (-24 to 24)\n"
+    "  * / /               volume up / down by 10 % (the built-in synthesizer's)\n"
     "  n / p               next / previous song\n"
     "  q, Escape, Ctrl-C   stop\n"
     "While paused the seek keys move the point it resumes from.\n";
@@ -80,6 +81,8 @@ void TastiEsecuzione::premi(const Tasto& tasto) {
   else if (tasto.carattere == "-") song_.CambiaTempo(song_.PercentoTempo - 5);
   else if (tasto.carattere == "]") song_.Trasponi(song_.Semitoni + 1);
   else if (tasto.carattere == "[") song_.Trasponi(song_.Semitoni - 1);
+  else if (riproduzione_ && (tasto.carattere == "*" || tasto.carattere == "/"))
+    riproduzione_->impostaVolume(riproduzione_->volume() + (tasto.carattere == "*" ? 10 : -10));
   else if (lettera(tasto, 's')) solo_ = true;
   else if (lettera(tasto, 'a')) esegui({0, Comando::kAllOn, 0}, song_);
   else if (lettera(tasto, 'q')) {
