@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cmath>
@@ -239,24 +240,47 @@ TEST(RealtimeAudio, AFullCommandRingWaitsForTheRendererAndLosesNothing) {
 // pump runs may send too, and its own wait does not pump again. A stream that
 // renders nothing (here stopped) drops what finds no room instead of waiting
 // for ever.
+// A capture that holds the stream in its first block until it is opened:
+// while it is shut the ring is not drained, however slow the sender is.
+class GatedCapture : public CaptureSink {
+ public:
+  using CaptureSink::CaptureSink;
+  void mixed(const float* out, int frames) override {
+    entrato_.store(true);
+    while (!aperto_.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    CaptureSink::mixed(out, frames);
+  }
+  void apri() { aperto_.store(true); }
+  // The stream has reached the gate.
+  bool entrato() const { return entrato_.load(); }
+
+ private:
+  std::atomic<bool> aperto_{false}, entrato_{false};
+};
+
 TEST(RealtimeAudio, AWaitForRoomPumpsOnceAtATimeAndGivesUpOnAStreamThatRendersNothing) {
   std::unique_ptr<FluidSynthSource> synth = voices();
   ASSERT_NE(synth, nullptr);
-  CaptureSink capture = seconds(3);
+  GatedCapture capture(int64_t(3 * AudioEngine::kRate));
   RealtimeAudioEngine engine(silent(512, &capture));
   ASSERT_TRUE(engine.attachVoices(synth.get()));
   struct SendingPump : Pump {
     RealtimeAudioEngine* engine = nullptr;
+    GatedCapture* capture = nullptr;
     int calls = 0, depth = 0, deepest = 0;
     void pumpOne() override {
       ++calls;
       deepest = std::max(deepest, ++depth);
+      capture->apri();  // the stream drains from now on
       for (int i = 0; i < 50; ++i) engine->voiceMessage(0x7F07B0u);  // a handler's own messages
       --depth;
     }
   } pump;
   pump.engine = &engine;
+  pump.capture = &capture;
   engine.setPump(&pump);
+  for (int i = 0; i < 5000 && !capture.entrato(); ++i) sleepMs(1);
+  ASSERT_TRUE(capture.entrato()) << "the stream never rendered";
   for (int i = 0; i < int(2 * AudioEngine::kComandi); ++i) engine.voiceMessage(i % 2 ? 0x7F07B0u : 0x0007B0u);
   engine.voiceMessage(0x7F3C90);
   EXPECT_GT(pump.calls, 0);
