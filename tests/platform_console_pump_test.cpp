@@ -11,6 +11,7 @@
 
 #include "platform/machine/console_pump.h"
 #include "platform/machine/sveglia.h"
+#include "platform/midi/system_midi_outputs.h"
 
 namespace {
 
@@ -235,6 +236,33 @@ TEST(ConsolePump, SvegliaTellsThePumpOfEachSend) {
   sveglia.invio(0, 0);
   sveglia.invio(0, 0);
   EXPECT_EQ(pump.inviati, 2);
+}
+
+// Each message of a tick tells its due time: the MIDI outputs are given it
+// only for a JACK port, the one output that uses it, and without one the
+// clock is not asked when its origin turned (a reading of the clock per
+// message).
+TEST(ConsolePump, SvegliaReckonsTheDueTimeOnlyForAnOutputThatUsesIt) {
+  struct Muta : PumpConSveglia {
+    void pumpOne() override {}
+    void svegliaAlle(std::chrono::steady_clock::time_point) override {}
+  } pump;
+  struct Contato : MonotonicClock {
+    int chiesti = 0;
+    uint32_t nowMs() override { return 0; }
+    std::chrono::steady_clock::time_point inizioDi(uint32_t) override {
+      ++chiesti;
+      return {};
+    }
+  } orologio;
+  SystemMidiOutputs uscite(nullptr, "/no-such-seq");  // the synthesizer alone, and it is not built
+  ASSERT_FALSE(uscite.vuoleDovuto());
+  Sveglia sveglia(orologio, pump);
+  sveglia.avvisa(uscite);
+  for (int i = 0; i < 1000; ++i) sveglia.invio(0, 0);
+  EXPECT_EQ(orologio.chiesti, 0);
+  sveglia.attesa(0, 0);  // a wait's end is the pump's wake-up time
+  EXPECT_EQ(orologio.chiesti, 1);
 }
 
 }  // namespace

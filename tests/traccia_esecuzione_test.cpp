@@ -1,13 +1,34 @@
 // The performance's trace: what it records of the tones handed to the tone
-// generator.
+// generator, and of many messages, past the blocks it records in.
 #include "tools/traccia_esecuzione.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <new>
+#include <thread>
 #include <string>
 #include <vector>
+
+// Allocations of a block's size or more made on each thread, counted.
+namespace {
+constexpr size_t kGrande = 256 * 1024;
+thread_local int grandi = 0;
+}  // namespace
+
+void* operator new(size_t size) {
+  if (size >= kGrande) ++grandi;
+  if (void* p = std::malloc(size ? size : 1)) return p;
+  throw std::bad_alloc();
+}
+// What the operator new above took from malloc goes back to free.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace {
 
@@ -74,6 +95,55 @@ TEST(TracciaToni, OnlyTheTonesSoundedAreHandedOver) {
   ASSERT_EQ(r.size(), 2u);
   EXPECT_NE(r[0].find("tone 440 14"), std::string::npos) << r[0];
   EXPECT_NE(r[1].find("tone 880 14"), std::string::npos) << r[1];
+}
+
+class UscitaMuta : public MidiOutputs {
+ public:
+  unsigned count() const override { return 1; }
+  std::string name(unsigned) const override { return "muta"; }
+  OpenResult open(Handle& handle, unsigned) override {
+    handle = 0;
+    return kOk;
+  }
+  void shortMsg(Handle, uint32_t) override {}
+  void longMsg(Handle, const uint8_t*, size_t) override {}
+  void close(Handle) override {}
+};
+
+// The blocks after the first are made on a thread of their own: every message
+// is written once and in its place, whether the next block was ready when the
+// last filled (a pause between blocks: the recording thread then allocates no
+// block) or still being made (back to back).
+TEST(TracciaMessaggi, EveryMessageInOrderAcrossBlocks) {
+  for (bool pausa : {false, true}) {
+    SCOPED_TRACE(pausa ? "a pause before each block fills" : "back to back");
+    OrologioVero orologio;
+    UscitaMuta uscita;
+    TracciaEsecuzione traccia(orologio);
+    Platform p;
+    p.midi = &uscita;
+    Platform q = traccia.avvolgi(p);
+    traccia.inizia();
+    const uint32_t n = 3 * 16384 + 7;
+    const int primaGrandi = grandi;
+    for (uint32_t i = 0; i < n; ++i) {
+      if (pausa && i % 16384 == 16000) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      // Status 0x90 to 0x9F, key and velocity from i: each line its own.
+      q.midi->shortMsg(0, 0x90u | (i & 0x0F) | (((i >> 4) & 0x7F) << 8) | (((i >> 11) & 0x7F) << 16));
+    }
+    // With time to make them, the blocks are ready when taken: the sends
+    // never wait for one.
+    if (pausa) {
+      EXPECT_EQ(grandi - primaGrandi, 0) << "blocks made on the recording thread";
+    }
+    std::vector<std::string> r = righe(traccia);
+    ASSERT_EQ(r.size(), n);
+    for (uint32_t i = 0; i < n; ++i) {
+      char atteso[16];
+      std::snprintf(atteso, sizeof atteso, "%02x %02x %02x\n", 0x90u | (i & 0x0F), (i >> 4) & 0x7F, (i >> 11) & 0x7F);
+      ASSERT_NE(r[i].find(atteso), std::string::npos) << i << ": " << r[i];
+    }
+  }
 }
 
 }  // namespace

@@ -107,9 +107,30 @@ TracciaEsecuzione::TracciaEsecuzione(MonotonicClock& clock) : clock_(clock) {
   // entries records without allocating.
   blocchi_.emplace_back(kBlocco);
   usati_ = 0;
+  preparatore_ = std::thread([this] { prepara(); });
 }
 
-TracciaEsecuzione::~TracciaEsecuzione() = default;
+TracciaEsecuzione::~TracciaEsecuzione() {
+  {
+    std::lock_guard<std::mutex> lock(mutex_);
+    basta_ = true;
+  }
+  chiesto_.notify_one();
+  preparatore_.join();
+}
+
+void TracciaEsecuzione::prepara() {
+  std::unique_lock<std::mutex> lock(mutex_);
+  for (;;) {
+    chiesto_.wait(lock, [this] { return daFare_ || basta_; });
+    if (basta_) return;
+    daFare_ = false;
+    lock.unlock();
+    std::vector<Voce> blocco(kBlocco);
+    lock.lock();
+    riserva_ = std::move(blocco);
+  }
+}
 
 Platform TracciaEsecuzione::avvolgi(const Platform& p) {
   Platform q = p;
@@ -165,7 +186,20 @@ int64_t TracciaEsecuzione::prendiDovuto() {
 
 void TracciaEsecuzione::registra(int64_t inviatoNs, Tipo tipo, uint32_t a, uint32_t b, int64_t dovutoNs) {
   if (usati_ == kBlocco) {
-    blocchi_.emplace_back(kBlocco);
+    bool preso = false;
+    {
+      std::lock_guard<std::mutex> lock(mutex_);
+      if (!riserva_.empty()) {
+        blocchi_.push_back(std::move(riserva_));
+        riserva_ = std::vector<Voce>();
+        daFare_ = true;
+        preso = true;
+      }
+    }
+    if (preso)
+      chiesto_.notify_one();
+    else
+      blocchi_.emplace_back(kBlocco);  // still being made: one here
     usati_ = 0;
   }
   blocchi_.back()[usati_++] = Voce{dovutoNs, inviatoNs, tipo, a, b};

@@ -20,9 +20,12 @@
 //   ... perform it ...
 //   traccia.scrivi(file);
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 #include "platform/monotonic_clock.h"
@@ -87,5 +90,15 @@ class TracciaEsecuzione : public Scadenze {
   // Whole blocks, so that recording never moves what is recorded.
   std::vector<std::vector<Voce>> blocchi_;
   size_t usati_ = kBlocco;  // entries used in the last block
+  // The next block, made and its pages touched on a thread of its own
+  // (preparatore_), so that taking one does not stop the sends for the
+  // millisecond or more that a fresh 512 KB block costs.
+  void prepara();
+  std::mutex mutex_;
+  std::condition_variable chiesto_;
+  std::vector<Voce> riserva_;  // empty while it is being made
+  bool daFare_ = true;         // a block is to be made
+  bool basta_ = false;         // the trace goes
+  std::thread preparatore_;
   std::vector<uint8_t> esclusivi_;
 };

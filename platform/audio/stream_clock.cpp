@@ -20,16 +20,21 @@ bool StreamClock::stalled() const {
   return secondsOf(std::chrono::steady_clock::now()) - lastBlock_.load(std::memory_order_acquire) > kStalledMs / 1000.0;
 }
 
-int64_t StreamClock::streamMs() {
+int64_t StreamClock::streamMs() { return streamMsAt(std::chrono::steady_clock::now()); }
+
+int64_t StreamClock::streamMsAt(std::chrono::steady_clock::time_point t) {
   if (timing_.started()) {
-    double frame = timing_.frameAt(secondsOf(std::chrono::steady_clock::now()));
+    double frame = timing_.frameAt(secondsOf(t));
     lastMs_ = std::max(lastMs_, static_cast<int64_t>(std::floor(frame * 1000.0 / rate_)));
   }
   return lastMs_;
 }
 
 std::chrono::steady_clock::time_point StreamClock::inizioDi(uint32_t ms) {
-  int64_t now = streamMs();
+  // One reading of the clock for both: a tick of many messages asks for
+  // this once per message.
+  const auto nowT = std::chrono::steady_clock::now();
+  int64_t now = streamMsAt(nowT);
   int64_t target = now + static_cast<int32_t>(ms - static_cast<uint32_t>(now));
   double seconds = timing_.secondsAt(double(target) * rate_ / 1000.0);
   // A microsecond late rather than early: the clock has surely turned then.
@@ -37,7 +42,6 @@ std::chrono::steady_clock::time_point StreamClock::inizioDi(uint32_t ms) {
   auto at = epoch_ + since + std::chrono::microseconds(1);
   // Due but not turned: the clock holds for a stalled stream; a block later
   // it may go on.
-  auto nowT = std::chrono::steady_clock::now();
   if (target > now && at <= nowT) at = nowT + std::chrono::microseconds(int64_t(bufferFrames_) * 1000000 / rate_);
   return at;
 }

@@ -44,6 +44,8 @@ class StreamClock : public MonotonicClock {
 
  private:
   double secondsOf(std::chrono::steady_clock::time_point t) const;
+  // streamMs() as read at t (now or just before).
+  int64_t streamMsAt(std::chrono::steady_clock::time_point t);
 
   const int bufferFrames_;
   const int rate_;

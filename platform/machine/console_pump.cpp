@@ -84,8 +84,13 @@ void ConsolePump::pumpOne() {
     const auto adesso = std::chrono::steady_clock::now();
     auto resta = quando_ - adesso;
     if (resta <= resta.zero()) {
-      if (giri_.gira(adesso)) dormiFino(adesso + std::chrono::microseconds(idleUs_));
-      giri_.tornato(std::chrono::steady_clock::now());
+      // Without a yield it returns at once: adesso stands for its return.
+      if (giri_.gira(adesso)) {
+        dormiFino(adesso + std::chrono::microseconds(idleUs_));
+        giri_.tornato(std::chrono::steady_clock::now());
+      } else {
+        giri_.tornato(adesso);
+      }
       return;
     }
     if (resta > passo) {

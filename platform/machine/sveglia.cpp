@@ -16,5 +16,7 @@ void Sveglia::attesa(uint32_t origineMs, double dopoUs) {
 
 void Sveglia::invio(uint32_t origineMs, double dopoUs) {
   pump_->inviato();
-  if (uscite_) uscite_->dovutoAlle(clock_.inizioDi(origineMs) + inNs(dopoUs));
+  // Reckoned only for an output that uses it: the clock is read once less
+  // per message otherwise.
+  if (uscite_ && uscite_->vuoleDovuto()) uscite_->dovutoAlle(clock_.inizioDi(origineMs) + inNs(dopoUs));
 }

@@ -75,6 +75,7 @@ MidiOutputs::OpenResult SystemMidiOutputs::open(Handle& handle, unsigned id) {
       default: return kNoDevice;
     }
     port.jackOut = std::move(out);
+    ++jackAperte_;
     handle = static_cast<Handle>(id);
     return kOk;
   }
@@ -141,6 +142,9 @@ void SystemMidiOutputs::close(Handle handle) {
   if (handle < 0 || static_cast<unsigned>(handle) >= count()) return;
   Port& port = *ports_[handle - 1];
   port.out.reset();
-  if (port.jackOut) port.jackOut->close();
+  if (port.jackOut) {
+    port.jackOut->close();
+    --jackAperte_;
+  }
   port.jackOut.reset();
 }

@@ -47,6 +47,8 @@ class SystemMidiOutputs : public MidiOutputs {
   // writes it at that time's frame rather than at the moment it is sent.
   // Told right before that message; any message uses it up.
   void dovutoAlle(std::chrono::steady_clock::time_point t) { dovuto_ = t; }
+  // Whether a JACK port is open, the only output that uses dovutoAlle.
+  bool vuoleDovuto() const { return jackAperte_ > 0; }
 
   // Device 0; nullptr without an audio engine.
   BuiltinSynth* synth() { return synth_.get(); }
@@ -56,4 +58,5 @@ class SystemMidiOutputs : public MidiOutputs {
   std::unique_ptr<BuiltinSynth> synth_;
   std::vector<std::unique_ptr<Port>> ports_;
   std::optional<std::chrono::steady_clock::time_point> dovuto_;
+  int jackAperte_ = 0;
 };
